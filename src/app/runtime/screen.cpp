@@ -1,0 +1,55 @@
+#include "app/runtime/screen.h"
+
+namespace tarvo {
+
+const char* screenName(ScreenId id) {
+    switch (id) {
+        case ScreenId::MainMenu: return "frmMainMenu";
+        case ScreenId::Game: return "frmMain";
+        case ScreenId::Movie: return "frmShowMovie";
+        case ScreenId::Start: return "frmGenericStart";
+        case ScreenId::Continue: return "frmGenericContinue";
+        case ScreenId::None: break;
+    }
+    return "";
+}
+
+ScreenId Screen::run() {
+    try {
+        Form_Load();
+    } catch (const HandOver&) {
+    }
+    return next_;
+}
+
+void Screen::handOver(ScreenId next) {
+    next_ = next;
+    window().close();
+    throw HandOver{};
+}
+
+std::function<void()> Screen::guarded(std::function<void()> handler) {
+    return [handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const HandOver&) {
+        }
+    };
+}
+
+void Screen::runPollLoop(const Bool16& screenClosed, const std::function<void()>& pass) {
+    do {
+        try {
+            pass();
+        } catch (const HandOver&) {
+            return;
+        }
+        ctx_.platform.processEvents();
+    } while (screenClosed == kFalse);
+}
+
+void Screen::waitUntilClosed(const Bool16& screenClosed) {
+    while (screenClosed == kFalse) ctx_.platform.processEvents();
+}
+
+}  // namespace tarvo

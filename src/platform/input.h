@@ -1,0 +1,76 @@
+// Keyboard state and joystick 0, with the values the input polls rely on.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo::platform {
+
+// Virtual-key codes that the screens read.
+enum VirtualKey : int {
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_1 = 0x31,
+    VK_2 = 0x32,
+    VK_B = 0x42,
+    VK_M = 0x4D,
+    VK_V = 0x56,
+};
+
+// A key's 16-bit state as the program's own event processing last left it: a held key reads
+// -128, or -127 with its toggle on (upper byte all set, so bit 0x1000 is set); a released key
+// reads 0, or 1 with its toggle on. The toggle flips at each press.
+class KeyState {
+public:
+    virtual ~KeyState() = default;
+    virtual std::int16_t GetKeyState(int virtualKey) = 0;
+};
+
+// Shared by both backends: the state word for a key that is held or not, with its toggle.
+inline std::int16_t keyStateWord(bool held, bool toggled) {
+    return static_cast<std::int16_t>((held ? -128 : 0) + (toggled ? 1 : 0));
+}
+
+struct JOYINFO {
+    std::uint32_t wXpos = 0;
+    std::uint32_t wYpos = 0;
+    std::uint32_t wZpos = 0;
+    std::uint32_t wButtons = 0;
+};
+
+// The 72-byte head of the capabilities record; only wXmax and wYmax are used.
+struct JOYCAPSA {
+    std::uint16_t wMid = 0;
+    std::uint16_t wPid = 0;
+    char szPname[32] = {};
+    std::uint32_t wXmin = 0;
+    std::uint32_t wXmax = 0;
+    std::uint32_t wYmin = 0;
+    std::uint32_t wYmax = 0;
+    std::uint32_t wZmin = 0;
+    std::uint32_t wZmax = 0;
+    std::uint32_t wNumButtons = 0;
+    std::uint32_t wPeriodMin = 0;
+    std::uint32_t wPeriodMax = 0;
+};
+static_assert(sizeof(JOYCAPSA) == 72, "JOYCAPSA head is 72 bytes");
+
+inline constexpr std::uint32_t JOYERR_NOERROR = 0;
+inline constexpr std::uint32_t MMSYSERR_NODRIVER = 6;
+inline constexpr std::uint32_t MMSYSERR_INVALPARAM = 11;
+inline constexpr std::uint32_t JOYERR_UNPLUGGED = 167;
+
+// Joystick 0 (other ids report JOYERR_UNPLUGGED). X runs from 0 at full left to wXmax at full
+// right, Y from 0 at full up to wYmax at full down; a stick held fully to one side reads exactly
+// 0 or the maximum. Buttons 1 to 4 are bits 0 to 3 of wButtons.
+class Joystick {
+public:
+    virtual ~Joystick() = default;
+    virtual std::uint32_t joyGetPos(unsigned id, JOYINFO* info) = 0;
+    virtual std::uint32_t joyGetDevCapsA(unsigned id, JOYCAPSA* caps, unsigned size) = 0;
+};
+
+}  // namespace tarvo::platform

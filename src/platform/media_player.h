@@ -1,0 +1,44 @@
+// The media player: what the game and movie screens rely on.
+//
+// - Setting the URL (a full path; "" closes the media) starts playback from the start of the
+//   file by itself.
+// - From the setting of a URL until the file is open and can take a new position, status()
+//   reads exactly kStatusConnecting; afterwards some other text.
+// - A position set while connecting is applied when the file has opened.
+// - currentPosition() counts seconds from the start of the file and advances during playback;
+//   the next read after setCurrentPosition() gives the new position.
+// - stop() then setURL("") ends a video.
+// - The video keeps playing and drawing while the user-interface thread is busy.
+#pragma once
+
+#include <string>
+
+namespace tarvo::platform {
+
+inline constexpr const char* kStatusConnecting = "Connecting...";
+inline constexpr const char* kStatusPlaying = "Playing";
+inline constexpr const char* kStatusStopped = "Stopped";
+inline constexpr const char* kStatusEnded = "Media ended";
+inline constexpr const char* kStatusReady = "Ready";
+inline constexpr const char* kStatusError = "Error";
+
+class MediaPlayer {
+public:
+    virtual ~MediaPlayer() = default;
+
+    virtual void setURL(const std::string& path) = 0;
+    virtual std::string URL() const = 0;
+    virtual std::string status() = 0;
+    virtual double currentPosition() = 0;
+    virtual void setCurrentPosition(double seconds) = 0;
+    virtual void stop() = 0;
+
+    // Beyond the five operations the screens use: whether the file of the last URL could not
+    // be opened (status then reads kStatusError), with a reason for the user.
+    virtual bool hasFailed() = 0;
+    virtual std::string errorText() = 0;
+    // True once playback has stopped or reached the end of the file.
+    virtual bool isFinished() = 0;
+};
+
+}  // namespace tarvo::platform

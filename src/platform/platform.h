@@ -1,0 +1,40 @@
+// What the core needs of the desktop: windows, modal message boxes, event processing, keys,
+// joystick 0 and a clock. Two backends provide it: the real one (Qt, libmpv, SDL2) and a
+// simulated one with a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/input.h"
+#include "platform/media_player.h"
+#include "platform/window.h"
+
+namespace tarvo::platform {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual std::unique_ptr<Window> createWindow(const std::string& name) = 0;
+
+    // A modal box with an OK button only and no icon; returns when the user has closed it.
+    virtual void messageBox(const std::string& text, const std::string& title) = 0;
+
+    // One processing of pending window events: timer ticks, repaints, input, clicks. The real
+    // backend waits for the next event or timer rather than spinning, so an idle loop does not
+    // burn a core; a key press is still seen by the next pass.
+    virtual void processEvents() = 0;
+
+    virtual KeyState& keys() = 0;
+    virtual Joystick& joystick() = 0;
+
+    // A monotonic clock in milliseconds (virtual in the simulated backend).
+    virtual std::int64_t nowMs() = 0;
+    // Lets a little time pass without processing window events: used by waits that read the
+    // player in a loop (the picture keeps playing meanwhile).
+    virtual void pauseMs(int milliseconds) = 0;
+};
+
+}  // namespace tarvo::platform

@@ -1,0 +1,310 @@
+// The simulated desktop: a virtual clock, scripted keys and joystick, a media player whose
+// position moves with the virtual clock, and message boxes that are recorded and dismissed.
+// Everything runs headless and deterministically.
+//
+// Time: every processEvents() advances the clock by 1 ms, runs the actions scheduled up to the
+// new time (at()), then fires the timers that fall due, in the order they were created; a
+// timer never fires while its own handler runs. pauseMs() advances the clock and runs
+// scheduled actions but fires no timers. A message box stays open for messageBoxMs of virtual
+// time (scheduled actions run meanwhile; no timer fires), then is dismissed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tarvo::sim {
+
+class SimPlatform;
+
+class SimLabel : public platform::Label {
+public:
+    SimLabel(SimPlatform& sim, std::string window, std::string name) :
+        sim_(sim), window_(std::move(window)), name_(std::move(name)) {}
+    void setText(const std::string& text) override;
+    std::string text() const override { return text_; }
+    void setVisible(bool visible) override { visible_ = visible; }
+    bool isVisible() const override { return visible_; }
+    void setFont(const platform::Font& font) override { font_ = font; }
+    platform::Font font() const override { return font_; }
+    void setFontSize(double points) override { font_.points = points; }
+    void setColors(platform::Color fg, platform::Color bg) override { fg_ = fg; bg_ = bg; }
+    void setAlignment(platform::Alignment a) override { alignment_ = a; }
+    void setBorder(bool b) override { border_ = b; }
+
+    platform::Color foreground() const { return fg_; }
+    platform::Color background() const { return bg_; }
+    platform::Alignment alignment() const { return alignment_; }
+    bool border() const { return border_; }
+    int changes() const { return changes_; }  // how many times setText was called
+
+private:
+    SimPlatform& sim_;
+    std::string window_, name_, text_;
+    bool visible_ = true;
+    platform::Font font_;
+    platform::Color fg_ = platform::kDefaultColor, bg_ = platform::kDefaultColor;
+    platform::Alignment alignment_ = platform::Alignment::Left;
+    bool border_ = false;
+    int changes_ = 0;
+};
+
+class SimButton : public platform::Button {
+public:
+    void setCaption(const std::string& c) override { caption_ = c; }
+    std::string caption() const override { return caption_; }
+    void onClick(std::function<void()> h) override { handler_ = std::move(h); }
+    void setFocus() override { focused_ = true; }
+    void click() override { if (handler_) handler_(); }
+    bool focused() const { return focused_; }
+
+private:
+    std::string caption_;
+    std::function<void()> handler_;
+    bool focused_ = false;
+};
+
+class SimWindow;
+
+class SimOptionButton : public platform::OptionButton {
+public:
+    explicit SimOptionButton(SimWindow& w) : window_(w) {}
+    void setCaption(const std::string& c) override { caption_ = c; }
+    std::string caption() const override { return caption_; }
+    void setSelected(bool selected) override;
+    bool isSelected() const override { return selected_; }
+
+private:
+    friend class SimWindow;
+    SimWindow& window_;
+    std::string caption_;
+    bool selected_ = false;
+};
+
+class SimFileList : public platform::FileList {
+public:
+    void setFolder(const std::string& folder, const std::string& pattern) override;
+    std::vector<std::string> names() const override { return names_; }
+    std::string selectedName() const override { return selected_; }
+    void select(const std::string& name) override;
+
+private:
+    std::vector<std::string> names_;
+    std::string selected_;
+};
+
+class SimTimer : public platform::Timer {
+public:
+    SimTimer(SimPlatform& sim, int interval, bool enabled);
+    void setInterval(int ms) override;
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override { return enabled_; }
+    void onTimer(std::function<void()> h) override { handler_ = std::move(h); }
+
+private:
+    friend class SimPlatform;
+    SimPlatform& sim_;
+    int interval_;
+    bool enabled_;
+    bool running_ = false;
+    std::int64_t due_ = 0;
+    std::function<void()> handler_;
+};
+
+// Plays from 0 at rate 1 on the virtual clock once connectingMs have passed since the URL was
+// set. A file that does not exist fails to open (status kStatusError after connecting).
+class SimMediaPlayer : public platform::MediaPlayer {
+public:
+    explicit SimMediaPlayer(SimPlatform& sim) : sim_(sim) {}
+    void setURL(const std::string& path) override;
+    std::string URL() const override { return url_; }
+    std::string status() override;
+    double currentPosition() override;
+    void setCurrentPosition(double seconds) override;
+    void stop() override;
+    bool hasFailed() override;
+    std::string errorText() override;
+    bool isFinished() override;
+
+private:
+    enum class State { Empty, Connecting, Playing, Stopped, Failed };
+    void update();
+    SimPlatform& sim_;
+    std::string url_;
+    State state_ = State::Empty;
+    std::int64_t openedAt_ = 0;     // when the URL was set
+    std::int64_t baseTime_ = 0;     // clock at basePos_
+    double basePos_ = 0;
+    double duration_ = 0;
+    std::optional<double> pendingSeek_;
+};
+
+class SimWindow : public platform::Window {
+public:
+    SimWindow(SimPlatform& sim, std::string name) : sim_(sim), name_(std::move(name)) {}
+    ~SimWindow() override;
+    std::string name() const override { return name_; }
+    void setCaption(const std::string& c) override { caption_ = c; }
+    std::string caption() const override { return caption_; }
+    void setOuterSize(int w, int h) override { width_ = w; height_ = h; inner_ = false; }
+    void setInnerSize(int w, int h) override { width_ = w; height_ = h; inner_ = true; }
+    void setBackground(platform::Color c) override { background_ = c; }
+    void setBorderStyle(platform::BorderStyle s) override { border_ = s; }
+    void show() override { shown_ = true; }
+    void hide() override { shown_ = false; }
+    void repaint() override {}
+    void close() override;
+    bool isClosed() const override { return closed_; }
+    void onClose(std::function<void()> h) override { onClose_ = std::move(h); }
+
+    platform::Label* addLabel(const std::string& name, platform::Rect place) override;
+    platform::Button* addButton(const std::string& name, platform::Rect place,
+                                const std::string& caption) override;
+    platform::OptionButton* addOptionButton(const std::string& name, platform::Rect place,
+                                            const std::string& caption) override;
+    platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
+    platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
+    platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+
+    // For tests: the controls by name (nullptr when there is none), and the user's close box.
+    SimLabel* label(const std::string& name);
+    SimButton* button(const std::string& name);
+    SimOptionButton* option(const std::string& name);
+    SimFileList* fileList(const std::string& name);
+    SimMediaPlayer* media(const std::string& name);
+    SimTimer* timer(const std::string& name);
+    platform::Rect place(const std::string& controlName) const;
+    void userClose() { close(); }
+    bool isShown() const { return shown_; }
+    platform::Color background() const { return background_; }
+    platform::BorderStyle borderStyle() const { return border_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool innerSize() const { return inner_; }
+
+private:
+    friend class SimOptionButton;
+    SimPlatform& sim_;
+    std::string name_, caption_;
+    int width_ = 0, height_ = 0;
+    bool inner_ = false;
+    platform::Color background_ = platform::kDefaultColor;
+    platform::BorderStyle border_ = platform::BorderStyle::FixedSingle;
+    bool shown_ = false, closed_ = false;
+    std::function<void()> onClose_;
+    std::map<std::string, platform::Rect> places_;
+    std::map<std::string, std::unique_ptr<SimLabel>> labels_;
+    std::map<std::string, std::unique_ptr<SimButton>> buttons_;
+    std::vector<std::pair<std::string, std::unique_ptr<SimOptionButton>>> options_;
+    std::map<std::string, std::unique_ptr<SimFileList>> fileLists_;
+    std::map<std::string, std::unique_ptr<SimMediaPlayer>> media_;
+    std::map<std::string, std::unique_ptr<SimTimer>> timers_;
+};
+
+class SimKeys : public platform::KeyState {
+public:
+    std::int16_t GetKeyState(int vk) override;
+    void press(int vk);
+    void release(int vk);
+    void releaseAll();
+    bool held(int vk) const;
+
+private:
+    std::map<int, bool> held_, toggled_;
+};
+
+class SimJoystick : public platform::Joystick {
+public:
+    std::uint32_t joyGetPos(unsigned id, platform::JOYINFO* info) override;
+    std::uint32_t joyGetDevCapsA(unsigned id, platform::JOYCAPSA* caps, unsigned size) override;
+
+    // The result code of every read (JOYERR_NOERROR when a joystick is attached).
+    std::uint32_t result = platform::JOYERR_UNPLUGGED;
+    platform::JOYINFO state{};
+    std::uint32_t xMax = 65535, yMax = 65535;
+    int posReads = 0, capsReads = 0;
+
+    // Attached, centred, no button held.
+    void attach();
+    void centre();
+};
+
+struct SimMessage {
+    std::int64_t t = 0;
+    std::string title;
+    std::string text;
+};
+
+class SimPlatform : public platform::Platform {
+public:
+    SimPlatform();
+    ~SimPlatform() override;
+
+    std::unique_ptr<platform::Window> createWindow(const std::string& name) override;
+    void messageBox(const std::string& text, const std::string& title) override;
+    void processEvents() override;
+    platform::KeyState& keys() override { return keys_; }
+    platform::Joystick& joystick() override { return joystick_; }
+    std::int64_t nowMs() override { return now_; }
+    void pauseMs(int milliseconds) override;
+
+    std::int64_t now() const { return now_; }
+    // Runs fn when the clock reaches ms (at once on the next step when ms has passed).
+    void at(std::int64_t ms, std::function<void()> fn);
+    void keyDownAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.press(vk); }); }
+    void keyUpAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.release(vk); }); }
+    SimKeys& simKeys() { return keys_; }
+    SimJoystick& simJoystick() { return joystick_; }
+
+    // Media settings.
+    int connectingMs = 30;
+    // Duration of a video file; the default gives existing files a very long duration and makes
+    // missing files fail.
+    std::function<std::optional<double>(const std::string& path)> mediaDuration;
+
+    // Message boxes.
+    int messageBoxMs = 0;
+    const std::vector<SimMessage>& messages() const { return messages_; }
+    std::function<void(const SimMessage&)> onMessage;  // called as each box opens
+
+    // Observers for tools and tests.
+    std::function<void(const std::string& window, const std::string& label,
+                       const std::string& text)> onLabelText;
+
+    // Windows: the open window of that name (the newest one), else nullptr.
+    SimWindow* window(const std::string& name);
+    // All windows created so far, by name, in creation order (a log of screen openings).
+    const std::vector<std::string>& windowLog() const { return windowLog_; }
+
+    // A safety net for tests: once the clock passes the limit, every window is closed as if the
+    // user had closed it, and the clock stops.
+    void setTimeLimit(std::int64_t ms) { limit_ = ms; }
+    bool timeLimitReached() const { return limitReached_; }
+
+private:
+    friend class SimTimer;
+    friend class SimWindow;
+    friend class SimLabel;
+    void advance(std::int64_t ms, bool fireTimers);
+    void runDue();
+    void fireTimers();
+
+    std::int64_t now_ = 0;
+    std::multimap<std::int64_t, std::function<void()>> scheduled_;
+    std::vector<SimTimer*> timers_;
+    std::vector<SimWindow*> windows_;
+    std::vector<std::string> windowLog_;
+    std::vector<SimMessage> messages_;
+    SimKeys keys_;
+    SimJoystick joystick_;
+    std::int64_t limit_ = -1;
+    bool limitReached_ = false;
+};
+
+}  // namespace tarvo::sim
