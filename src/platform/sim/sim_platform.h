@@ -102,6 +102,7 @@ private:
 class SimTimer : public platform::Timer {
 public:
     SimTimer(SimPlatform& sim, int interval, bool enabled);
+    ~SimTimer() override;
     void setInterval(int ms) override;
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return enabled_; }
@@ -291,6 +292,7 @@ private:
     friend class SimTimer;
     friend class SimWindow;
     friend class SimLabel;
+    friend class SimMediaPlayer;
     void advance(std::int64_t ms, bool fireTimers);
     void runDue();
     void fireTimers();

@@ -1,0 +1,354 @@
+#include "platform/sim/sim_platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace tarvo::sim {
+
+using namespace tarvo::platform;
+
+// ---- controls --------------------------------------------------------------------------------
+
+void SimLabel::setText(const std::string& text) {
+    ++changes_;
+    if (text == text_) return;
+    text_ = text;
+    if (sim_.onLabelText) sim_.onLabelText(window_, name_, text_);
+}
+
+void SimOptionButton::setSelected(bool selected) {
+    if (selected) {
+        for (auto& [name, option] : window_.options_) option->selected_ = false;
+    }
+    selected_ = selected;
+}
+
+void SimFileList::setFolder(const std::string& folder, const std::string& pattern) {
+    names_ = listMatchingFiles(folder, pattern);
+    selected_.clear();
+}
+
+void SimFileList::select(const std::string& name) {
+    if (name.empty() || std::find(names_.begin(), names_.end(), name) != names_.end()) selected_ = name;
+}
+
+SimTimer::SimTimer(SimPlatform& sim, int interval, bool enabled) :
+    sim_(sim), interval_(std::max(1, interval)), enabled_(false) {
+    sim_.timers_.push_back(this);
+    setEnabled(enabled);
+}
+
+SimTimer::~SimTimer() {
+    auto& timers = sim_.timers_;
+    timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
+}
+
+void SimTimer::setInterval(int ms) {
+    interval_ = std::max(1, ms);
+    if (enabled_) due_ = sim_.now_ + interval_;
+}
+
+void SimTimer::setEnabled(bool enabled) {
+    if (enabled && !enabled_) due_ = sim_.now_ + interval_;
+    enabled_ = enabled;
+}
+
+// ---- media player ----------------------------------------------------------------------------
+
+void SimMediaPlayer::setURL(const std::string& path) {
+    url_ = path;
+    pendingSeek_.reset();
+    basePos_ = 0;
+    state_ = path.empty() ? State::Empty : State::Connecting;
+    openedAt_ = sim_.now_;
+}
+
+void SimMediaPlayer::update() {
+    if (state_ != State::Connecting || sim_.now_ - openedAt_ < sim_.connectingMs) return;
+    std::optional<double> duration;
+    if (sim_.mediaDuration) {
+        duration = sim_.mediaDuration(url_);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(url_, ec)) duration = 1e6;
+    }
+    if (!duration) {
+        state_ = State::Failed;
+        return;
+    }
+    duration_ = *duration;
+    state_ = State::Playing;
+    basePos_ = 0;
+    baseTime_ = openedAt_ + sim_.connectingMs;
+    if (pendingSeek_) {
+        basePos_ = std::clamp(*pendingSeek_, 0.0, duration_);
+        baseTime_ = sim_.now_;
+        pendingSeek_.reset();
+    }
+}
+
+std::string SimMediaPlayer::status() {
+    update();
+    switch (state_) {
+        case State::Empty: return kStatusReady;
+        case State::Connecting: return kStatusConnecting;
+        case State::Stopped: return kStatusStopped;
+        case State::Failed: return kStatusError;
+        case State::Playing: return currentPosition() >= duration_ ? kStatusEnded : kStatusPlaying;
+    }
+    return kStatusReady;
+}
+
+double SimMediaPlayer::currentPosition() {
+    update();
+    switch (state_) {
+        case State::Playing:
+            return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
+        case State::Stopped: return basePos_;
+        default: return 0;
+    }
+}
+
+void SimMediaPlayer::setCurrentPosition(double seconds) {
+    update();
+    if (!std::isfinite(seconds)) return;
+    switch (state_) {
+        case State::Connecting: pendingSeek_ = seconds; break;
+        case State::Playing:
+            basePos_ = std::clamp(seconds, 0.0, duration_);
+            baseTime_ = sim_.now_;
+            break;
+        case State::Stopped: basePos_ = std::max(0.0, seconds); break;
+        default: break;
+    }
+}
+
+void SimMediaPlayer::stop() {
+    update();
+    if (state_ == State::Playing || state_ == State::Connecting) {
+        state_ = State::Stopped;
+        basePos_ = 0;
+        pendingSeek_.reset();
+    }
+}
+
+bool SimMediaPlayer::hasFailed() {
+    update();
+    return state_ == State::Failed;
+}
+
+std::string SimMediaPlayer::errorText() {
+    return hasFailed() ? "cannot open \"" + url_ + "\": no such file" : "";
+}
+
+bool SimMediaPlayer::isFinished() {
+    update();
+    if (state_ == State::Playing) return currentPosition() >= duration_;
+    return state_ != State::Connecting;
+}
+
+// ---- window ----------------------------------------------------------------------------------
+
+SimWindow::~SimWindow() {
+    auto& windows = sim_.windows_;
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void SimWindow::close() {
+    if (closed_) return;
+    closed_ = true;
+    shown_ = false;
+    for (auto& [name, timer] : timers_) timer->setEnabled(false);
+    for (auto& [name, player] : media_) player->stop();
+    if (onClose_) onClose_();
+}
+
+Label* SimWindow::addLabel(const std::string& name, Rect place) {
+    places_[name] = place;
+    auto& slot = labels_[name];
+    slot = std::make_unique<SimLabel>(sim_, name_, name);
+    return slot.get();
+}
+
+Button* SimWindow::addButton(const std::string& name, Rect place, const std::string& caption) {
+    places_[name] = place;
+    auto& slot = buttons_[name];
+    slot = std::make_unique<SimButton>();
+    slot->setCaption(caption);
+    return slot.get();
+}
+
+OptionButton* SimWindow::addOptionButton(const std::string& name, Rect place,
+                                         const std::string& caption) {
+    places_[name] = place;
+    options_.emplace_back(name, std::make_unique<SimOptionButton>(*this));
+    options_.back().second->setCaption(caption);
+    return options_.back().second.get();
+}
+
+FileList* SimWindow::addFileList(const std::string& name, Rect place) {
+    places_[name] = place;
+    auto& slot = fileLists_[name];
+    slot = std::make_unique<SimFileList>();
+    return slot.get();
+}
+
+MediaPlayer* SimWindow::addMediaPlayer(const std::string& name, Rect place) {
+    places_[name] = place;
+    auto& slot = media_[name];
+    slot = std::make_unique<SimMediaPlayer>(sim_);
+    return slot.get();
+}
+
+Timer* SimWindow::addTimer(const std::string& name, int intervalMs, bool enabled) {
+    auto& slot = timers_[name];
+    slot = std::make_unique<SimTimer>(sim_, intervalMs, enabled);
+    return slot.get();
+}
+
+template <typename Map>
+static auto* findIn(Map& map, const std::string& name) {
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+SimLabel* SimWindow::label(const std::string& name) { return findIn(labels_, name); }
+SimButton* SimWindow::button(const std::string& name) { return findIn(buttons_, name); }
+SimFileList* SimWindow::fileList(const std::string& name) { return findIn(fileLists_, name); }
+SimMediaPlayer* SimWindow::media(const std::string& name) { return findIn(media_, name); }
+SimTimer* SimWindow::timer(const std::string& name) { return findIn(timers_, name); }
+
+SimOptionButton* SimWindow::option(const std::string& name) {
+    for (auto& [n, option] : options_)
+        if (n == name) return option.get();
+    return nullptr;
+}
+
+Rect SimWindow::place(const std::string& controlName) const {
+    auto it = places_.find(controlName);
+    return it == places_.end() ? Rect{} : it->second;
+}
+
+// ---- keys and joystick -----------------------------------------------------------------------
+
+std::int16_t SimKeys::GetKeyState(int vk) { return keyStateWord(held(vk), toggled_[vk]); }
+
+void SimKeys::press(int vk) {
+    if (held_[vk]) return;
+    held_[vk] = true;
+    toggled_[vk] = !toggled_[vk];
+}
+
+void SimKeys::release(int vk) { held_[vk] = false; }
+
+void SimKeys::releaseAll() {
+    for (auto& [vk, held] : held_) held = false;
+}
+
+bool SimKeys::held(int vk) const {
+    auto it = held_.find(vk);
+    return it != held_.end() && it->second;
+}
+
+std::uint32_t SimJoystick::joyGetPos(unsigned id, JOYINFO* info) {
+    ++posReads;
+    if (id != 0) return JOYERR_UNPLUGGED;
+    if (result != JOYERR_NOERROR) return result;
+    if (info) *info = state;
+    return JOYERR_NOERROR;
+}
+
+std::uint32_t SimJoystick::joyGetDevCapsA(unsigned id, JOYCAPSA* caps, unsigned size) {
+    ++capsReads;
+    if (!caps || size < sizeof(JOYCAPSA)) return MMSYSERR_INVALPARAM;
+    if (id != 0) return JOYERR_UNPLUGGED;
+    if (result != JOYERR_NOERROR) return result;
+    *caps = JOYCAPSA{};
+    caps->wXmax = xMax;
+    caps->wYmax = yMax;
+    caps->wNumButtons = 4;
+    return JOYERR_NOERROR;
+}
+
+void SimJoystick::attach() {
+    result = JOYERR_NOERROR;
+    centre();
+}
+
+void SimJoystick::centre() {
+    state = JOYINFO{xMax / 2, yMax / 2, 0, 0};
+}
+
+// ---- platform --------------------------------------------------------------------------------
+
+SimPlatform::SimPlatform() = default;
+SimPlatform::~SimPlatform() = default;
+
+std::unique_ptr<Window> SimPlatform::createWindow(const std::string& name) {
+    auto window = std::make_unique<SimWindow>(*this, name);
+    windows_.push_back(window.get());
+    windowLog_.push_back(name);
+    return window;
+}
+
+void SimPlatform::messageBox(const std::string& text, const std::string& title) {
+    messages_.push_back(SimMessage{now_, title, text});
+    if (onMessage) onMessage(messages_.back());
+    advance(messageBoxMs, false);
+}
+
+void SimPlatform::processEvents() { advance(1, true); }
+
+void SimPlatform::pauseMs(int milliseconds) { advance(std::max(0, milliseconds), false); }
+
+void SimPlatform::at(std::int64_t ms, std::function<void()> fn) {
+    scheduled_.emplace(ms, std::move(fn));
+}
+
+SimWindow* SimPlatform::window(const std::string& name) {
+    SimWindow* found = nullptr;
+    for (SimWindow* w : windows_) {
+        if (w->name() != name) continue;
+        if (!w->isClosed() || !found || found->isClosed()) found = w;
+    }
+    return found;
+}
+
+void SimPlatform::advance(std::int64_t ms, bool fire) {
+    for (std::int64_t i = 0; i < ms; ++i) {
+        ++now_;
+        runDue();
+    }
+    if (limit_ >= 0 && now_ > limit_) {
+        limitReached_ = true;
+        std::vector<SimWindow*> open = windows_;
+        for (SimWindow* w : open) w->close();
+    }
+    if (fire && !limitReached_) fireTimers();
+}
+
+void SimPlatform::runDue() {
+    while (!scheduled_.empty() && scheduled_.begin()->first <= now_) {
+        auto fn = std::move(scheduled_.begin()->second);
+        scheduled_.erase(scheduled_.begin());
+        fn();
+    }
+}
+
+void SimPlatform::fireTimers() {
+    // A handler may enable, disable or create timers; walk a snapshot and skip timers that have
+    // gone meanwhile.
+    std::vector<SimTimer*> snapshot = timers_;
+    for (SimTimer* timer : snapshot) {
+        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
+        if (!timer->enabled_ || timer->running_ || timer->due_ > now_) continue;
+        timer->due_ = now_ + timer->interval_;
+        if (!timer->handler_) continue;
+        timer->running_ = true;
+        timer->handler_();
+        if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end()) timer->running_ = false;
+    }
+}
+
+}  // namespace tarvo::sim

@@ -1,0 +1,131 @@
+// The simulated desktop's clock, timers, keys, joystick and message boxes: what every
+// simulated test of the screens relies on.
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim_platform.h"
+
+namespace tarvo::sim {
+namespace {
+
+using namespace tarvo::platform;
+
+TEST(SimPlatform, TimersFireOnTheirPeriodInsideEventProcessingOnly) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    int fast = 0, slow = 0;
+    window->addTimer("fast", 1, true)->onTimer([&] { ++fast; });
+    window->addTimer("slow", 1000, true)->onTimer([&] { ++slow; });
+    sim.pauseMs(5000);  // no event processing: nothing fires
+    EXPECT_EQ(fast, 0);
+    for (int i = 0; i < 2500; ++i) sim.processEvents();
+    EXPECT_GE(fast, 2500 - 1);
+    EXPECT_LE(fast, 2500);
+    // The 1000 ms timer came due during the pause: it fires once at the first processing (5001),
+    // not once per missed period, then keeps its period (6001, 7001).
+    EXPECT_EQ(slow, 3);
+}
+
+TEST(SimPlatform, ATimerIsNotReenteredWhileItsHandlerRuns) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    int depth = 0, maxDepth = 0, calls = 0;
+    window->addTimer("t", 1, true)->onTimer([&] {
+        ++calls;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (calls == 1)
+            for (int i = 0; i < 10; ++i) sim.processEvents();
+        --depth;
+    });
+    sim.processEvents();
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST(SimPlatform, ClosingAWindowStopsItsTimersAndPlayersAndCallsItsHandlerOnce) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    int ticks = 0, closes = 0;
+    window->addTimer("t", 1, true)->onTimer([&] { ++ticks; });
+    MediaPlayer* player = window->addMediaPlayer("m", {});
+    window->onClose([&] { ++closes; });
+    sim.connectingMs = 0;
+    sim.mediaDuration = [](const std::string&) { return 100.0; };
+    player->setURL("/x.mp4");
+    sim.processEvents();
+    window->close();
+    window->close();
+    int before = ticks;
+    for (int i = 0; i < 10; ++i) sim.processEvents();
+    EXPECT_EQ(ticks, before);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(player->status(), kStatusStopped);
+}
+
+TEST(SimPlatform, KeysReadHeldAndToggleStates) {
+    SimPlatform sim;
+    KeyState& keys = sim.keys();
+    EXPECT_EQ(keys.GetKeyState(VK_1), 0);
+    sim.simKeys().press(VK_1);
+    EXPECT_EQ(keys.GetKeyState(VK_1), -127);  // held, toggle now on
+    sim.simKeys().press(VK_1);                // a second press while held is no new press
+    EXPECT_EQ(keys.GetKeyState(VK_1), -127);
+    sim.simKeys().release(VK_1);
+    EXPECT_EQ(keys.GetKeyState(VK_1), 1);
+    sim.simKeys().press(VK_1);
+    EXPECT_EQ(keys.GetKeyState(VK_1), -128);
+    EXPECT_TRUE(keys.GetKeyState(VK_1) & 0x1000);
+    sim.simKeys().release(VK_1);
+    EXPECT_EQ(keys.GetKeyState(VK_1), 0);
+}
+
+TEST(SimPlatform, ScheduledInputLandsAtItsVirtualTime) {
+    SimPlatform sim;
+    sim.keyDownAt(10, VK_SPACE);
+    sim.keyUpAt(20, VK_SPACE);
+    while (sim.now() < 9) sim.processEvents();
+    EXPECT_FALSE(sim.keys().GetKeyState(VK_SPACE) & 0x1000);
+    sim.processEvents();
+    EXPECT_TRUE(sim.keys().GetKeyState(VK_SPACE) & 0x1000);
+    sim.pauseMs(10);  // scheduled input also lands while nothing processes events
+    EXPECT_FALSE(sim.keys().GetKeyState(VK_SPACE) & 0x1000);
+}
+
+TEST(SimPlatform, JoystickReportsUnpluggedUntilAttached) {
+    SimPlatform sim;
+    JOYINFO info{};
+    JOYCAPSA caps{};
+    EXPECT_EQ(sim.joystick().joyGetPos(0, &info), JOYERR_UNPLUGGED);
+    sim.simJoystick().attach();
+    sim.simJoystick().state.wButtons = 5;
+    EXPECT_EQ(sim.joystick().joyGetPos(0, &info), JOYERR_NOERROR);
+    EXPECT_EQ(info.wButtons, 5u);
+    EXPECT_EQ(sim.joystick().joyGetDevCapsA(0, &caps, sizeof caps), JOYERR_NOERROR);
+    EXPECT_EQ(caps.wXmax, 65535u);
+    sim.simJoystick().result = MMSYSERR_NODRIVER;
+    EXPECT_EQ(sim.joystick().joyGetPos(0, &info), MMSYSERR_NODRIVER);
+}
+
+TEST(SimPlatform, MessageBoxesAreRecordedAndHoldTheClockForTheirTime) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    int ticks = 0;
+    window->addTimer("t", 1, true)->onTimer([&] { ++ticks; });
+    sim.messageBoxMs = 500;
+    sim.messageBox("Hello", "Tarvo");
+    ASSERT_EQ(sim.messages().size(), 1u);
+    EXPECT_EQ(sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(sim.messages()[0].text, "Hello");
+    EXPECT_EQ(sim.now(), 500);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(SimPlatform, TimeLimitClosesEveryWindow) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    sim.setTimeLimit(100);
+    while (!window->isClosed()) sim.processEvents();
+    EXPECT_TRUE(sim.timeLimitReached());
+    EXPECT_EQ(sim.now(), 101);
+}
+
+}  // namespace
+}  // namespace tarvo::sim

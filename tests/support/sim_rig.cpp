@@ -1,0 +1,77 @@
+#include "support/sim_rig.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "app/screens.h"
+
+namespace tarvo::testing {
+namespace {
+
+// A screen the test does not run: it opens its window (so the log shows it) and closes at once,
+// naming no successor.
+class StubScreen : public Screen {
+public:
+    StubScreen(Context& context, ScreenId id) :
+        Screen(context), window_(context.platform.createWindow(screenName(id))) {}
+
+protected:
+    void Form_Load() override { handOver(ScreenId::None); }
+    platform::Window& window() override { return *window_; }
+
+private:
+    std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+SimRig::SimRig() : ctx{sim, game, scene, lines, folder.path()} {}
+
+void SimRig::write(const std::string& name, const std::string& content) {
+    auto target = folder.path() / name;
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + target.string());
+}
+
+ScreenId SimRig::run(ScreenId first, const ScreenFactory& factory, std::int64_t limitMs) {
+    sim.setTimeLimit(sim.now() + limitMs);
+    return runScreens(
+        ctx, first,
+        [&](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+            opened.push_back(id);
+            if (auto screen = factory(c, id)) return screen;
+            return std::make_unique<StubScreen>(c, id);
+        },
+        [&] { return sim.timeLimitReached(); });
+}
+
+ScreenId SimRig::runReal(ScreenId first, const ScreenSet& real, std::int64_t limitMs) {
+    return run(
+        first,
+        [real](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+            if (std::find(real.begin(), real.end(), id) == real.end()) return nullptr;
+            return makeScreen(c, id);
+        },
+        limitMs);
+}
+
+}  // namespace tarvo::testing
