@@ -1,12 +1,25 @@
 #include "app/runtime/runner.h"
 
 namespace tarvo {
+namespace {
+
+void traceOpening(const Context& context, ScreenId id) {
+    const std::string name = screenName(id);
+    if (id == ScreenId::Movie)
+        context.traceEvent("open", {{"screen", name}, {"mode", std::string(movieModeName(context.game.movieMode))}});
+    else if (id == ScreenId::Game)
+        context.traceEvent("open", {{"screen", name}, {"scene", context.game.currentScene}});
+    else
+        context.traceEvent("open", {{"screen", name}});
+}
+
+}  // namespace
 
 ScreenId runScreens(Context& context, ScreenId first, const ScreenFactory& make,
                     const std::function<bool()>& stop) {
     ScreenId last = ScreenId::None;
     for (ScreenId id = first; id != ScreenId::None;) {
-        context.traceEvent("open", {{"screen", std::string(screenName(id))}});
+        traceOpening(context, id);
         std::unique_ptr<Screen> screen = make(context, id);
         last = id;
         id = screen->run();

@@ -14,6 +14,16 @@ const char* screenName(ScreenId id) {
     return "";
 }
 
+const char* movieModeName(MovieMode mode) {
+    switch (mode) {
+        case MovieMode::Attract: return "Attract";
+        case MovieMode::Ending: return "Ending";
+        case MovieMode::Credits: return "Credits";
+        case MovieMode::None: break;
+    }
+    return "";
+}
+
 ScreenId Screen::run() {
     try {
         Form_Load();

@@ -21,6 +21,8 @@ enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
 
 // "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
 const char* screenName(ScreenId id);
+// "Attract", "Ending", "Credits"; "" for None.
+const char* movieModeName(MovieMode mode);
 
 // An observer of what the program does, for tools that trace a game; the player itself has
 // none. Values are numbers, booleans or texts.
