@@ -1,15 +1,85 @@
 #include "screens/frmGenericContinue.h"
 
+#include <string>
+
+#include "game/high_score.h"
+#include "screens/key_screen.h"
+
 namespace tarvo {
 
-frmGenericContinue::frmGenericContinue(Context& context) : Screen(context) {}
+using platform::Rect;
+
+frmGenericContinue::frmGenericContinue(Context& context) :
+    Screen(context), window_(context.platform.createWindow("frmGenericContinue")) {
+    window_->setOuterSize(6705, 5295);
+    window_->setBackground(platform::kBlack);
+    window_->setBorderStyle(platform::BorderStyle::FixedSingle);
+    window_->setCaption("Continue?");
+    window_->onClose([this] { screenClosed_ = kTrue; });
+
+    lblCredits_ = window_->addLabel("lblCredits", Rect{480, 0, 5655, 375});
+    styleCreditLabel(*lblCredits_);
+
+    lblContinueBlock_ = window_->addLabel("lblContinueBlock", Rect{480, 360, 5655, 4455});
+    lblContinueBlock_->setAlignment(platform::Alignment::Center);
+    lblContinueBlock_->setColors(platform::kYellow, platform::kBlack);
+
+    timerContinue_ = window_->addTimer("timerContinue", 1000, true);
+    timerContinue_->onTimer(guarded([this] { timerContinue_Timer(); }));
+}
+
 frmGenericContinue::~frmGenericContinue() = default;
 
 void frmGenericContinue::Form_Load() {
-    window_ = ctx_.platform.createWindow("frmGenericContinue");
-    window_->close();
+    GameState& game = ctx_.game;
+    countdown_ = 10;
+    showCountdown();
+    timerContinue_->setEnabled(true);
+    readHighScore(game);
+    window_->setCaption(game.gameName);
+    showCredits(*lblCredits_, game.credits);
+    lblCredits_->setVisible(true);
+    pollKeys();
 }
 
-platform::Window& frmGenericContinue::window() { return *window_; }
+void frmGenericContinue::timerContinue_Timer() {
+    countdown_ = static_cast<std::int16_t>(countdown_ - 1);
+    showCountdown();
+}
+
+void frmGenericContinue::showCountdown() {
+    if (countdown_ >= 0) {
+        lblContinueBlock_->setFontSize(20);
+        lblContinueBlock_->setText("\r\n\r\n\r\nContinue?\r\n" + std::to_string(countdown_));
+        return;
+    }
+    // The game is over: back to the title loop of the game.
+    if (!ctx_.game.attractFile.empty()) {
+        ctx_.game.movieMode = MovieMode::Attract;
+        handOver(ScreenId::Movie);
+    }
+    handOver(ScreenId::Start);
+}
+
+void frmGenericContinue::pollKeys() {
+    window_->show();
+    window_->repaint();
+    // A continue keeps the scene position and continuesLeft: the same scene is played again.
+    KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
+                 KeyActions{
+                     .prepareStart =
+                         [this] {
+                             ctx_.game.score = 0;
+                             ctx_.game.lives = ctx_.game.startLives;
+                         },
+                     .launch = [this] { handOver(ScreenId::Game); },
+                     .escape =
+                         [this] {
+                             window_->hide();
+                             handOver(ScreenId::MainMenu);
+                         },
+                 });
+    runPollLoop(screenClosed_, [&poll] { poll.pass(); });
+}
 
 }  // namespace tarvo

@@ -1,5 +1,8 @@
+// The continue screen: "Continue?" over a countdown from 10, one step a second. Key 2 replays
+// the scene in which the last life was lost; a countdown that runs out ends the game.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "app/runtime/screen.h"
@@ -13,10 +16,19 @@ public:
 
 protected:
     void Form_Load() override;
-    platform::Window& window() override;
+    platform::Window& window() override { return *window_; }
 
 private:
+    void timerContinue_Timer();
+    void showCountdown();
+    void pollKeys();
+
     std::unique_ptr<platform::Window> window_;
+    platform::Label* lblCredits_ = nullptr;
+    platform::Label* lblContinueBlock_ = nullptr;
+    platform::Timer* timerContinue_ = nullptr;
+    Bool16 screenClosed_ = kFalse;
+    std::int16_t countdown_ = 10;
 };
 
 }  // namespace tarvo

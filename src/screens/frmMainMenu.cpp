@@ -1,15 +1,73 @@
 #include "screens/frmMainMenu.h"
 
+#include <string>
+
+#include "game/definition.h"
+
 namespace tarvo {
 
-frmMainMenu::frmMainMenu(Context& context) : Screen(context) {}
+using platform::Rect;
+
+frmMainMenu::frmMainMenu(Context& context) :
+    Screen(context), window_(context.platform.createWindow("frmMainMenu")) {
+    window_->setInnerSize(4065, 3975);
+    window_->setBorderStyle(platform::BorderStyle::FixedSingle);
+    window_->onClose([this] { screenClosed_ = kTrue; });
+
+    // Controls are created in their tab order: Play, Quit, About, the label, the list, the options.
+    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
+    platform::Button* cmdAbout =
+        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, "A&bout Tarvo");
+    platform::Label* lblGames = window_->addLabel("lblGames", Rect{120, 240, 2175, 495});
+    lblGames->setText("Select a game to play!");
+    lblGames->setAlignment(platform::Alignment::Center);
+    fileGames_ = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
+    optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2520, 1215, 495}, "Keyboard");
+    optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3120, 1215, 495}, "Joystick");
+
+    cmdPlay_->onClick(guarded([this] { cmdPlay_Click(); }));
+    cmdQuit->onClick(guarded([this] { cmdQuit_Click(); }));
+    cmdAbout->onClick(guarded([this] { cmdAbout_Click(); }));
+}
+
 frmMainMenu::~frmMainMenu() = default;
 
 void frmMainMenu::Form_Load() {
-    window_ = ctx_.platform.createWindow("frmMainMenu");
-    window_->close();
+    optKeyboard_->setSelected(true);
+    window_->setCaption(std::string("Tarvo v") + kVersionText);
+    fileGames_->setFolder(ctx_.folder.string(), "*.trv");
+    window_->show();
+    cmdPlay_->setFocus();
+    waitUntilClosed(screenClosed_);
 }
 
-platform::Window& frmMainMenu::window() { return *window_; }
+void frmMainMenu::cmdPlay_Click() {
+    ctx_.game.useJoystick = optJoystick_->isSelected() ? kTrue : kFalse;
+    startSelectedGame();
+}
+
+void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
+
+void frmMainMenu::cmdAbout_Click() {
+    ctx_.platform.messageBox(std::string(kProgramName) + " v" + kVersionText,
+                             std::string("About ") + kProgramName);
+}
+
+void frmMainMenu::startSelectedGame() {
+    const std::string name = fileGames_->selectedName();
+    if (name.empty()) {
+        ctx_.platform.messageBox("Please select a game.", "Can't");
+        return;
+    }
+    const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name);
+    if (!load.ok) {
+        // The game is not started; the menu stays as it was for another choice.
+        ctx_.platform.messageBox(load.error, kProgramName);
+        return;
+    }
+    for (const std::string& warning : load.warnings) ctx_.platform.messageBox(warning, kProgramName);
+    handOver(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
+}
 
 }  // namespace tarvo

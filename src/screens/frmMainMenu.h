@@ -1,3 +1,5 @@
+// The main menu: lists the games of the program's folder, offers keyboard or joystick, starts
+// the chosen game or ends the program. It has no poll loop; its buttons do the work.
 #pragma once
 
 #include <memory>
@@ -6,6 +8,9 @@
 
 namespace tarvo {
 
+inline constexpr const char* kProgramName = "Tarvo";
+inline constexpr const char* kVersionText = "0.01";
+
 class frmMainMenu : public Screen {
 public:
     explicit frmMainMenu(Context& context);
@@ -13,10 +18,20 @@ public:
 
 protected:
     void Form_Load() override;
-    platform::Window& window() override;
+    platform::Window& window() override { return *window_; }
 
 private:
+    void cmdPlay_Click();
+    void cmdQuit_Click();
+    void cmdAbout_Click();
+    void startSelectedGame();
+
     std::unique_ptr<platform::Window> window_;
+    platform::Button* cmdPlay_ = nullptr;
+    platform::FileList* fileGames_ = nullptr;
+    platform::OptionButton* optKeyboard_ = nullptr;
+    platform::OptionButton* optJoystick_ = nullptr;
+    Bool16 screenClosed_ = kFalse;
 };
 
 }  // namespace tarvo

@@ -1,15 +1,199 @@
 #include "screens/frmShowMovie.h"
 
+#include "game/high_score.h"
+#include "game/text_file.h"
+#include "screens/key_screen.h"
+
 namespace tarvo {
 
-frmShowMovie::frmShowMovie(Context& context) : Screen(context) {}
+using platform::Rect;
+
+namespace {
+
+const char* modeName(MovieMode mode) {
+    switch (mode) {
+        case MovieMode::Ending: return "Ending";
+        case MovieMode::Credits: return "Credits";
+        case MovieMode::Attract:
+        case MovieMode::None: break;
+    }
+    return "Attract";
+}
+
+}  // namespace
+
+frmShowMovie::frmShowMovie(Context& context) :
+    Screen(context), window_(context.platform.createWindow("frmShowMovie")) {
+    window_->setOuterSize(6705, 5295);
+    window_->setBackground(platform::kBlack);
+    window_->setBorderStyle(platform::BorderStyle::FixedSingle);
+    window_->onClose([this] {
+        screenClosed_ = kTrue;
+        waitOver_ = kTrue;
+    });
+
+    mediaMovie_ = window_->addMediaPlayer("mediaMovie", Rect{600, 360, 5655, 5655});
+    lblCredits_ = window_->addLabel("lblCredits", Rect{600, 0, 5655, 375});
+    styleCreditLabel(*lblCredits_);
+    platform::Label* label1 = window_->addLabel("Label1", Rect{0, 4920, 6375, 375});
+    label1->setColors(platform::kDefaultColor, platform::kBlack);
+    label1->setText("Label1");
+
+    timerMovie_ = window_->addTimer("timerMovie", 1, false);
+    timerMovie_->onTimer(guarded([this] { timerMovie_Timer(); }));
+}
+
 frmShowMovie::~frmShowMovie() = default;
 
 void frmShowMovie::Form_Load() {
-    window_ = ctx_.platform.createWindow("frmShowMovie");
-    window_->close();
+    loadMovie();
+    window_->show();
+    Form_Activate();
+    // Ending and credits read no keys: ticks run until the screen closes or reaches attract.
+    while (!isAttract() && screenClosed_ == kFalse) {
+        waitOver_ = kFalse;
+        waitUntilClosed(waitOver_);
+    }
+    if (screenClosed_ == kFalse) pollKeys();
 }
 
-platform::Window& frmShowMovie::window() { return *window_; }
+void frmShowMovie::Form_Activate() { timerMovie_->setEnabled(true); }
+
+bool frmShowMovie::isAttract() const {
+    return ctx_.game.movieMode != MovieMode::Ending && ctx_.game.movieMode != MovieMode::Credits;
+}
+
+void frmShowMovie::loadMovie() {
+    GameState& game = ctx_.game;
+    readHighScore(game);
+    showCredits(*lblCredits_, game.credits);
+    window_->setCaption(game.gameName);
+
+    const std::string* file = nullptr;
+    switch (game.movieMode) {
+        case MovieMode::Ending:
+            file = &game.endingFile;
+            movieStart_ = game.endingStart;
+            movieEnd_ = game.endingEnd;
+            break;
+        case MovieMode::Credits:
+            file = &game.creditsFile;
+            movieStart_ = game.creditsStart;
+            movieEnd_ = game.creditsEnd;
+            break;
+        case MovieMode::Attract:
+        case MovieMode::None:
+            // A game with an ending or credits movie but none for attract: its title loop is
+            // the start screen, as everywhere else.
+            if (game.attractFile.empty()) handOver(ScreenId::Start);
+            lblCredits_->setVisible(true);
+            file = &game.attractFile;
+            movieStart_ = game.attractStart;
+            movieEnd_ = game.attractEnd;
+            break;
+    }
+    if (file->empty()) {  // an ending or credits movie that is not named is over at once
+        movieOver();
+        return;
+    }
+
+    moviePath_ = resolveGamePath(ctx_.folder, *file).string();
+    mediaMovie_->setURL(moviePath_);
+    if (!waitForConnecting()) {
+        ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
+                                     mediaMovie_->errorText(), "Tarvo");
+        movieOver();
+        return;
+    }
+    mediaMovie_->setCurrentPosition(movieStart_);
+}
+
+bool frmShowMovie::waitForConnecting() {
+    // Processes no events, so no tick sees the movie before its start position is set.
+    const std::int64_t deadline = ctx_.platform.nowMs() + kMovieConnectWaitMs;
+    for (;;) {
+        if (mediaMovie_->status() == platform::kStatusConnecting) return true;
+        if (mediaMovie_->hasFailed()) return false;
+        if (ctx_.platform.nowMs() >= deadline) return true;  // go on; the ticks watch the player
+        ctx_.platform.pauseMs(1);
+    }
+}
+
+void frmShowMovie::timerMovie_Timer() {
+    if (mediaMovie_->status() == platform::kStatusConnecting) return;
+    if (mediaMovie_->hasFailed()) {
+        ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
+                                     mediaMovie_->errorText(), "Tarvo");
+        movieOver();
+        return;
+    }
+    if (mediaMovie_->currentPosition() < movieEnd_) return;
+    if (isAttract()) {
+        mediaMovie_->setCurrentPosition(movieStart_);  // the title loop plays over and over
+        return;
+    }
+    movieOver();
+}
+
+void frmShowMovie::movieOver() {
+    GameState& game = ctx_.game;
+    switch (game.movieMode) {
+        case MovieMode::Ending:
+            // The game screen has closed long before: only one screen is open at a time.
+            saveScore();
+            changeMode(game.creditsFile.empty() ? MovieMode::Attract : MovieMode::Credits);
+            break;
+        case MovieMode::Credits:
+            changeMode(MovieMode::Attract);
+            break;
+        case MovieMode::Attract:
+        case MovieMode::None:
+            handOver(ScreenId::Start);  // an attract movie that cannot be played
+    }
+    loadMovie();
+    if (isAttract()) waitOver_ = kTrue;
+}
+
+void frmShowMovie::changeMode(MovieMode mode) {
+    ctx_.game.movieMode = mode;
+    ctx_.traceEvent("open", {{"screen", std::string("frmShowMovie")},
+                             {"mode", std::string(modeName(mode))}});
+}
+
+void frmShowMovie::saveScore() {
+    const GameState& game = ctx_.game;
+    const bool writes = !game.highScorePath.empty() && game.score > game.hiScore;
+    std::string error;
+    if (!saveHighScore(game, &error)) {
+        ctx_.platform.messageBox("The high score could not be saved: " + error, "Tarvo");
+        return;
+    }
+    if (writes) {
+        ctx_.traceEvent("save", {{"path", game.highScorePath},
+                                 {"value", static_cast<std::int64_t>(game.score)}});
+    }
+}
+
+void frmShowMovie::pollKeys() {
+    if (!isAttract()) return;
+    window_->show();
+    window_->repaint();
+    KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
+                 KeyActions{
+                     .prepareStart = [this] { newGameReset(ctx_.game); },
+                     .launch =
+                         [this] {
+                             mediaMovie_->setCurrentPosition(0);
+                             mediaMovie_->stop();
+                             handOver(ScreenId::Game);
+                         },
+                     .escape =
+                         [this] {
+                             window_->hide();
+                             handOver(ScreenId::MainMenu);
+                         },
+                 });
+    runPollLoop(screenClosed_, [&poll] { poll.pass(); });
+}
 
 }  // namespace tarvo
