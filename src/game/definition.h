@@ -1,6 +1,7 @@
 // The game definition file (*.trv): reading it into GameState and choosing the first screen.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,46 @@ struct DefinitionLoad {
                                         // refused high-score name)
     FirstScreen first = FirstScreen::Start;
 };
+
+// The keywords of a definition file that have an effect.
+enum class DefinitionKey {
+    Lives, Continues, AttractFile, EndingFile, CreditsFile, HighScoreFile,
+    Author, GameName, Version, Scene, SceneRand
+};
+
+// One line that has an effect, with its values converted. Which members hold a value depends
+// on the keyword: text for file names, "author" and "game_name"; start and end for the movie
+// positions, start for "version"; whole for "lives" and "continues", whole and whole2 for
+// "scene_rand".
+struct DefinitionEntry {
+    DefinitionKey key = DefinitionKey::Lives;
+    int lineNumber = 0;  // 1-based
+    std::string text;    // a refused "highscore_file" name leaves this "": no high-score file
+    double start = 0;
+    double end = 0;
+    std::int16_t whole = 0;
+    std::int16_t whole2 = 0;
+};
+
+// A line that is wrong (an error) or that is taken with a change (a warning).
+struct DefinitionIssue {
+    int lineNumber = 0;
+    std::string line;
+    std::string reason;
+};
+
+struct DefinitionParse {
+    std::vector<DefinitionEntry> entries;  // in file order
+    std::vector<DefinitionIssue> errors;
+    std::vector<DefinitionIssue> warnings;
+};
+
+// Reads the lines of a definition file without applying them, so that a checker can report
+// on a file without loading it.
+DefinitionParse parseGameDefinition(const std::vector<std::string>& lines);
+
+// 'demo.trv line 3: "lives = 5": "=5" is not a whole number'
+std::string describeIssue(const std::string& fileName, const DefinitionIssue& issue);
 
 // Reads folder/fileName, applies it to game (the reset, the values, the first scene, credits
 // 0, movieMode Attract when an attract movie is named), creates missing high-score files and

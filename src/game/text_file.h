@@ -14,9 +14,16 @@ namespace tarvo {
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path,
                                                       std::string* error = nullptr);
 
+// The first line of a text file, decoded like readTextLines; only the file's start is read, so
+// a name that leads to a large file costs little. nullopt (with *error set) as above.
+std::optional<std::string> readFirstLine(const std::filesystem::path& path,
+                                         std::string* error = nullptr);
+
 // The path of a file that a game names relative to the program's folder. "\" in the name is a
 // separator. When no file exists with the exact letter case, a file whose name matches without
-// regard to case is taken (folder by folder); otherwise the exact path is returned.
+// regard to case is taken (folder by folder; of several such names the one that sorts first
+// byte by byte); otherwise the exact path is returned. Empty, "." and leading separators add
+// nothing, so the result stays under the folder unless the name holds "..".
 std::filesystem::path resolveGamePath(const std::filesystem::path& folder, const std::string& name);
 
 // True when the name, taken relative to the folder, stays inside it: not absolute, no drive
