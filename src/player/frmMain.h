@@ -47,6 +47,9 @@ private:
     void tick();
     void sceneEnded();
     void lblTimer_Change();
+    // One line "script:line: what" on the error output for game authors; a repeat of the
+    // previous report is left out.
+    void reportToAuthor(int line, const std::string& text);
 
     // actions.cpp
     void resolveEvent(std::int16_t line);
@@ -56,7 +59,8 @@ private:
 
     // input.cpp
     void Form_Unload();
-    bool checkJoystick();
+    // Returns only when joystick 0 answers; otherwise tells the user and closes the screen.
+    void checkJoystick();
     void pollKeyboard();
     void pollJoystick();
     void recordInput(int row);
@@ -85,6 +89,8 @@ private:
     platform::Label* lblKeys = nullptr;
 
     std::string scriptName_;  // the scene script as the game names it, for messages
+    std::string lastReport_;
+    int resolvingLine_ = 0;   // the event line being resolved, for messages
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
 };
 

@@ -15,6 +15,7 @@ struct ScenePlayer {
     std::int32_t joyXMax = 0;
     std::int32_t joyYMax = 0;
     std::string videoPath;         // full path of the scene's video; kept across scripts
+    std::string videoOrigin;       // the script and line that named videoPath, for messages
     double sceneStart = 0;
     double sceneEnd = 0;
     Bool16 seekPending = kFalse;

@@ -1,0 +1,40 @@
+// The score line, and the ends of a game on the game screen.
+#include <string>
+
+#include "player/frmMain.h"
+#include "player/scene_player.h"
+
+namespace tarvo {
+
+void frmMain::updateHud() {
+    GameState& game = ctx_.game;
+    lblScore->setText("Score: " + std::to_string(game.score));
+    lblLives->setText("Lives: " + std::to_string(game.lives));
+    // A running score that beats the stored high score shows as the high score at once.
+    lblHiScore->setText("Hi: " + std::to_string(game.score > game.hiScore ? game.score
+                                                                           : game.hiScore));
+    // Below 0 ends the life as 0 does: a game never goes on with negative lives.
+    if (game.lives > 0) return;
+    if (game.continuesLeft > 0) {
+        --game.continuesLeft;
+        handOver(ScreenId::Continue);
+    }
+    endGame();
+}
+
+void frmMain::endGame() {
+    GameState& game = ctx_.game;
+    if (!game.attractFile.empty()) {
+        game.movieMode = MovieMode::Attract;
+        handOver(ScreenId::Movie);
+    }
+    handOver(ScreenId::Start);
+}
+
+void frmMain::endOnError(const std::string& text) {
+    mediaTimer->setEnabled(false);
+    ctx_.platform.messageBox(text, "Tarvo");
+    endGame();
+}
+
+}  // namespace tarvo

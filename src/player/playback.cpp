@@ -1,0 +1,132 @@
+// The playback tick: seeks to the scene's start, ends the scene, and opens, closes and
+// resolves the current event's window, all on the video's own position.
+#include <charconv>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "player/frmMain.h"
+#include "player/scene_player.h"
+
+namespace tarvo {
+namespace {
+
+std::string positionText(double seconds) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+void frmMain::mediaTimer_Timer() {
+    // A modal box or a "play" wait inside a tick may let a backend deliver timer events.
+    if (inTick_) return;
+    inTick_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inTick_};
+    try {
+        tick();
+    } catch (const HandOver&) {
+        throw;
+    } catch (...) {
+        // Any failure ends the tick quietly; the next tick starts afresh.
+    }
+}
+
+void frmMain::tick() {
+    ScenePlayer& sp = ctx_.scene;
+    platform::MediaPlayer& player = *mediaMain;
+
+    const std::string shown = positionText(player.currentPosition());
+    if (shown != lblTimer->text()) {
+        lblTimer->setText(shown);
+        lblTimer_Change();
+    }
+
+    const std::string status = player.status();
+    const bool connecting = status == platform::kStatusConnecting;
+    if (!connecting && player.hasFailed())
+        endOnError(sp.videoOrigin + ": the video \"" + sp.videoPath + "\" cannot be played (" +
+                   player.errorText() + ").");
+    if (!connecting && sp.seekPending) {
+        player.setCurrentPosition(sp.sceneStart);
+        sp.seekPending = kFalse;
+    }
+    if (connecting) return;
+
+    if (player.currentPosition() >= sp.sceneEnd) sceneEnded();
+
+    const double position = player.currentPosition();
+    if (position >= sp.eventStart && position <= sp.eventEnd) {
+        lblEvent->setText("EVENT");
+        if (!sp.hintText.empty()) {
+            lblHint->setVisible(true);
+            lblHint->setText(sp.hintText);
+        }
+        if (sp.eventOpen == kFalse)
+            ctx_.traceEvent("window", {{"line", std::int64_t{sp.eventLine}}, {"open", true}});
+        sp.eventOpen = kTrue;
+        return;
+    }
+
+    lblEvent->setText("");
+    lblKeys->setText("");
+    lblHint->setText("");
+    if (sp.eventOpen != kFalse)
+        ctx_.traceEvent("window", {{"line", std::int64_t{sp.eventLine}}, {"open", false}});
+    sp.eventOpen = kFalse;
+    if (player.currentPosition() >= sp.eventEnd) {
+        // A resolution that fails still counts as done, so its actions never run twice.
+        try {
+            resolveEvent(sp.eventLine);
+        } catch (const HandOver&) {
+            throw;
+        } catch (const SceneError& error) {
+            reportToAuthor(error.line(), error.what());
+        } catch (const std::exception& error) {
+            reportToAuthor(sp.eventLine, error.what());
+        }
+        try {
+            findNextEvent();
+        } catch (const SceneError& error) {
+            // No event is pending now; the scan fails again at every tick, reported once.
+            reportToAuthor(error.line(), error.what());
+        }
+        sp.inputKey.clear();
+        sp.entryMatched = kFalse;
+    }
+}
+
+void frmMain::sceneEnded() {
+    mediaMain->stop();
+    mediaMain->setURL("");
+    GameState& game = ctx_.game;
+    // "Not the last scene" stays inside the list even if the position was set oddly.
+    if (game.sceneIndex < game.sceneCount && game.sceneIndex < kMaxScenes) {
+        ++game.sceneIndex;
+        game.currentScene = game.sceneFiles[static_cast<std::size_t>(game.sceneIndex)];
+        handOver(ScreenId::Game);
+    }
+    if (!game.endingFile.empty()) {
+        game.movieMode = MovieMode::Ending;
+        handOver(ScreenId::Movie);
+    }
+    endGame();
+}
+
+void frmMain::reportToAuthor(int line, const std::string& text) {
+    std::string report = scriptName_ + ":" + std::to_string(line) + ": " + text;
+    if (report == lastReport_) return;
+    std::cerr << report << '\n';
+    lastReport_ = std::move(report);
+}
+
+void frmMain::lblTimer_Change() {
+    if (mediaMain->currentPosition() > 0) lblEndTime->setText(lblTimer->text());
+}
+
+}  // namespace tarvo

@@ -1,0 +1,114 @@
+// Scene start, the scene script loader and the event lookup.
+#include <string>
+#include <string_view>
+
+#include "game/fields.h"
+#include "game/numbers.h"
+#include "game/text_file.h"
+#include "player/frmMain.h"
+#include "player/scene_player.h"
+#include "player/text_util.h"
+
+namespace tarvo {
+
+void frmMain::startScene() {
+    GameState& game = ctx_.game;
+    ScenePlayer& sp = ctx_.scene;
+    if (game.sceneCount <= 0) {
+        // A game without scenes would run off its scene list at the first scene end.
+        ctx_.platform.messageBox("The game \"" + game.gameName + "\" has no scenes to play.",
+                                 "Tarvo");
+        endGame();
+    }
+
+    scriptName_ = game.currentScene;
+    try {
+        loadSceneScript(resolveGamePath(ctx_.folder, game.currentScene));
+    } catch (const SceneError& error) {
+        endOnError(where(error.line()) + error.what());
+    }
+    if (sp.videoPath.empty())
+        endOnError(where(0) + "no video to play: the script has no \"videofile\" line.");
+
+    mediaMain->setURL(sp.videoPath);
+    sp.seekPending = kTrue;
+    sp.inputKey.clear();
+    sp.entryMatched = kFalse;
+    updateHud();
+    mediaTimer->setEnabled(true);
+}
+
+void frmMain::loadSceneScript(const std::filesystem::path& path) {
+    ScenePlayer& sp = ctx_.scene;
+    SceneLines& lines = ctx_.sceneLines;
+    sp.sceneStart = 0;
+    sp.sceneEnd = 0;
+    sp.eventLine = 1;
+    for (std::string& slot : lines) slot.clear();
+
+    std::string readError;
+    const auto text = readTextLines(path, &readError);
+    if (!text) throw SceneError(0, "the scene script cannot be read (" + readError + ").");
+
+    int lineNumber = 0;
+    for (const std::string& raw : *text) {
+        ++lineNumber;
+        const std::string line = trimSpaces(raw);
+        if (line.empty() || line.front() == ';') continue;
+        splitFields(line, sp.fields);
+        const std::string keyword = lowerAscii(sp.fields[1]);
+        if (keyword == "videofile") {
+            sp.videoPath = resolveGamePath(ctx_.folder, sp.fields[2]).string();
+            sp.videoOrigin = scriptName_ + ", line " + std::to_string(lineNumber);
+        } else if (keyword == "starttime" || keyword == "endtime") {
+            const auto seconds = toNumber(sp.fields[2]);
+            if (!seconds)
+                throw SceneError(lineNumber, "\"" + keyword + "\" needs a number of seconds, not \"" +
+                                                 sp.fields[2] + "\".");
+            (keyword == "starttime" ? sp.sceneStart : sp.sceneEnd) = *seconds;
+        } else {
+            if (lineNumber > kSceneLineSlots)
+                throw SceneError(lineNumber, "a scene script holds at most " +
+                                                 std::to_string(kSceneLineSlots) +
+                                                 " lines of events and actions.");
+            lines[lineNumber] = line;
+        }
+    }
+    findNextEvent();
+}
+
+void frmMain::findNextEvent() {
+    ScenePlayer& sp = ctx_.scene;
+    const SceneLines& lines = ctx_.sceneLines;
+    sp.eventStart = 0;
+    sp.eventEnd = 0;
+    sp.hintText.clear();
+    int found = 0;
+    // A scan that fails leaves no event pending, so a resolved event is not resolved again.
+    auto fail = [&](int n, const std::string& text) {
+        sp.eventLine = static_cast<std::int16_t>(kSceneLineSlots);
+        return SceneError(n, text);
+    };
+    // The scan cuts every slot, also after the choice, as the game screen always has.
+    for (int n = 1; n <= kSceneLineSlots; ++n) {
+        splitFields(lines[n], sp.fields);
+        if (found != 0 || lowerAscii(sp.fields[1]) != "event") continue;
+        const auto start = toNumber(sp.fields[2]);
+        if (!start)
+            throw fail(n, "\"event\" needs a window start in seconds, not \"" + sp.fields[2] +
+                                    "\".");
+        if (*start > mediaMain->currentPosition()) {
+            const auto end = toNumber(sp.fields[3]);
+            if (!end)
+                throw fail(n, "\"event\" needs a window end in seconds, not \"" +
+                                        sp.fields[3] + "\".");
+            sp.eventStart = *start;
+            sp.eventEnd = *end;
+            sp.hintText = sp.fields[5];
+            found = n;
+        }
+    }
+    sp.eventLine = static_cast<std::int16_t>(found != 0 ? found : kSceneLineSlots);
+}
+
+}  // namespace tarvo
