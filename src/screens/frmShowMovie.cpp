@@ -8,20 +8,6 @@ namespace tarvo {
 
 using platform::Rect;
 
-namespace {
-
-const char* modeName(MovieMode mode) {
-    switch (mode) {
-        case MovieMode::Ending: return "Ending";
-        case MovieMode::Credits: return "Credits";
-        case MovieMode::Attract:
-        case MovieMode::None: break;
-    }
-    return "Attract";
-}
-
-}  // namespace
-
 frmShowMovie::frmShowMovie(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmShowMovie")) {
     window_->setOuterSize(6705, 5295);
@@ -157,7 +143,7 @@ void frmShowMovie::movieOver() {
 void frmShowMovie::changeMode(MovieMode mode) {
     ctx_.game.movieMode = mode;
     ctx_.traceEvent("open", {{"screen", std::string("frmShowMovie")},
-                             {"mode", std::string(modeName(mode))}});
+                             {"mode", std::string(movieModeName(mode))}});
 }
 
 void frmShowMovie::saveScore() {

@@ -1,0 +1,80 @@
+// Helpers for the front-end screen tests: a factory that builds the listed front-end screens
+// for real (the others are stubs that end the run), a log of label texts and a trace recorder.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "screens/frmGenericContinue.h"
+#include "screens/frmGenericStart.h"
+#include "screens/frmMainMenu.h"
+#include "screens/frmShowMovie.h"
+#include "support/sim_rig.h"
+
+namespace tarvo::testing {
+
+inline ScreenFactory frontEnd(ScreenSet real) {
+    return [real](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+        if (std::find(real.begin(), real.end(), id) == real.end()) return nullptr;
+        switch (id) {
+            case ScreenId::MainMenu: return std::make_unique<frmMainMenu>(c);
+            case ScreenId::Movie: return std::make_unique<frmShowMovie>(c);
+            case ScreenId::Start: return std::make_unique<frmGenericStart>(c);
+            case ScreenId::Continue: return std::make_unique<frmGenericContinue>(c);
+            default: return nullptr;
+        }
+    };
+}
+
+// Every text that one label of one window was given, in order, with the virtual time of each
+// (a text set again unchanged is not logged).
+class LabelLog {
+public:
+    LabelLog(sim::SimPlatform& sim, std::string window, std::string label) {
+        sim.onLabelText = [this, &sim, window, label](const std::string& w, const std::string& l,
+                                                      const std::string& text) {
+            if (w != window || l != label) return;
+            texts.push_back(text);
+            times.push_back(sim.now());
+        };
+    }
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> times;
+};
+
+struct TraceRecord {
+    std::string kind;
+    std::vector<std::pair<std::string, TraceValue>> fields;
+
+    std::string text(const std::string& key) const {
+        for (const auto& [k, v] : fields)
+            if (k == key && std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+        return "";
+    }
+    std::int64_t number(const std::string& key) const {
+        for (const auto& [k, v] : fields)
+            if (k == key && std::holds_alternative<std::int64_t>(v)) return std::get<std::int64_t>(v);
+        return -1;
+    }
+};
+
+class RecordingTrace : public Trace {
+public:
+    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
+        TraceRecord record{std::string(kind), {}};
+        for (const auto& f : fields) record.fields.emplace_back(f.key, f.value);
+        records.push_back(std::move(record));
+    }
+    std::vector<TraceRecord> of(const std::string& kind) const {
+        std::vector<TraceRecord> out;
+        for (const auto& r : records)
+            if (r.kind == kind) out.push_back(r);
+        return out;
+    }
+    std::vector<TraceRecord> records;
+};
+
+}  // namespace tarvo::testing
