@@ -48,6 +48,8 @@ struct GameState {
     std::string highScorePath;
     MovieMode movieMode = MovieMode::None;
     std::array<std::string, kMaxScenes + 1> sceneFiles{};  // slots 1 to 20
+
+    friend bool operator==(const GameState&, const GameState&) = default;
 };
 
 // The current scene script's stored lines, by line number (slots 1 to 200).
