@@ -1,0 +1,218 @@
+// The main menu: its layout, the game list, Play, Quit, About and the loader's verdicts.
+#include <gtest/gtest.h>
+
+#include "front_end.h"
+
+namespace tarvo::testing {
+namespace {
+
+using platform::Rect;
+
+bool operator==(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+constexpr const char* kMenu = "frmMainMenu";
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    // Runs the menu (and any front-end screen it opens); actions run at virtual times.
+    void run(std::int64_t limitMs = 10'000) {
+        rig.run(ScreenId::MainMenu,
+                frontEnd({ScreenId::MainMenu, ScreenId::Start, ScreenId::Movie}), limitMs);
+    }
+    sim::SimWindow& menu() {
+        sim::SimWindow* w = rig.sim.window(kMenu);
+        if (!w) throw std::runtime_error("no main menu open");
+        return *w;
+    }
+    // Selects the game and presses Play, with the joystick option when asked.
+    void play(const std::string& game, bool joystick = false) {
+        menu().fileList("fileGames")->select(game);
+        if (joystick) menu().option("optJoystick")->setSelected(true);
+        menu().button("cmdPlay")->click();
+    }
+
+    SimRig rig;
+};
+
+TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
+    rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.write("GAME.TRV", "game_name Loud\r\n");
+    rig.write("notes.txt", "");
+    rig.sim.at(5, [&] {
+        sim::SimWindow& w = menu();
+        EXPECT_EQ(w.caption(), "Tarvo v0.01");
+        EXPECT_TRUE(w.innerSize());
+        EXPECT_EQ(w.width(), 4065);
+        EXPECT_EQ(w.height(), 3975);
+        EXPECT_EQ(w.borderStyle(), platform::BorderStyle::FixedSingle);
+        EXPECT_TRUE(w.isShown());
+
+        const struct {
+            const char* name;
+            const char* caption;
+            Rect place;
+        } buttons[] = {
+            {"cmdPlay", "&Play!", {2640, 480, 1215, 495}},
+            {"cmdQuit", "&Quit", {2640, 1680, 1215, 495}},
+            {"cmdAbout", "A&bout Tarvo", {2640, 1080, 1215, 495}},
+        };
+        for (const auto& b : buttons) {
+            ASSERT_NE(w.button(b.name), nullptr) << b.name;
+            EXPECT_EQ(w.button(b.name)->caption(), b.caption);
+            EXPECT_TRUE(w.place(b.name) == b.place) << b.name;
+        }
+        EXPECT_TRUE(w.button("cmdPlay")->focused());
+        EXPECT_FALSE(w.button("cmdQuit")->focused());
+
+        EXPECT_EQ(w.label("lblGames")->text(), "Select a game to play!");
+        EXPECT_EQ(w.label("lblGames")->alignment(), platform::Alignment::Center);
+        EXPECT_TRUE(w.place("lblGames") == (Rect{120, 240, 2175, 495}));
+        EXPECT_TRUE(w.place("fileGames") == (Rect{120, 840, 2295, 2820}));
+        EXPECT_TRUE(w.place("optKeyboard") == (Rect{2640, 2520, 1215, 495}));
+        EXPECT_TRUE(w.place("optJoystick") == (Rect{2640, 3120, 1215, 495}));
+        EXPECT_EQ(w.option("optKeyboard")->caption(), "Keyboard");
+        EXPECT_EQ(w.option("optJoystick")->caption(), "Joystick");
+        EXPECT_TRUE(w.option("optKeyboard")->isSelected());
+        EXPECT_FALSE(w.option("optJoystick")->isSelected());
+
+        const auto names = w.fileList("fileGames")->names();
+        EXPECT_EQ(names, platform::listMatchingFiles(rig.folder.path().string(), "*.trv"));
+        EXPECT_EQ(names.size(), 2u);
+        EXPECT_NE(std::find(names.begin(), names.end(), "GAME.TRV"), names.end());
+        EXPECT_EQ(w.fileList("fileGames")->selectedName(), "");
+        w.userClose();
+    });
+    run();
+    // The close box ends the program: nothing else opens.
+    EXPECT_EQ(rig.opened, std::vector<ScreenId>{ScreenId::MainMenu});
+    EXPECT_FALSE(rig.sim.timeLimitReached());
+}
+
+TEST_F(MainMenuTest, PlayWithoutAGameAsksForOneAndTheMenuStays) {
+    rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.at(5, [&] {
+        menu().option("optJoystick")->setSelected(true);
+        menu().button("cmdPlay")->click();
+    });
+    rig.sim.at(10, [&] {
+        ASSERT_EQ(rig.sim.messages().size(), 1u);
+        EXPECT_EQ(rig.sim.messages()[0].text, "Please select a game.");
+        EXPECT_EQ(rig.sim.messages()[0].title, "Can't");
+        EXPECT_FALSE(menu().isClosed());
+        EXPECT_TRUE(menu().option("optJoystick")->isSelected());
+        play("harbor.trv");
+    });
+    run();
+    EXPECT_EQ(rig.game.useJoystick, kTrue);
+    EXPECT_EQ(rig.game.gameName, "Harbor Run");
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
+}
+
+TEST_F(MainMenuTest, QuitEndsTheProgram) {
+    rig.sim.at(5, [&] { menu().button("cmdQuit")->click(); });
+    run();
+    EXPECT_EQ(rig.opened, std::vector<ScreenId>{ScreenId::MainMenu});
+    EXPECT_FALSE(rig.sim.timeLimitReached());
+}
+
+TEST_F(MainMenuTest, AboutShowsNameAndVersion) {
+    rig.sim.at(5, [&] { menu().button("cmdAbout")->click(); });
+    rig.sim.at(10, [&] {
+        EXPECT_FALSE(menu().isClosed());
+        menu().userClose();
+    });
+    run();
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_EQ(rig.sim.messages()[0].text, "Tarvo v0.01");
+}
+
+// The first screen follows the definition: the movie screen when it names an attract movie.
+TEST_F(MainMenuTest, PlayOpensTheFirstScreenOfTheGame) {
+    const struct {
+        const char* definition;
+        ScreenId first;
+    } cases[] = {
+        {"game_name Plain\r\nscene a.txt\r\n", ScreenId::Start},
+        {"game_name Loud\r\nattract_file intro.avi 0 5\r\n", ScreenId::Movie},
+    };
+    for (const auto& c : cases) {
+        SimRig local;
+        local.write("g.trv", c.definition);
+        local.touch("intro.avi");
+        local.sim.at(5, [&] {
+            sim::SimWindow* w = local.sim.window(kMenu);
+            w->fileList("fileGames")->select("g.trv");
+            w->button("cmdPlay")->click();
+        });
+        // Leave the first screen at once so the run ends there.
+        local.sim.at(50, [&] { local.sim.simKeys().press(platform::VK_ESCAPE); });
+        local.sim.at(60, [&] { local.sim.window(kMenu)->userClose(); });
+        local.run(ScreenId::MainMenu,
+                  frontEnd({ScreenId::MainMenu, ScreenId::Start, ScreenId::Movie}), 10'000);
+        EXPECT_EQ(local.opened, (std::vector<ScreenId>{ScreenId::MainMenu, c.first,
+                                                       ScreenId::MainMenu}))
+            << c.definition;
+        EXPECT_EQ(local.game.useJoystick, kFalse);
+    }
+}
+
+TEST_F(MainMenuTest, ARefusedDefinitionIsShownAndTheMenuStaysUsable) {
+    rig.write("bad.trv", "game_name Broken\r\nlives many\r\n");
+    rig.write("good.trv", "game_name Harbor Run\r\n");
+    rig.game.gameName = "Earlier";
+    rig.sim.at(5, [&] { play("bad.trv"); });
+    rig.sim.at(10, [&] {
+        ASSERT_EQ(rig.sim.messages().size(), 1u);
+        EXPECT_NE(rig.sim.messages()[0].text.find("bad.trv"), std::string::npos);
+        EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+        EXPECT_EQ(rig.game.gameName, "Earlier");
+        EXPECT_FALSE(menu().isClosed());
+        play("good.trv");
+    });
+    run();
+    EXPECT_EQ(rig.game.gameName, "Harbor Run");
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
+}
+
+TEST_F(MainMenuTest, WarningsAreShownBeforeTheFirstScreenOpens) {
+    rig.write("g.trv", "game_name Harbor Run\r\nhighscore_file ../outside.hi\r\n");
+    std::vector<bool> startOpenAtMessage;
+    rig.sim.onMessage = [&](const sim::SimMessage&) {
+        startOpenAtMessage.push_back(rig.sim.window("frmGenericStart") != nullptr);
+    };
+    rig.sim.at(5, [&] { play("g.trv"); });
+    run();
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_NE(rig.sim.messages()[0].text.find("outside.hi"), std::string::npos);
+    EXPECT_EQ(startOpenAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
+}
+
+// Every opening of the menu selects Keyboard again and reads the folder again.
+TEST_F(MainMenuTest, EscBackToTheMenuSelectsKeyboardAgain) {
+    rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    Bool16 firstChoice = kFalse;
+    rig.sim.at(5, [&] { play("harbor.trv", true); });
+    rig.sim.at(10, [&] { firstChoice = rig.game.useJoystick; });
+    rig.sim.keyDownAt(20, platform::VK_ESCAPE);
+    rig.sim.keyUpAt(30, platform::VK_ESCAPE);
+    rig.sim.at(12, [&] { rig.write("later.trv", "game_name Later\r\n"); });
+    rig.sim.at(50, [&] {
+        ASSERT_EQ(rig.opened.size(), 3u);
+        EXPECT_TRUE(menu().option("optKeyboard")->isSelected());
+        EXPECT_FALSE(menu().option("optJoystick")->isSelected());
+        EXPECT_EQ(menu().fileList("fileGames")->names().size(), 2u);  // read again at the opening
+        play("harbor.trv");
+    });
+    rig.sim.at(60, [&] { rig.sim.window("frmGenericStart")->userClose(); });
+    run();
+    EXPECT_EQ(firstChoice, kTrue);
+    EXPECT_EQ(rig.game.useJoystick, kFalse);
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start,
+                                                 ScreenId::MainMenu, ScreenId::Start}));
+}
+
+}  // namespace
+}  // namespace tarvo::testing
