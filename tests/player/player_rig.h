@@ -1,0 +1,126 @@
+// A game screen on the simulated desktop: a game of a few scene scripts in a temporary folder,
+// a record of everything the screen traced and wrote, and helpers that turn video positions of
+// the first scene into virtual times.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "player/frmMain.h"
+#include "support/sim_rig.h"
+
+namespace tarvo::testing {
+
+struct TraceRecord {
+    std::int64_t t = 0;
+    std::string kind;
+    std::map<std::string, TraceValue> fields;
+
+    std::int64_t number(const std::string& key) const { return std::get<std::int64_t>(fields.at(key)); }
+    std::string text(const std::string& key) const { return std::get<std::string>(fields.at(key)); }
+    bool flag(const std::string& key) const { return std::get<bool>(fields.at(key)); }
+};
+
+struct LabelChange {
+    std::int64_t t = 0;
+    std::string label;
+    std::string text;
+};
+
+class RecordingTrace : public Trace {
+public:
+    explicit RecordingTrace(sim::SimPlatform& sim) : sim_(sim) {}
+    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
+        TraceRecord record{sim_.now(), std::string(kind), {}};
+        for (const TraceField& field : fields) record.fields[field.key] = field.value;
+        records.push_back(std::move(record));
+    }
+    std::vector<TraceRecord> of(const std::string& kind) const {
+        std::vector<TraceRecord> found;
+        for (const TraceRecord& record : records)
+            if (record.kind == kind) found.push_back(record);
+        return found;
+    }
+    std::vector<TraceRecord> records;
+
+private:
+    sim::SimPlatform& sim_;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    // The simulated player connects for this long after the URL is set; the first tick after
+    // it moves the video to the scene's start, so video position p (scene start s) plays at
+    // virtual time kConnect + (p - s) * 1000 in the first scene.
+    static constexpr std::int64_t kConnect = 30;
+
+    PlayerTest() : trace(rig.sim) {
+        rig.ctx.trace = &trace;
+        rig.touch("v.avi");
+        rig.sim.onLabelText = [this](const std::string& window, const std::string& label,
+                                     const std::string& text) {
+            if (window == "frmMain") labels.push_back({rig.sim.now(), label, text});
+        };
+        GameState& game = rig.game;
+        game.gameName = "Test";
+        game.lives = 3;
+        game.startLives = 3;
+        game.continuesLeft = 0;
+    }
+
+    // Writes the scripts as s1.txt, s2.txt, ... and makes them the game's scene list, with the
+    // first scene current.
+    void scenes(const std::vector<std::string>& scripts) {
+        GameState& game = rig.game;
+        game.sceneCount = static_cast<std::int16_t>(scripts.size());
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            const std::string name = "s" + std::to_string(i + 1) + ".txt";
+            rig.write(name, scripts[i]);
+            game.sceneFiles[i + 1] = name;
+        }
+        game.sceneIndex = 1;
+        game.currentScene = game.sceneFiles[1];
+    }
+
+    // Runs the game screen for real (for every scene); every other screen is a stub that
+    // ends the run. Returns the screens opened, in order.
+    std::vector<ScreenId> play(std::int64_t limitMs = 600'000) {
+        rig.run(ScreenId::Game,
+                [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+                    if (id == ScreenId::Game) return std::make_unique<frmMain>(c);
+                    return nullptr;
+                },
+                limitMs);
+        return rig.opened;
+    }
+
+    // Virtual time at which the first scene's video reaches position p.
+    static std::int64_t at(double p, double sceneStart = 0) {
+        return kConnect + static_cast<std::int64_t>((p - sceneStart) * 1000.0 + 0.5);
+    }
+
+    // The texts a label was given, in order, with consecutive repeats left out.
+    std::vector<std::string> textsOf(const std::string& label) const {
+        std::vector<std::string> texts;
+        for (const LabelChange& change : labels)
+            if (change.label == label && (texts.empty() || texts.back() != change.text))
+                texts.push_back(change.text);
+        return texts;
+    }
+
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const sim::SimMessage& message : rig.sim.messages()) texts.push_back(message.text);
+        return texts;
+    }
+
+    SimRig rig;
+    RecordingTrace trace;
+    std::vector<LabelChange> labels;
+};
+
+}  // namespace tarvo::testing
