@@ -1,0 +1,251 @@
+// Event resolution against the recorded input, and the five actions.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "player/scene_player.h"
+#include "player_rig.h"
+
+namespace tarvo::testing {
+namespace {
+
+using platform::VK_LEFT;
+using platform::VK_SPACE;
+using platform::VK_UP;
+
+// One event with its window from 1 s to 2 s on line 3; its blocks follow from line 4.
+std::string oneEvent(const std::string& blocks, double endTime = 3) {
+    return "videofile v.avi\nendtime " + std::to_string(endTime) + "\nevent 1 2 x\n" + blocks;
+}
+
+struct ResolveCase {
+    const char* name;
+    std::string blocks;
+    int key;  // 0: no input
+    std::int32_t score;
+};
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+
+class Resolution : public PlayerTest, public ::testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(Resolution, RunsTheBlocksThatApply) {
+    scenes({oneEvent(GetParam().blocks)});
+    if (GetParam().key != 0) {
+        rig.sim.keyDownAt(at(1.5), GetParam().key);
+        rig.sim.keyUpAt(at(1.6), GetParam().key);
+    }
+    play();
+    EXPECT_EQ(rig.game.score, GetParam().score);
+    EXPECT_EQ(trace.of("resolve").size(), 1u);
+}
+
+const std::string kEntriesThenMiss =
+    "if_entry U\nscoremod 1\nend_entry\nif_entry u\nscoremod 10\nend_entry\n"
+    "if_miss\nscoremod 100\nend_entry\nend_event\n";
+const std::string kCodeless = "if_entry\nscoremod 1\nend_entry\nif_miss\nscoremod 100\nend_entry\nend_event\n";
+const std::string kMissFirst = "if_miss\nscoremod 100\nend_entry\nif_entry 1\nscoremod 1\nend_entry\nend_event\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Resolution,
+    ::testing::Values(
+        // Every matching entry runs, codes compared without regard to case.
+        ResolveCase{"EveryMatchingEntryRuns", kEntriesThenMiss, VK_UP, 11},
+        ResolveCase{"InputWithoutBlockIsAMiss", kEntriesThenMiss, VK_LEFT, 100},
+        ResolveCase{"NoInputIsAMiss", kEntriesThenMiss, 0, 100},
+        ResolveCase{"CodelessEntryMatchesNoInput", kCodeless, 0, 1},
+        ResolveCase{"CodelessEntryIgnoresAnInput", kCodeless, VK_SPACE, 100},
+        ResolveCase{"MissBeforeEntriesRunsWhatever", kMissFirst, VK_SPACE, 101},
+        ResolveCase{"MissBeforeEntriesNoInput", kMissFirst, 0, 100},
+        // The open block runs on through the next event's lines up to an end_entry; the
+        // if_entry it passes is no match, so the miss block after it runs as well.
+        ResolveCase{"BlockWithoutEndEntry",
+                    "if_miss\nscoremod 1\nend_event\nevent 50 51\nif_entry 1\nscoremod 10\n"
+                    "end_entry\nif_miss\nscoremod 100\nend_entry\nend_event\n",
+                    0, 111},
+        ResolveCase{"EventWithoutEndEventWalksOn",
+                    "if_miss\nscoremod 1\nend_entry\nevent 50 51\nif_miss\nscoremod 10\n"
+                    "end_entry\nend_event\n",
+                    0, 11},
+        ResolveCase{"EndEventInCapitalsDoesNotEnd",
+                    "if_miss\nscoremod 1\nend_entry\nEND_EVENT\nif_miss\nscoremod 10\n"
+                    "end_entry\nend_event\n",
+                    0, 11},
+        ResolveCase{"EndEventWithACommentDoesNotEnd",
+                    "if_miss\nscoremod 1\nend_entry\nend_event ; done\nif_miss\nscoremod 10\n"
+                    "end_entry\nend_event\n",
+                    0, 11},
+        ResolveCase{"EndSceneEnds",
+                    "if_miss\nscoremod 1\nend_entry\nend_scene\nif_miss\nscoremod 10\n"
+                    "end_entry\n",
+                    0, 1},
+        ResolveCase{"EndEntryInCapitalsEndsTheBlock",
+                    "if_miss\nscoremod 1\nEND_ENTRY\nif_entry 1\nscoremod 10\nend_entry\n"
+                    "end_event\n",
+                    0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AmountCase {
+    const char* name;
+    std::string amount;
+    std::int32_t scoreBefore;
+    std::int32_t scoreAfter;
+};
+void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
+
+class ScoreAmount : public PlayerTest, public ::testing::WithParamInterface<AmountCase> {};
+
+TEST_P(ScoreAmount, IsAddedRoundedHalfToEvenAndSaturated) {
+    scenes({oneEvent("if_miss\nscoremod " + GetParam().amount + "\nend_entry\nend_event\n")});
+    rig.game.score = GetParam().scoreBefore;
+    rig.game.hiScore = 0;
+    play();
+    EXPECT_EQ(rig.game.score, GetParam().scoreAfter);
+    EXPECT_EQ(textsOf("lblScore").back(), "Score: " + std::to_string(GetParam().scoreAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, ScoreAmount,
+    ::testing::Values(AmountCase{"HalfDown", "2.5", 0, 2}, AmountCase{"HalfUp", "3.5", 0, 4},
+                      AmountCase{"NegativeHalf", "-2.5", 0, -2},
+                      AmountCase{"NegativeScore", "-500", 100, -400},
+                      AmountCase{"SaturatesAtTheTop", "5", INT32_MAX - 1, INT32_MAX},
+                      AmountCase{"SaturatesAtTheBottom", "-5", INT32_MIN + 1, INT32_MIN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, ScoreLineShowsTheBetterOfScoreAndHighScore) {
+    scenes({oneEvent("if_miss\nscoremod 50\nend_entry\nend_event\n")});
+    rig.game.score = 0;
+    rig.game.hiScore = 40;
+    play();
+    // Scene start shows the stored high score; the score beats it after the event.
+    EXPECT_EQ(textsOf("lblHiScore"), (std::vector<std::string>{"Hi: 40", "Hi: 50"}));
+    EXPECT_EQ(rig.game.hiScore, 40);
+    EXPECT_EQ(textsOf("lblLives"), (std::vector<std::string>{"Lives: 3"}));
+}
+
+TEST_F(PlayerTest, LifeModChangesLivesAndSaturates) {
+    scenes({oneEvent("if_miss\nlifemod 1\nend_entry\nend_event\n")});
+    rig.game.lives = 32767;
+    play();
+    EXPECT_EQ(rig.game.lives, 32767);
+    EXPECT_EQ(textsOf("lblLives").back(), "Lives: 32767");
+}
+
+TEST_F(PlayerTest, MessageHoldsTheTickUntilClosed) {
+    scenes({oneEvent("if_miss\nmessage Watch_out!\nscoremod 1\nend_entry\nend_event\n")});
+    rig.sim.messageBoxMs = 500;
+    play();
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].text, "Watch_out!");
+    const std::int64_t opened = rig.sim.messages()[0].t;
+    const auto actions = trace.of("action");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[1].t, opened + 500);
+    for (const LabelChange& change : labels)
+        EXPECT_FALSE(change.t > opened && change.t < opened + 500 && change.label == "lblTimer")
+            << "a tick ran while the box was open";
+}
+
+// Runs "play <from> <to>" in the event's miss block and returns how long the tick was held.
+class PlayAction : public PlayerTest {
+protected:
+    std::int64_t heldFor(const std::string& segment) {
+        scenes({oneEvent("if_miss\nplay " + segment + "\nscoremod 1\nend_entry\nend_event\n", 2.1)});
+        play();
+        const auto actions = trace.of("action");
+        EXPECT_EQ(actions.size(), 2u);
+        if (actions.size() != 2u) return -1;
+        for (const LabelChange& change : labels)
+            EXPECT_FALSE(change.t > actions[0].t && change.t < actions[1].t &&
+                         change.label == "lblTimer")
+                << "a tick ran during the segment";
+        return actions[1].t - actions[0].t;
+    }
+};
+
+TEST_F(PlayAction, WaitsUntilThePositionPassesTheSegmentEnd) {
+    EXPECT_EQ(heldFor("10 12"), 2001);
+    EXPECT_DOUBLE_EQ(rig.scene.playUntil, 12);
+}
+
+TEST_F(PlayAction, EndBeforeStartEndsAtOnce) { EXPECT_EQ(heldFor("10 5"), 0); }
+
+TEST_F(PlayAction, EndsWhenTheVideoRunsOut) {
+    rig.sim.mediaDuration = [](const std::string&) { return 11.0; };
+    EXPECT_EQ(heldFor("10 60"), 1000);
+}
+
+TEST_F(PlayAction, EndsAfterTheSegmentLengthPlusTwoSeconds) {
+    // Something keeps pulling the video back, so the position never passes the end.
+    for (std::int64_t t = at(2) + 100; t < 20000; t += 400)
+        rig.sim.at(t, [this] {
+            if (auto* w = rig.sim.window("frmMain"); w && w->media("mediaMain"))
+                w->media("mediaMain")->setCurrentPosition(10);
+        });
+    EXPECT_EQ(heldFor("10 11"), 3000);
+}
+
+TEST_F(PlayerTest, JumpChoosesTheNextEventFromTheNewPosition) {
+    // Jumping into the window of the event at 20 s does not make it current; 25 s is next.
+    scenes({"videofile v.avi\nendtime 26.5\n"
+            "event 1 2\nif_miss\njump 20.5\nend_entry\nend_event\n"
+            "event 20 21\nif_miss\nscoremod 1\nend_entry\nend_event\n"
+            "event 25 26\nif_miss\nscoremod 10\nend_entry\nend_event\n"});
+    play();
+    std::vector<std::int64_t> resolved;
+    for (const TraceRecord& record : trace.of("resolve")) resolved.push_back(record.number("line"));
+    EXPECT_EQ(resolved, (std::vector<std::int64_t>{3, 13}));
+    EXPECT_EQ(rig.game.score, 10);
+    EXPECT_EQ(rig.sim.now(), at(2) + 1 + 6000);  // from 20.5 s on to the end at 26.5 s
+}
+
+TEST_F(PlayerTest, FailedResolutionCountsAsResolvedAndIsReportedOnce) {
+    scenes({oneEvent("if_miss\nscoremod 5\nscoremod lots\nscoremod 1\nend_entry\nend_event\n"
+                     "event 2.2 2.4\nif_miss\nscoremod 10\nend_entry\nend_event\n")});
+    ::testing::internal::CaptureStderr();
+    play();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    // The action before the fault stays; the rest of the event does not run; the next event
+    // is resolved as usual.
+    EXPECT_EQ(rig.game.score, 15);
+    EXPECT_EQ(trace.of("resolve").size(), 2u);
+    EXPECT_EQ(errors.rfind("s1.txt:6: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST_F(PlayerTest, WalkPastLine200IsAFailedResolution) {
+    scenes({oneEvent("if_miss\nscoremod 5\n")});
+    ::testing::internal::CaptureStderr();
+    play();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig.game.score, 5);
+    EXPECT_EQ(trace.of("resolve").size(), 1u);
+    EXPECT_EQ(errors.rfind("s1.txt:200: ", 0), 0u) << errors;
+}
+
+TEST_F(PlayerTest, BadEventLaterInTheTableLeavesNoEventPending) {
+    // The scan after the first resolution meets a start that is no number.
+    scenes({oneEvent("if_miss\nscoremod 5\nend_entry\nend_event\nevent soon 3\nend_event\n", 4)});
+    ::testing::internal::CaptureStderr();
+    play();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig.game.score, 5);
+    EXPECT_EQ(trace.of("resolve").size(), 1u);
+    EXPECT_EQ(errors, "s1.txt:8: \"event\" needs a window start in seconds, not \"soon\".\n");
+}
+
+TEST_F(PlayerTest, ActionsAreTraced) {
+    scenes({oneEvent("if_miss\nscoremod 7\nlifemod -1\nend_entry\nend_event\n")});
+    play();
+    const auto actions = trace.of("action");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].text("keyword"), "scoremod");
+    EXPECT_EQ(actions[0].text("value"), "7");
+    EXPECT_EQ(actions[1].text("keyword"), "lifemod");
+    EXPECT_EQ(actions[1].text("value"), "-1");
+    EXPECT_EQ(trace.of("resolve")[0].text("input"), "");
+}
+
+}  // namespace
+}  // namespace tarvo::testing
