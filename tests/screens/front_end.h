@@ -16,6 +16,10 @@
 
 namespace tarvo::testing {
 
+inline bool samePlace(const platform::Rect& a, const platform::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
 inline ScreenFactory frontEnd(ScreenSet real) {
     return [real](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
         if (std::find(real.begin(), real.end(), id) == real.end()) return nullptr;

@@ -8,10 +8,6 @@ namespace {
 
 using platform::Rect;
 
-bool operator==(const Rect& a, const Rect& b) {
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
-}
-
 constexpr const char* kMenu = "frmMainMenu";
 
 class MainMenuTest : public ::testing::Test {
@@ -61,17 +57,17 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         for (const auto& b : buttons) {
             ASSERT_NE(w.button(b.name), nullptr) << b.name;
             EXPECT_EQ(w.button(b.name)->caption(), b.caption);
-            EXPECT_TRUE(w.place(b.name) == b.place) << b.name;
+            EXPECT_TRUE(samePlace(w.place(b.name), b.place)) << b.name;
         }
         EXPECT_TRUE(w.button("cmdPlay")->focused());
         EXPECT_FALSE(w.button("cmdQuit")->focused());
 
         EXPECT_EQ(w.label("lblGames")->text(), "Select a game to play!");
         EXPECT_EQ(w.label("lblGames")->alignment(), platform::Alignment::Center);
-        EXPECT_TRUE(w.place("lblGames") == (Rect{120, 240, 2175, 495}));
-        EXPECT_TRUE(w.place("fileGames") == (Rect{120, 840, 2295, 2820}));
-        EXPECT_TRUE(w.place("optKeyboard") == (Rect{2640, 2520, 1215, 495}));
-        EXPECT_TRUE(w.place("optJoystick") == (Rect{2640, 3120, 1215, 495}));
+        EXPECT_TRUE(samePlace(w.place("lblGames"), Rect{120, 240, 2175, 495}));
+        EXPECT_TRUE(samePlace(w.place("fileGames"), Rect{120, 840, 2295, 2820}));
+        EXPECT_TRUE(samePlace(w.place("optKeyboard"), Rect{2640, 2520, 1215, 495}));
+        EXPECT_TRUE(samePlace(w.place("optJoystick"), Rect{2640, 3120, 1215, 495}));
         EXPECT_EQ(w.option("optKeyboard")->caption(), "Keyboard");
         EXPECT_EQ(w.option("optJoystick")->caption(), "Joystick");
         EXPECT_TRUE(w.option("optKeyboard")->isSelected());
