@@ -1,0 +1,83 @@
+// The media player over libmpv, drawing into a native child window of a Qt window.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/media_player.h"
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace tarvo::qt {
+
+struct MpvOptions {
+    // mpv's video output. Empty: embedded "gpu" (software rendering allowed) falling back to
+    // "x11" on X11; "null" under other Qt platforms (offscreen), where there is no X window.
+    std::string videoOutput;
+};
+
+// Makes mpv behave as the media player contract says: "Connecting..." until the file can
+// take a position; a position set meanwhile is applied once it can; after a seek, the
+// position reads the target until playback has restarted there. mpv's events are read from
+// the user-interface thread only: at every call and when mpv signals new events.
+class MpvPlayer : public platform::MediaPlayer {
+public:
+    MpvPlayer(QWidget* parent, QRect place, MpvOptions options = {});
+    ~MpvPlayer() override;
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
+
+    void setURL(const std::string& path) override;
+    std::string URL() const override { return url_; }
+    std::string status() override;
+    double currentPosition() override;
+    void setCurrentPosition(double seconds) override;
+    void stop() override;
+    bool hasFailed() override;
+    std::string errorText() override;
+    bool isFinished() override;
+
+    QWidget& videoWidget() { return *video_; }
+    // The video output that mpv runs, "" while none runs.
+    std::string currentVideoOutput();
+    // The output that was asked for ("null" when no picture is drawn).
+    const std::string& requestedVideoOutput() const { return videoOutput_; }
+
+private:
+    enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
+
+    void pollEvents();
+    void handle(const mpv_event& event);
+    void opened();
+    void sendSeek(double seconds);
+    void checkVideoOutput();
+    void fail(const std::string& reason);
+    static void wakeUp(void* self);
+
+    QPointer<QWidget> video_;
+    std::string videoOutput_;
+    mpv_handle* mpv_ = nullptr;
+    std::atomic<bool> wakeUpPosted_{false};
+
+    std::string url_;
+    State state_ = State::Empty;
+    std::int64_t entryId_ = -1;      // mpv's playlist entry of the current URL
+    bool entryStarted_ = false;      // mpv has begun opening that entry
+    bool loaded_ = false;            // the file is open, waiting to be seekable
+    std::optional<double> pendingSeek_;  // set while connecting
+    std::optional<double> seekTarget_;   // reported until playback has restarted there
+    int seeksInFlight_ = 0;              // seek commands mpv has not answered yet
+    bool seekBegun_ = false;             // mpv began the last seek after answering it
+    std::int64_t seekSentMs_ = 0;
+    double lastPosition_ = 0;
+    bool videoChecked_ = false;
+    std::string error_;
+};
+
+}  // namespace tarvo::qt

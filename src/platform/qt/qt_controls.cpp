@@ -1,0 +1,181 @@
+#include "platform/qt/qt_controls.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/qt/qt_platform.h"
+
+namespace tarvo::qt {
+namespace {
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+
+// Labels show CR LF line breaks as one break.
+QString displayText(const std::string& text) {
+    QString shown = toQt(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QColor toQColor(platform::Color color, QPalette::ColorRole role) {
+    if (color.isDefault) return QApplication::palette().color(role);
+    return QColor(color.r, color.g, color.b);
+}
+
+}  // namespace
+
+// Labels paint their own background, in the toolkit's colours until told otherwise, so that
+// they look the same on any window background.
+QtLabel::QtLabel(QLabel* label) : label_(label) {
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    label_->setAutoFillBackground(true);
+    setColors(platform::kDefaultColor, platform::kDefaultColor);
+    setAlignment(platform::Alignment::Left);
+}
+
+void QtLabel::setText(const std::string& text) {
+    text_ = text;
+    label_->setText(displayText(text));
+}
+
+void QtLabel::setVisible(bool visible) {
+    visible_ = visible;
+    label_->setVisible(visible);
+}
+
+void QtLabel::setFont(const platform::Font& font) {
+    font_ = font;
+    QFont qfont = QApplication::font();
+    if (!font.face.empty()) qfont.setFamily(toQt(font.face));
+    if (font.points > 0) qfont.setPointSizeF(font.points);
+    qfont.setBold(font.bold);
+    label_->setFont(qfont);
+}
+
+void QtLabel::setFontSize(double points) {
+    platform::Font font = font_;
+    font.points = points;
+    setFont(font);
+}
+
+void QtLabel::setColors(platform::Color foreground, platform::Color background) {
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, toQColor(foreground, QPalette::WindowText));
+    palette.setColor(QPalette::Window, toQColor(background, QPalette::Window));
+    label_->setPalette(palette);
+}
+
+void QtLabel::setAlignment(platform::Alignment alignment) {
+    label_->setAlignment(Qt::AlignTop |
+                         (alignment == platform::Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+}
+
+void QtLabel::setBorder(bool singleBorder) {
+    label_->setFrameStyle(singleBorder ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    label_->setLineWidth(1);
+}
+
+QtButton::QtButton(QtPlatform& platform, QPushButton* button) : button_(button) {
+    QObject::connect(button_, &QPushButton::clicked, button_,
+                     [this, &platform] { platform.runHandler(handler_); });
+}
+
+void QtButton::setCaption(const std::string& caption) {
+    caption_ = caption;
+    button_->setText(toQt(caption));  // "&" marks the access key, as in Qt
+}
+
+void QtButton::setFocus() { button_->setFocus(Qt::OtherFocusReason); }
+
+void QtButton::click() {
+    if (handler_) handler_();
+}
+
+QtOptionButton::QtOptionButton(QRadioButton* button, QButtonGroup& group) :
+    button_(button), group_(group) {
+    group_.addButton(button_);
+}
+
+void QtOptionButton::setCaption(const std::string& caption) {
+    caption_ = caption;
+    button_->setText(toQt(caption));
+}
+
+void QtOptionButton::setSelected(bool selected) {
+    if (selected) {
+        button_->setChecked(true);  // the exclusive group clears the others
+        return;
+    }
+    // An exclusive group will not clear its checked button by itself.
+    group_.setExclusive(false);
+    button_->setChecked(false);
+    group_.setExclusive(true);
+}
+
+bool QtOptionButton::isSelected() const { return button_->isChecked(); }
+
+QtFileList::QtFileList(QListWidget* list) : list_(list) {
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void QtFileList::setFolder(const std::string& folder, const std::string& pattern) {
+    names_ = platform::listMatchingFiles(folder, pattern);
+    list_->clear();
+    for (const std::string& name : names_) list_->addItem(toQt(name));
+}
+
+std::string QtFileList::selectedName() const {
+    const QList<QListWidgetItem*> items = list_->selectedItems();
+    if (items.isEmpty()) return {};
+    const int row = list_->row(items.front());
+    return row >= 0 && row < static_cast<int>(names_.size()) ? names_[row] : std::string();
+}
+
+void QtFileList::select(const std::string& name) {
+    list_->clearSelection();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) {
+            list_->setCurrentRow(static_cast<int>(i), QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+}
+
+QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
+    interval_(intervalMs), enabled_(enabled) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                     [this, &platform] { platform.runHandler(handler_); });
+    update();
+}
+
+void QtTimer::setInterval(int milliseconds) {
+    interval_ = milliseconds;
+    update();
+}
+
+void QtTimer::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    update();
+}
+
+void QtTimer::shutDown() {
+    shutDown_ = true;
+    update();
+}
+
+void QtTimer::update() {
+    if (shutDown_ || !enabled_ || interval_ <= 0) {
+        timer_.stop();
+    } else if (!timer_.isActive() || timer_.interval() != interval_) {
+        timer_.start(interval_);
+    }
+}
+
+}  // namespace tarvo::qt

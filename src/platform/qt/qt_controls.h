@@ -1,0 +1,106 @@
+// The controls of a Qt window: thin wrappers over Qt widgets that their window owns.
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+class QButtonGroup;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvo::qt {
+
+class QtPlatform;
+
+class QtLabel : public platform::Label {
+public:
+    explicit QtLabel(QLabel* label);
+    void setText(const std::string& text) override;
+    std::string text() const override { return text_; }
+    void setVisible(bool visible) override;
+    bool isVisible() const override { return visible_; }
+    void setFont(const platform::Font& font) override;
+    platform::Font font() const override { return font_; }
+    void setFontSize(double points) override;
+    void setColors(platform::Color foreground, platform::Color background) override;
+    void setAlignment(platform::Alignment alignment) override;
+    void setBorder(bool singleBorder) override;
+
+private:
+    QLabel* label_;
+    std::string text_;
+    platform::Font font_;
+    bool visible_ = true;
+};
+
+class QtButton : public platform::Button {
+public:
+    QtButton(QtPlatform& platform, QPushButton* button);
+    void setCaption(const std::string& caption) override;
+    std::string caption() const override { return caption_; }
+    void onClick(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void setFocus() override;
+    void click() override;
+
+private:
+    QPushButton* button_;
+    std::string caption_;
+    std::function<void()> handler_;
+};
+
+class QtOptionButton : public platform::OptionButton {
+public:
+    QtOptionButton(QRadioButton* button, QButtonGroup& group);
+    void setCaption(const std::string& caption) override;
+    std::string caption() const override { return caption_; }
+    void setSelected(bool selected) override;
+    bool isSelected() const override;
+
+private:
+    QRadioButton* button_;
+    QButtonGroup& group_;
+    std::string caption_;
+};
+
+class QtFileList : public platform::FileList {
+public:
+    explicit QtFileList(QListWidget* list);
+    void setFolder(const std::string& folder, const std::string& pattern) override;
+    std::vector<std::string> names() const override { return names_; }
+    std::string selectedName() const override;
+    void select(const std::string& name) override;
+
+private:
+    QListWidget* list_;
+    std::vector<std::string> names_;
+};
+
+// Runs only while enabled with a period above 0. Qt never delivers a timer's tick while its
+// previous tick is still running, so a handler is never re-entered.
+class QtTimer : public platform::Timer {
+public:
+    QtTimer(QtPlatform& platform, int intervalMs, bool enabled);
+    void setInterval(int milliseconds) override;
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override { return enabled_; }
+    void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
+    // The window has closed: the timer never runs again.
+    void shutDown();
+
+private:
+    void update();
+
+    QTimer timer_;
+    int interval_;
+    bool enabled_;
+    bool shutDown_ = false;
+    std::function<void()> handler_;
+};
+
+}  // namespace tarvo::qt

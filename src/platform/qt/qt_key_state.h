@@ -1,0 +1,39 @@
+// Key states kept from the keyboard events that Qt delivers to the program.
+#pragma once
+
+#include <QObject>
+#include <set>
+
+#include "platform/input.h"
+
+class QCoreApplication;
+class QKeyEvent;
+
+namespace tarvo::qt {
+
+// Watches every event of the application. Qt shows one key event to the filter several times
+// (window, focus widget, parents), so a key counts as pressed only on its way from released
+// to held; auto-repeat is ignored. Losing the focus releases every key, since the releases
+// would go to another program.
+class QtKeyState : public QObject, public platform::KeyState {
+public:
+    explicit QtKeyState(QCoreApplication& app);
+    ~QtKeyState() override;
+
+    std::int16_t GetKeyState(int virtualKey) override;
+
+    // The virtual key of a Qt key event, 0 for keys that nobody reads.
+    static int virtualKeyOf(const QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void releaseAll() { held_.clear(); }
+
+    QCoreApplication& app_;
+    std::set<int> held_;
+    std::set<int> toggled_;
+};
+
+}  // namespace tarvo::qt

@@ -1,0 +1,219 @@
+#include "platform/qt/qt_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/qt/mpv_player.h"
+#include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_platform.h"
+
+namespace tarvo::qt {
+namespace {
+
+int twipsToPixels(int twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / platform::kTwipsPerPixel));
+}
+
+}  // namespace
+
+QRect toPixels(platform::Rect place) {
+    return {twipsToPixels(place.left), twipsToPixels(place.top), twipsToPixels(place.width),
+            twipsToPixels(place.height)};
+}
+
+FormWidget::FormWidget() : background(palette().color(QPalette::Window)) {}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), background);
+}
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+    // The window's own close hides it; Qt must not do more.
+    event->ignore();
+    if (onCloseBox) onCloseBox();
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, as on the desktops the games were made for.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool FormWidget::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The frame's size is known only after the window manager has framed the shown window.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        onFrameKnown)
+        onFrameKnown();
+    return handled;
+}
+
+QtWindow::QtWindow(QtPlatform& platform, std::string name) :
+    platform_(platform), name_(std::move(name)), widget_(std::make_unique<FormWidget>()) {
+    widget_->setObjectName(QString::fromStdString(name_));
+    widget_->onCloseBox = [this] { platform_.runHandler([this] { close(); }); };
+    // Follows a frame that differs from the one the size and place were computed with.
+    widget_->onFrameKnown = [this, lastMargins = QSize()]() mutable {
+        const QSize margins = frameMargins();
+        if (margins == lastMargins) return;
+        lastMargins = margins;
+        applyGeometry();
+    };
+    setBorderStyle(platform::BorderStyle::FixedSingle);
+}
+
+QtWindow::~QtWindow() {
+    // The players first: mpv must let go of its window before Qt destroys it.
+    players_.clear();
+}
+
+void QtWindow::setCaption(const std::string& caption) {
+    caption_ = caption;
+    widget_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtWindow::setOuterSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    innerSize_ = false;
+    applyGeometry();
+}
+
+void QtWindow::setInnerSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    innerSize_ = true;
+    applyGeometry();
+}
+
+void QtWindow::setBackground(platform::Color color) {
+    widget_->background = color.isDefault ? QGuiApplication::palette().color(QPalette::Window)
+                                          : QColor(color.r, color.g, color.b);
+    widget_->update();
+}
+
+void QtWindow::setBorderStyle(platform::BorderStyle style) {
+    border_ = style;
+    Qt::WindowFlags flags = Qt::Window;
+    if (style == platform::BorderStyle::FixedSingle)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
+    else
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint;
+    const bool visible = widget_->isVisible();
+    widget_->setWindowFlags(flags);  // hides a shown window
+    applyGeometry();
+    if (visible) widget_->show();
+}
+
+QSize QtWindow::frameMargins() const {
+    if (!widget_->isVisible()) return {};
+    return widget_->frameGeometry().size() - widget_->size();
+}
+
+void QtWindow::applyGeometry() {
+    if (width_ <= 0 || height_ <= 0) return;
+    const QSize margins = frameMargins();
+    QSize inner(twipsToPixels(width_), twipsToPixels(height_));
+    if (!innerSize_) inner = (inner - margins).expandedTo(QSize(1, 1));
+    if (border_ == platform::BorderStyle::FixedSingle) {
+        widget_->setFixedSize(inner);
+    } else {
+        widget_->setMinimumSize(0, 0);
+        widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        widget_->resize(inner);
+    }
+    const QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = inner + margins;
+    widget_->move(area.x() + (area.width() - outer.width()) / 2,
+                  area.y() + (area.height() - outer.height()) / 2);
+}
+
+void QtWindow::show() {
+    if (closed_) return;
+    applyGeometry();
+    widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void QtWindow::hide() { widget_->hide(); }
+
+void QtWindow::repaint() { widget_->repaint(); }
+
+void QtWindow::close() {
+    if (closed_) return;
+    closed_ = true;
+    widget_->hide();
+    for (auto& timer : timers_) timer->shutDown();
+    for (auto& player : players_) player->stop();
+    if (onClose_) onClose_();
+}
+
+platform::Label* QtWindow::addLabel(const std::string& name, platform::Rect place) {
+    auto* label = new QLabel(widget_.get());
+    label->setObjectName(QString::fromStdString(name));
+    label->setGeometry(toPixels(place));
+    label->show();
+    return labels_.emplace_back(std::make_unique<QtLabel>(label)).get();
+}
+
+platform::Button* QtWindow::addButton(const std::string& name, platform::Rect place,
+                                      const std::string& caption) {
+    auto* button = new QPushButton(widget_.get());
+    button->setObjectName(QString::fromStdString(name));
+    button->setGeometry(toPixels(place));
+    button->show();
+    auto& added = buttons_.emplace_back(std::make_unique<QtButton>(platform_, button));
+    added->setCaption(caption);
+    return added.get();
+}
+
+platform::OptionButton* QtWindow::addOptionButton(const std::string& name, platform::Rect place,
+                                                  const std::string& caption) {
+    auto* button = new QRadioButton(widget_.get());
+    button->setObjectName(QString::fromStdString(name));
+    button->setGeometry(toPixels(place));
+    button->show();
+    auto& added = optionButtons_.emplace_back(std::make_unique<QtOptionButton>(button, options_));
+    added->setCaption(caption);
+    return added.get();
+}
+
+platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rect place) {
+    auto* list = new QListWidget(widget_.get());
+    list->setObjectName(QString::fromStdString(name));
+    list->setGeometry(toPixels(place));
+    list->show();
+    return fileLists_.emplace_back(std::make_unique<QtFileList>(list)).get();
+}
+
+platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platform::Rect place) {
+    auto player = std::make_unique<MpvPlayer>(widget_.get(), toPixels(place));
+    player->videoWidget().setObjectName(QString::fromStdString(name));
+    return players_.emplace_back(std::move(player)).get();
+}
+
+platform::Timer* QtWindow::addTimer(const std::string&, int intervalMs, bool enabled) {
+    auto timer = std::make_unique<QtTimer>(platform_, intervalMs, enabled && !closed_);
+    return timers_.emplace_back(std::move(timer)).get();
+}
+
+}  // namespace tarvo::qt
