@@ -1,0 +1,52 @@
+// Reads arbitrary bytes as a high-score file through the real reader, then checks that a save
+// of a better score reads back.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "game/high_score.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FuzzFolder {
+    fs::path path =
+        fs::temp_directory_path() / ("tarvo-fuzz-highscore-" + std::to_string(::getpid()));
+    FuzzFolder() { fs::create_directories(path); }
+    ~FuzzFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const FuzzFolder folder;
+    const fs::path file = folder.path / "fuzz.hi";
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+    tarvo::GameState game;
+    game.highScorePath = file.string();
+    game.hiScore = 12345;
+    tarvo::readHighScore(game);
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != content) std::abort();
+    }
+    if (game.hiScore == std::numeric_limits<std::int32_t>::max()) return 0;
+    game.score = game.hiScore + 1;
+    if (!tarvo::saveHighScore(game)) std::abort();
+    tarvo::readHighScore(game);
+    if (game.hiScore != game.score) std::abort();
+    return 0;
+}
