@@ -1,0 +1,172 @@
+// The checker's reading of a game definition, and the run over the whole game.
+#include <algorithm>
+#include <set>
+
+#include "game/definition.h"
+#include "game/fields.h"
+#include "game/numbers.h"
+#include "game/text_file.h"
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+const std::vector<std::string> kDefinitionKeywords = {
+    "lives", "continues", "attract_file", "ending_file", "credits_file", "highscore_file",
+    "author", "game_name", "version", "scene", "scene_rand"};
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+bool isKnown(const std::string& keyword) {
+    for (const auto& k : kDefinitionKeywords)
+        if (k == keyword) return true;
+    return false;
+}
+
+class DefinitionChecker {
+public:
+    DefinitionChecker(std::filesystem::path folder, std::string report, std::vector<Finding>& out)
+        : folder_(std::move(folder)), report_(std::move(report)), out_(out) {}
+
+    void add(int line, bool error, std::string message) {
+        out_.push_back({report_, line, error, std::move(message)});
+    }
+
+    // Keywords the player does not know, values after "=", names cut at a blank.
+    void checkLine(int number, const std::string& line) {
+        Fields f;
+        splitFields(line, f);
+        const std::string keyword = lowerAscii(f[1]);
+        if (keyword.empty()) return;
+        if (!isKnown(keyword)) {
+            const std::string meant = closeKeyword(keyword, kDefinitionKeywords);
+            if (keyword.find('=') != std::string::npos)
+                add(number, false, inQuotes(f[1]) + " is no keyword and the line is ignored: \"=\" does not separate a value" +
+                                       (meant.empty() ? "" : "; write " + inQuotes(meant + " VALUE")));
+            else if (!meant.empty())
+                add(number, false, "unknown keyword " + inQuotes(f[1]) +
+                                       " is ignored; did you mean " + inQuotes(meant) + "?");
+            return;
+        }
+        if (keyword == "author" || keyword == "game_name") {
+            const std::size_t lead = line.find_first_not_of(' ');
+            const std::string value = line.substr(std::min(line.size(), lead + keyword.size() + 1));
+            if (!value.empty() && value.front() == '=')
+                add(number, false, "the value is written after \"=\", which becomes part of it: " + inQuotes(value));
+            return;
+        }
+        for (int slot = 2; slot <= 4; ++slot) {
+            if (!f[slot].empty() && f[slot].front() == '=') {
+                add(number, false, "a value is written after \"=\", which becomes part of it: " + inQuotes(f[slot]));
+                break;
+            }
+        }
+        if ((keyword == "scene" || keyword == "highscore_file") && !f[3].empty())
+            add(number, false, "a file name ends at the first blank: only " + inQuotes(f[2]) +
+                                   " is taken and " + inQuotes(f[3]) + " is ignored");
+    }
+
+    // A named file that is missing is an error; one found only by ignoring letter case a warning.
+    bool checkFile(int number, const std::string& what, const std::string& name) {
+        const FileLookup file = lookUpGameFile(folder_, name);
+        if (!file.exists) {
+            add(number, true, what + " " + inQuotes(name) + " not found");
+            return false;
+        }
+        if (file.caseDiffers)
+            add(number, false, what + " " + inQuotes(name) + " differs in letter case from the file on disk " +
+                                   inQuotes(file.diskName));
+        return true;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::string report_;
+    std::vector<Finding>& out_;
+};
+
+std::string reportPath(const std::filesystem::path& trvPath, const std::string& name) {
+    const std::filesystem::path dir = trvPath.parent_path();
+    return dir.empty() ? name : (dir / name).generic_string();
+}
+
+}  // namespace
+
+std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::string* failure) {
+    std::string readError;
+    const auto lines = readTextLines(trvPath, &readError);
+    if (!lines) {
+        if (failure) *failure = readError;
+        return std::nullopt;
+    }
+    const std::filesystem::path folder =
+        trvPath.parent_path().empty() ? std::filesystem::path(".") : trvPath.parent_path();
+    CheckResult result;
+    result.files = 1;
+    std::vector<Finding> definition;
+    DefinitionChecker check(folder, trvPath.generic_string(), definition);
+
+    const DefinitionParse parse = parseGameDefinition(*lines);
+    for (const auto& issue : parse.errors) check.add(issue.lineNumber, true, issue.reason);
+    // The player accepts the game but refuses such a high-score name: no score is ever kept.
+    for (const auto& issue : parse.warnings) check.add(issue.lineNumber, true, issue.reason);
+    for (std::size_t i = 0; i < lines->size(); ++i) check.checkLine(static_cast<int>(i + 1), (*lines)[i]);
+
+    std::vector<std::pair<int, std::string>> scenes;  // the scenes that the player takes
+    int sceneLines = 0;
+    for (const DefinitionEntry& entry : parse.entries) {
+        switch (entry.key) {
+            case DefinitionKey::AttractFile:
+            case DefinitionKey::EndingFile:
+            case DefinitionKey::CreditsFile:
+                check.checkFile(entry.lineNumber, "movie", entry.text);
+                if (entry.end <= entry.start)
+                    check.add(entry.lineNumber, false, "the movie ends (" + formatSeconds(entry.end) +
+                                                           " s) before it starts (" +
+                                                           formatSeconds(entry.start) + " s)");
+                break;
+            case DefinitionKey::Scene:
+                if (++sceneLines == kMaxScenes + 1)
+                    check.add(entry.lineNumber, false, "more than 20 scenes: this and every later \"scene\" line is ignored");
+                if (sceneLines <= kMaxScenes && check.checkFile(entry.lineNumber, "scene script", entry.text))
+                    scenes.emplace_back(entry.lineNumber, entry.text);
+                break;
+            default: break;
+        }
+    }
+    if (sceneLines == 0 && parse.errors.empty()) check.add(0, true, "the game names no scene to play");
+
+    std::stable_sort(definition.begin(), definition.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    result.findings = std::move(definition);
+
+    std::set<std::string> seen;
+    bool first = true;
+    for (const auto& [line, name] : scenes) {
+        const bool isFirst = first;
+        first = false;
+        if (!seen.insert(lowerAscii(lookUpGameFile(folder, name).diskName)).second) continue;
+        const auto script = readTextLines(resolveGamePath(folder, name), &readError);
+        if (!script) {
+            result.findings.push_back({trvPath.generic_string(), line, true,
+                                       "scene script " + inQuotes(name) + " cannot be read (" + readError + ")"});
+            continue;
+        }
+        ++result.files;
+        std::vector<Finding> own;
+        checkSceneScript(folder, reportPath(trvPath, name), *script, isFirst, own);
+        std::stable_sort(own.begin(), own.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        result.findings.insert(result.findings.end(), own.begin(), own.end());
+    }
+    for (const Finding& f : result.findings) (f.error ? result.errors : result.warnings)++;
+    return result;
+}
+
+}  // namespace tarvo::tools
