@@ -54,7 +54,11 @@ struct DefinitionParse {
 };
 
 // Reads the lines of a definition file without applying them, so that a checker can report
-// on a file without loading it.
+// on a file without loading it. A value that a keyword needs and that is missing, no number,
+// or a whole number outside 16 bits is an error. A "highscore_file" name that is absolute or
+// climbs out of the folder is a warning; its entry then names no file. "author" and
+// "game_name" take the line after the keyword and one blank; blanks before the keyword are
+// skipped first.
 DefinitionParse parseGameDefinition(const std::vector<std::string>& lines);
 
 // 'demo.trv line 3: "lives = 5": "=5" is not a whole number'
@@ -62,7 +66,9 @@ std::string describeIssue(const std::string& fileName, const DefinitionIssue& is
 
 // Reads folder/fileName, applies it to game (the reset, the values, the first scene, credits
 // 0, movieMode Attract when an attract movie is named), creates missing high-score files and
-// says which screen opens first. Reads the whole file before changing anything.
+// says which screen opens first. Reads the whole file before changing anything: on an error
+// (the first bad line, and how many more there are) game is left as it was. A high-score file
+// that cannot be created gives a warning; the game still plays.
 DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& folder,
                                   const std::string& fileName);
 

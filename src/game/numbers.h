@@ -8,8 +8,9 @@
 
 namespace tarvo {
 
-// A decimal number with a point ("12.5", "-3", " 7 "); blanks around it are allowed.
-// Empty text, "=5", "1,5" or trailing garbage give nullopt.
+// A decimal number with a point ("12.5", "-3", " 7 ", "+5", "1e3"); blanks and tabs around it
+// are allowed. Empty text, "=5", "1,5", "inf", "nan", hexadecimal forms, trailing garbage and
+// numbers beyond the range of a double give nullopt.
 std::optional<double> toNumber(std::string_view text);
 
 // A whole number: a number rounded to the nearest whole, halves to even (2.5 -> 2, 3.5 -> 4).

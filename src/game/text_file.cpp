@@ -233,11 +233,19 @@ std::optional<std::string> readFirstLine(const fs::path& path, std::string* erro
 
 fs::path resolveGamePath(const fs::path& folder, const std::string& name) {
     fs::path path = folder;
-    bool lookUp = true;  // false once a folder on the way does not exist in any letter case
+    int added = 0;          // parts appended to the folder that a ".." may take back
+    int missingFrom = 0;    // when not 0: the part, counted like added, found in no letter case
     for (const std::string& part : splitName(name)) {
         // Empty parts come from doubled or leading separators; the name stays under the folder.
         if (part.empty() || part == ".") continue;
-        if (part == ".." || !lookUp || entryExists(path / part)) {
+        // "a\..\b" means "b" even where "a" does not exist, as on the desktops games come from.
+        if (part == ".." && added > 0) {
+            path = path.parent_path();
+            if (--added < missingFrom) missingFrom = 0;
+            continue;
+        }
+        if (part != "..") ++added;
+        if (part == ".." || missingFrom != 0 || entryExists(path / part)) {
             path /= part;
             continue;
         }
@@ -245,7 +253,7 @@ fs::path resolveGamePath(const fs::path& folder, const std::string& name) {
             path /= *match;
         } else {
             path /= part;
-            lookUp = false;
+            missingFrom = added;
         }
     }
     return path;

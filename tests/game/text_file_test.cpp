@@ -87,7 +87,11 @@ TEST(ResolveGamePath, TakesBackslashesAndFindsNamesWhateverTheirCase) {
     // Nothing matches: the name as written, with "\" as a separator.
     EXPECT_EQ(resolveGamePath(root, "videos\\none.avi"), root / "Videos" / "none.avi");
     EXPECT_EQ(resolveGamePath(root, "Nowhere\\Intro.AVI"), root / "Nowhere" / "Intro.AVI");
-    // ".." is kept, so a game may name files beside its folder.
+    // A ".." takes back the part before it, whether that exists or not; one that climbs out of
+    // the folder is kept, so a game may name files beside its folder.
+    EXPECT_EQ(resolveGamePath(root, "nowhere\\..\\Exact.TXT"), root / "exact.txt");
+    EXPECT_EQ(resolveGamePath(root, "videos\\..\\scenes\\level1\\PIER.txt"),
+              root / "Scenes" / "Level1" / "Pier.txt");
     EXPECT_EQ(resolveGamePath(root / "Videos", "..\\EXACT.txt"), root / "Videos" / ".." / "exact.txt");
 }
 
