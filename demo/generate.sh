@@ -2,7 +2,8 @@
 # Makes the demo game in OUTDIR: its videos, drawn with ffmpeg's test sources, captions and tones,
 # and its game definition and scene scripts, copied from demo/game/ beside them.
 # Quiet and idempotent: a video that exists and is newer than this script is not made again, and
-# a game file is copied only when it differs. The high-score file is Tarvo's and is never touched.
+# a game file is copied only when it is missing or older than its source. The high-score file is
+# Tarvo's and is never touched.
 #
 # The times below are the ones the scene scripts in demo/game/ rely on: change them together.
 set -euo pipefail
@@ -42,6 +43,7 @@ hue() { filters+=("hue=h=$1"); }
 # caption ENABLE SIZE COLOUR Y TEXT: one line of text centred across the picture.
 # Texts hold no ":" or "'" (they would need escaping inside the filter graph).
 caption() {
+  case $5 in *[:\']*) echo "generate.sh: caption \"$5\" holds a \":\" or \"'\"" >&2; exit 1 ;; esac
   filters+=("drawtext=fontfile=$font:text='$5':fontsize=$2:fontcolor=$3:x=(w-text_w)/2:y=$4:box=1:boxcolor=black@0.6:boxborderw=10:enable='$1'")
 }
 
@@ -196,7 +198,9 @@ failed=0
 for pid in "${encoders[@]}"; do wait "$pid" || failed=1; done
 if [ $failed != 0 ]; then echo "generate.sh: a video could not be made" >&2; exit 1; fi
 
+# A game file is copied when it is missing or older than its source, so that a copy an author has
+# edited beside the program is kept until the source itself changes.
 for file in "$here"/game/*.trv "$here"/game/*.txt; do
   target="$out/$(basename "$file")"
-  if ! cmp -s "$file" "$target"; then cp "$file" "$target"; fi
+  if [ ! -e "$target" ] || [ "$file" -nt "$target" ]; then cp "$file" "$target"; fi
 done
