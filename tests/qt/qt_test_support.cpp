@@ -1,0 +1,110 @@
+#include "qt_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace tarvo::qt::test {
+namespace {
+
+// Creates the test program's one QApplication before the first test and ends it after the
+// last, as the program itself does around its screens.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        std::setlocale(LC_NUMERIC, "C");  // mpv needs C number formatting
+    }
+    void TearDown() override { app_.reset(); }
+    QApplication& app() { return *app_; }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "test_qt";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+QtEnvironment* environment() {
+    static QtEnvironment* const env =
+        static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+    return env;
+}
+// Registers the environment when the program starts, before the tests run.
+[[maybe_unused]] const QtEnvironment* const registered = environment();
+
+fs::path mediaFolder() {
+#ifdef TARVO_BINARY_DIR
+    fs::path folder = fs::path(TARVO_BINARY_DIR) / "test_media";
+#else
+    fs::path folder = fs::temp_directory_path() / "tarvo_test_media";
+#endif
+    fs::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+QApplication& app() { return environment()->app(); }
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+std::string testVideo(int keyframeEvery, int seconds) {
+    const fs::path file = mediaFolder() / ("testsrc2_g" + std::to_string(keyframeEvery) + "_" +
+                                           std::to_string(seconds) + "s.mp4");
+    if (fs::exists(file)) return file.string();
+    // Test programs run in parallel: each makes its own copy and renames it into place.
+    const fs::path part = file.string() + "." + std::to_string(getpid()) + ".part.mp4";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -t " +
+        std::to_string(seconds) + " -an -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g " +
+        std::to_string(keyframeEvery) + " -keyint_min " + std::to_string(keyframeEvery) +
+        " -sc_threshold 0 '" + part.string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "ffmpeg could not make the test video: " << command;
+        return {};
+    }
+    fs::rename(part, file);
+    return file.string();
+}
+
+TempFolder::TempFolder() {
+    std::random_device random;
+    const fs::path folder =
+        fs::temp_directory_path() / ("tarvo_qt_" + std::to_string(getpid()) + "_" + std::to_string(random()));
+    fs::create_directories(folder);
+    path_ = folder.string();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string TempFolder::write(const std::string& name, const std::string& content) const {
+    const fs::path file = fs::path(path_) / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+}
+
+bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition, int timeoutMs) {
+    const std::int64_t end = platform.nowMs() + timeoutMs;
+    while (!condition()) {
+        if (platform.nowMs() > end) return false;
+        platform.processEvents();
+    }
+    return true;
+}
+
+}  // namespace tarvo::qt::test

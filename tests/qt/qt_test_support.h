@@ -1,0 +1,39 @@
+// What the tests of the real desktop backend share: the one QApplication of the test
+// program, test videos made with ffmpeg, and waits that poll a platform with a time limit.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+
+class QApplication;
+
+namespace tarvo::qt::test {
+
+QApplication& app();
+// True when windows are real X11 windows (under Xvfb or a desktop), not offscreen.
+bool onX11();
+
+// A 640x480 H.264 testsrc2 video at 25 frames a second, without sound, with a keyframe every
+// keyframeEvery frames; made once and kept in a folder of the build.
+std::string testVideo(int keyframeEvery = 15, int seconds = 10);
+// A folder of its own for one test, removed with the object.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+// Processes events until the condition holds or timeoutMs of the platform's clock have passed.
+bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,
+               int timeoutMs = 20000);
+
+}  // namespace tarvo::qt::test
