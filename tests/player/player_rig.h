@@ -98,6 +98,14 @@ protected:
         return rig.opened;
     }
 
+    // Joystick 0 attached and centred, with axes up to 1000 (X) and 800 (Y).
+    void SimJoystickSetup() {
+        sim::SimJoystick& joystick = rig.sim.simJoystick();
+        joystick.xMax = 1000;
+        joystick.yMax = 800;
+        joystick.attach();
+    }
+
     // Virtual time at which the first scene's video reaches position p.
     static std::int64_t at(double p, double sceneStart = 0) {
         return kConnect + static_cast<std::int64_t>((p - sceneStart) * 1000.0 + 0.5);

@@ -1,0 +1,144 @@
+// Where the game screen hands over: at the end of a scene and when the lives run out.
+#include <string>
+#include <vector>
+
+#include "player/scene_player.h"
+#include "player_rig.h"
+
+namespace tarvo::testing {
+namespace {
+
+using S = ScreenId;
+
+struct SceneEndCase {
+    const char* name;
+    std::int16_t sceneIndex;  // of two scenes
+    std::string ending, attract, credits;
+    std::vector<ScreenId> opened;
+    MovieMode mode;
+};
+void PrintTo(const SceneEndCase& c, std::ostream* os) { *os << c.name; }
+
+class SceneEnd : public PlayerTest, public ::testing::WithParamInterface<SceneEndCase> {};
+
+TEST_P(SceneEnd, OpensTheNextSceneOrTheEnding) {
+    const SceneEndCase& c = GetParam();
+    scenes({"videofile v.avi\nendtime 0.2\n", "videofile v.avi\nendtime 0.2\n"});
+    rig.game.sceneIndex = c.sceneIndex;
+    rig.game.currentScene = rig.game.sceneFiles[static_cast<std::size_t>(c.sceneIndex)];
+    rig.game.endingFile = c.ending;
+    rig.game.attractFile = c.attract;
+    rig.game.creditsFile = c.credits;
+    EXPECT_EQ(play(), c.opened);
+    EXPECT_EQ(rig.game.movieMode, c.mode);
+    EXPECT_EQ(rig.game.sceneIndex, 2);
+    EXPECT_EQ(rig.game.currentScene, "s2.txt");
+    EXPECT_EQ(rig.game.lives, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SceneEnd,
+    ::testing::Values(
+        SceneEndCase{"NextScene", 1, "", "", "", {S::Game, S::Game, S::Start}, MovieMode::None},
+        SceneEndCase{"EndingBeforeEverything", 2, "end.avi", "attract.avi", "credits.avi",
+                     {S::Game, S::Movie}, MovieMode::Ending},
+        SceneEndCase{"AttractWithoutEnding", 2, "", "attract.avi", "credits.avi",
+                     {S::Game, S::Movie}, MovieMode::Attract},
+        SceneEndCase{"StartScreenEvenWithCredits", 2, "", "", "credits.avi", {S::Game, S::Start},
+                     MovieMode::None}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, SceneEndStopsAndClosesTheVideo) {
+    scenes({"videofile v.avi\nendtime 0.2\n"});
+    rig.sim.at(at(0.2) - 1, [this] { EXPECT_NE(rig.sim.window("frmMain")->media("mediaMain")->URL(), ""); });
+    play();
+    // The screen is gone once the run ends; the record of the last scene is not.
+    EXPECT_EQ(rig.sim.window("frmMain"), nullptr);
+    EXPECT_EQ(rig.scene.screenClosed, kTrue);
+}
+
+struct LivesCase {
+    const char* name;
+    std::int16_t lives;
+    std::string lifemod;
+    std::int16_t continues;
+    std::string attract;
+    std::vector<ScreenId> opened;
+    std::int16_t livesAfter;
+    std::int16_t continuesAfter;
+    MovieMode mode;
+};
+void PrintTo(const LivesCase& c, std::ostream* os) { *os << c.name; }
+
+class LivesOut : public PlayerTest, public ::testing::WithParamInterface<LivesCase> {};
+
+TEST_P(LivesOut, EndsTheLifeWithOrWithoutAContinue) {
+    const LivesCase& c = GetParam();
+    // The scoremod after the lifemod runs only when the game goes on.
+    scenes({"videofile v.avi\nendtime 3\nevent 1 2\nif_miss\nlifemod " + c.lifemod +
+            "\nscoremod 5\nend_entry\nend_event\n"});
+    rig.game.lives = c.lives;
+    rig.game.continuesLeft = c.continues;
+    rig.game.attractFile = c.attract;
+    rig.game.endingFile = "end.avi";
+    EXPECT_EQ(play(), c.opened);
+    EXPECT_EQ(rig.game.lives, c.livesAfter);
+    EXPECT_EQ(textsOf("lblLives").back(), "Lives: " + std::to_string(c.livesAfter));
+    EXPECT_EQ(rig.game.continuesLeft, c.continuesAfter);
+    const bool goesOn = c.livesAfter > 0;
+    EXPECT_EQ(rig.game.score, goesOn ? 5 : 0);
+    EXPECT_EQ(rig.game.movieMode, c.mode);
+    EXPECT_EQ(rig.game.currentScene, "s1.txt");  // a continue replays this scene
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lives, LivesOut,
+    ::testing::Values(
+        LivesCase{"ContinueLeft", 1, "-1", 1, "", {S::Game, S::Continue}, 0, 0, MovieMode::None},
+        LivesCase{"NoContinueAttract", 1, "-1", 0, "attract.avi", {S::Game, S::Movie}, 0, 0, MovieMode::Attract},
+        // An ending movie is named, but a lost game never shows it.
+        LivesCase{"NoContinueStart", 1, "-1", 0, "", {S::Game, S::Start}, 0, 0, MovieMode::None},
+        LivesCase{"NegativeContinuesOfferNone", 1, "-1", -1, "", {S::Game, S::Start}, 0, -1, MovieMode::None},
+        // Below 0 ends the life just as 0 does, and the line shows the real count.
+        LivesCase{"BelowZeroEndsTheLife", 1, "-2", 2, "", {S::Game, S::Continue}, -1, 1, MovieMode::None},
+        // The game goes on to the end of its last scene: the ending movie.
+        LivesCase{"LifeWonBack", 1, "1", 0, "", {S::Game, S::Movie}, 2, 0, MovieMode::Ending},
+        LivesCase{"LifeLostWithLivesLeft", 3, "-1", 0, "", {S::Game, S::Movie}, 2, 0,
+                  MovieMode::Ending}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, NoLivesAtSceneStartHandsOverBeforeAnyTick) {
+    scenes({"videofile v.avi\nendtime 3\nevent 1 2\nend_event\n"});
+    rig.game.lives = 0;
+    rig.game.continuesLeft = 2;
+    rig.sim.at(1, [this] {
+        EXPECT_FALSE(rig.sim.window("frmMain") && rig.sim.window("frmMain")->isShown());
+    });
+    EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Continue}));
+    EXPECT_EQ(rig.game.continuesLeft, 1);
+    EXPECT_TRUE(textsOf("lblTimer").empty());
+    EXPECT_EQ(textsOf("lblLives"), std::vector<std::string>{"Lives: 0"});
+    EXPECT_EQ(rig.sim.now(), 0);
+}
+
+TEST_F(PlayerTest, WholeGameCarriesScoreAndLivesAcrossScenes) {
+    const std::string scene =
+        "videofile v.avi\nendtime 1.5\nevent 0.5 1 x GO\nif_entry 1\nscoremod 100\nend_entry\n"
+        "if_miss\nlifemod -1\nend_entry\nend_event\n";
+    scenes({scene, scene, scene});
+    rig.game.attractFile = "attract.avi";
+    rig.game.endingFile = "end.avi";
+    // Scene 1 won, scene 2 missed, scene 3 won; each scene opens at the end of the last.
+    for (std::int64_t opening : {std::int64_t{0}, 2 * at(1.5)}) {
+        rig.sim.keyDownAt(opening + at(0.7), platform::VK_SPACE);
+        rig.sim.keyUpAt(opening + at(0.8), platform::VK_SPACE);
+    }
+    EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Game, S::Game, S::Movie}));
+    EXPECT_EQ(rig.game.score, 200);
+    EXPECT_EQ(rig.game.lives, 2);
+    EXPECT_EQ(rig.game.movieMode, MovieMode::Ending);
+    EXPECT_EQ(trace.of("resolve").size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
