@@ -1,0 +1,32 @@
+// Tarvo: starts the real desktop backend and opens the main menu. The program's folder (where
+// games live) is the folder of the executable.
+#include <QApplication>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/runtime/runner.h"
+#include "app/screens.h"
+#include "platform/qt/qt_platform.h"
+#include "player/scene_player.h"
+
+int main(int argc, char** argv) {
+    // The video is embedded in an X11 window: on a Wayland desktop run through XWayland.
+    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvo");
+    QApplication::setApplicationVersion("0.01");
+    // libmpv needs C number formatting, whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    tarvo::qt::QtPlatform platform(app);
+    tarvo::GameState game;
+    tarvo::ScenePlayer scene;
+    tarvo::SceneLines sceneLines{};
+    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    tarvo::Context context{platform, game, scene, sceneLines, folder};
+
+    tarvo::runScreens(context, tarvo::ScreenId::MainMenu, tarvo::makeScreen);
+    return 0;
+}
