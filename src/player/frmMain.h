@@ -47,6 +47,8 @@ private:
     void tick();
     void sceneEnded();
     void lblTimer_Change();
+    // Tells a tracing tool that a window opened (its event line) or closed (0).
+    void traceWindow(std::int16_t openLine);
     // One line "script:line: what" on the error output for game authors; a repeat of the
     // previous report is left out.
     void reportToAuthor(int line, const std::string& text);
@@ -91,6 +93,7 @@ private:
     std::string scriptName_;  // the scene script as the game names it, for messages
     std::string lastReport_;
     int resolvingLine_ = 0;   // the event line being resolved, for messages
+    std::int16_t tracedOpen_ = 0;  // the event line whose window was traced as open
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
 };
 

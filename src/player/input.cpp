@@ -48,7 +48,10 @@ void frmMain::Form_Load() {
     }
 }
 
-void frmMain::Form_Unload() { ctx_.scene.screenClosed = kTrue; }
+void frmMain::Form_Unload() {
+    traceWindow(0);
+    ctx_.scene.screenClosed = kTrue;
+}
 
 void frmMain::checkJoystick() {
     platform::Joystick& joystick = ctx_.platform.joystick();

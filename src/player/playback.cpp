@@ -67,8 +67,7 @@ void frmMain::tick() {
             lblHint->setVisible(true);
             lblHint->setText(sp.hintText);
         }
-        if (sp.eventOpen == kFalse)
-            ctx_.traceEvent("window", {{"line", std::int64_t{sp.eventLine}}, {"open", true}});
+        traceWindow(sp.eventLine);
         sp.eventOpen = kTrue;
         return;
     }
@@ -76,8 +75,7 @@ void frmMain::tick() {
     lblEvent->setText("");
     lblKeys->setText("");
     lblHint->setText("");
-    if (sp.eventOpen != kFalse)
-        ctx_.traceEvent("window", {{"line", std::int64_t{sp.eventLine}}, {"open", false}});
+    traceWindow(0);
     sp.eventOpen = kFalse;
     if (player.currentPosition() >= sp.eventEnd) {
         // A resolution that fails still counts as done, so its actions never run twice.
@@ -116,6 +114,17 @@ void frmMain::sceneEnded() {
         handOver(ScreenId::Movie);
     }
     endGame();
+}
+
+// Pairs every traced opening with a closing on this screen (the closing of the screen closes
+// a window that is open), also when a scene starts with the last one still marked open.
+void frmMain::traceWindow(std::int16_t openLine) {
+    if (openLine != 0 && tracedOpen_ == 0) {
+        ctx_.traceEvent("window", {{"line", std::int64_t{openLine}}, {"open", true}});
+    } else if (openLine == 0 && tracedOpen_ != 0) {
+        ctx_.traceEvent("window", {{"line", std::int64_t{tracedOpen_}}, {"open", false}});
+    }
+    tracedOpen_ = openLine;
 }
 
 void frmMain::reportToAuthor(int line, const std::string& text) {

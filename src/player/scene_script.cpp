@@ -1,4 +1,5 @@
 // Scene start, the scene script loader and the event lookup.
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ void frmMain::startScene() {
         loadSceneScript(resolveGamePath(ctx_.folder, game.currentScene));
     } catch (const SceneError& error) {
         endOnError(where(error.line()) + error.what());
+    } catch (const std::exception& error) {
+        endOnError(where(0) + error.what());
     }
     if (sp.videoPath.empty())
         endOnError(where(0) + "no video to play: the script has no \"videofile\" line.");

@@ -132,6 +132,19 @@ TEST_F(PlayerTest, ScriptWithoutVideofilePlaysThePreviousSceneVideoFromItsOwnSta
     EXPECT_EQ(rig.game.sceneIndex, 2);
 }
 
+TEST_F(PlayerTest, WindowTraceComesInPairsAlsoWhenASceneEndsInsideAWindow) {
+    scenes({"videofile v.avi\nendtime 1.5\nevent 1 2 x\nend_event\n",
+            "endtime 1.5\nevent 0.5 1 x\nend_event\n"});
+    play();
+    const auto windows = trace.of("window");
+    ASSERT_EQ(windows.size(), 4u);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i].flag("open"), i % 2 == 0) << i;
+        EXPECT_EQ(windows[i].number("line"), i < 2 ? 3 : 2) << i;
+    }
+    EXPECT_EQ(windows[1].t, at(1.5));  // closed with the first scene's screen
+}
+
 struct FaultCase {
     const char* name;
     std::string script;  // "" : the scene's script file is missing
