@@ -56,7 +56,8 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
 bool FormWidget::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The frame's size is known only after the window manager has framed the shown window.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && isVisible() &&
         onFrameKnown)
         onFrameKnown();
     return handled;

@@ -1,0 +1,226 @@
+// The Qt window layer: close box, timers, sizes in twips, controls, message box, event pump.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <stdexcept>
+
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_window.h"
+#include "qt_test_support.h"
+
+namespace tarvo::qt::test {
+namespace {
+
+using platform::Rect;
+
+class QtWindowTest : public ::testing::Test {
+protected:
+    QtPlatform platform_{app()};
+    std::unique_ptr<platform::Window> window_ = platform_.createWindow("frmTest");
+    QWidget& widget() { return static_cast<QtWindow&>(*window_).widget(); }
+    template <class W>
+    W* child(const char* name) { return widget().findChild<W*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(QtWindowTest, the_close_box_hides_stops_timers_and_calls_the_handler_once) {
+    int closes = 0, ticks = 0;
+    window_->onClose([&] { ++closes; });
+    platform::Timer* timer = window_->addTimer("timerTest", 1, true);
+    timer->onTimer([&] { ++ticks; });
+    window_->show();
+    ASSERT_TRUE(waitUntil(platform_, [&] { return ticks > 0; }));
+
+    widget().close();  // what the window's close box sends
+    EXPECT_TRUE(window_->isClosed());
+    EXPECT_FALSE(widget().isVisible());
+    EXPECT_EQ(closes, 1);
+    const int ticksAtClose = ticks;
+    const std::int64_t until = platform_.nowMs() + 100;
+    while (platform_.nowMs() < until) platform_.processEvents();
+    EXPECT_EQ(ticks, ticksAtClose) << "a closed window's timer still ticks";
+
+    window_->close();
+    widget().close();
+    EXPECT_EQ(closes, 1);
+    timer->setEnabled(true);
+    platform_.processEvents();
+    EXPECT_EQ(ticks, ticksAtClose);
+}
+
+TEST_F(QtWindowTest, a_timer_tick_never_runs_inside_its_own_tick) {
+    int depth = 0, maxDepth = 0, ticks = 0, otherTicks = 0;
+    platform::Timer* timer = window_->addTimer("timerSelf", 1, true);
+    timer->onTimer([&] {
+        ++ticks;
+        maxDepth = std::max(maxDepth, ++depth);
+        // A handler that pumps events itself, as a wait inside a tick does.
+        for (int i = 0; i < 5; ++i) platform_.processEvents();
+        --depth;
+    });
+    platform::Timer* other = window_->addTimer("timerOther", 1, true);
+    other->onTimer([&] { ++otherTicks; });
+    ASSERT_TRUE(waitUntil(platform_, [&] { return ticks >= 5; }));
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_GT(otherTicks, 0);
+
+    timer->setEnabled(false);
+    const int stoppedAt = ticks;
+    for (int i = 0; i < 5; ++i) platform_.processEvents();
+    EXPECT_EQ(ticks, stoppedAt);
+    EXPECT_FALSE(timer->isEnabled());
+}
+
+TEST_F(QtWindowTest, sizes_are_twips_and_the_window_is_centred) {
+    window_->setBorderStyle(platform::BorderStyle::FixedSingle);
+    window_->setInnerSize(4065, 3975);
+    window_->show();
+    EXPECT_EQ(widget().size(), QSize(271, 265));
+    EXPECT_EQ(widget().minimumSize(), widget().maximumSize()) << "a fixed border is not resizable";
+    EXPECT_FALSE(widget().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(widget().windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(widget().windowFlags() & Qt::WindowCloseButtonHint);
+    // The frame, and so the centred place, is final once the window system has framed it.
+    const QRect area = widget().screen()->availableGeometry();
+    const auto offCentre = [&] { return widget().frameGeometry().center() - area.center(); };
+    EXPECT_TRUE(waitUntil(platform_, [&] { return offCentre().manhattanLength() <= 2; }, 5000))
+        << "off centre by " << offCentre().x() << ", " << offCentre().y();
+    EXPECT_EQ(widget().size(), QSize(271, 265));
+
+    auto sizable = platform_.createWindow("frmSizable");
+    sizable->setBorderStyle(platform::BorderStyle::Sizable);
+    sizable->setOuterSize(6675, 5265);
+    QWidget& form = static_cast<QtWindow&>(*sizable).widget();
+    EXPECT_NE(form.minimumSize(), form.maximumSize());
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(QtWindowTest, labels_take_place_font_colours_alignment_and_border) {
+    platform::Label* label = window_->addLabel("lblScore", Rect{360, 0, 2175, 375});
+    label->setFont({"Courier", 9.75, true});
+    label->setColors(platform::kYellow, platform::kBlack);
+    label->setAlignment(platform::Alignment::Center);
+    label->setBorder(true);
+    label->setText("Score: 10\r\nnext");
+    QLabel* shown = child<QLabel>("lblScore");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->geometry(), QRect(24, 0, 145, 25));
+    EXPECT_EQ(QFontInfo(shown->font()).family(), "Liberation Mono");
+    EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), 9.75);
+    EXPECT_TRUE(shown->font().bold());
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_TRUE(shown->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(shown->frameShape(), QFrame::Box);
+    EXPECT_EQ(shown->text(), "Score: 10\nnext");
+    EXPECT_EQ(label->text(), "Score: 10\r\nnext");
+
+    label->setFontSize(20);
+    EXPECT_EQ(label->font(), (platform::Font{"Courier", 20, true}));
+    EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), 20);
+    label->setVisible(false);
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(shown->isHidden());
+    // Default colours are the toolkit's, even on a black window.
+    label->setColors(platform::kDefaultColor, platform::kDefaultColor);
+    window_->setBackground(platform::kBlack);
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText),
+              QApplication::palette().color(QPalette::WindowText));
+}
+
+TEST_F(QtWindowTest, buttons_options_and_the_file_list) {
+    platform::Button* play = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    int clicks = 0;
+    play->onClick([&] { ++clicks; });
+    QPushButton* button = child<QPushButton>("cmdPlay");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "&Play!");  // Qt's own access-key mark
+    EXPECT_EQ(play->caption(), "&Play!");
+    play->click();
+    button->click();
+    EXPECT_EQ(clicks, 2);
+
+    platform::OptionButton* keyboard = window_->addOptionButton("optKeyboard", {}, "Keyboard");
+    platform::OptionButton* joystick = window_->addOptionButton("optJoystick", {}, "Joystick");
+    keyboard->setSelected(true);
+    EXPECT_TRUE(keyboard->isSelected());
+    joystick->setSelected(true);
+    EXPECT_TRUE(joystick->isSelected());
+    EXPECT_FALSE(keyboard->isSelected());
+    joystick->setSelected(false);
+    EXPECT_FALSE(joystick->isSelected());
+
+    TempFolder folder;
+    for (const char* name : {"b.trv", "GAME.TRV", "a.Trv", "notes.txt", "c.trv.bak"})
+        folder.write(name, "x");
+    platform::FileList* files = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
+    files->setFolder(folder.path(), "*.trv");
+    EXPECT_EQ(files->names(), (std::vector<std::string>{"a.Trv", "b.trv", "GAME.TRV"}));
+    QListWidget* list = child<QListWidget>("fileGames");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(files->selectedName(), "");
+    files->select("GAME.TRV");
+    EXPECT_EQ(files->selectedName(), "GAME.TRV");
+    list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);  // as a click does
+    EXPECT_EQ(files->selectedName(), "b.trv");
+    files->select("");
+    EXPECT_EQ(files->selectedName(), "");
+}
+
+TEST_F(QtWindowTest, an_exception_from_a_handler_comes_out_of_process_events) {
+    platform::Button* button = window_->addButton("cmdThrow", {}, "Throw");
+    button->onClick([] { throw std::runtime_error("from the handler"); });
+    child<QPushButton>("cmdThrow")->click();  // inside Qt's signal delivery
+    EXPECT_THROW(platform_.processEvents(), std::runtime_error);
+    EXPECT_NO_THROW(platform_.processEvents());
+    EXPECT_THROW(button->click(), std::runtime_error);  // called directly: no holding back
+}
+
+TEST_F(QtWindowTest, the_message_box_has_the_text_the_title_and_only_ok) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), "Can't");
+        EXPECT_EQ(box->text(), "Please select a game.\nsecond line");
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform_.messageBox("Please select a game.\r\nsecond line", "Can't");
+    EXPECT_TRUE(seen);
+}
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST_F(QtWindowTest, an_idle_event_pump_neither_blocks_nor_spins) {
+    window_->show();
+    const std::int64_t start = platform_.nowMs();
+    const double cpuStart = processSeconds();
+    int passes = 0;
+    while (platform_.nowMs() - start < 1000) {
+        platform_.processEvents();
+        ++passes;
+    }
+    const double cpu = processSeconds() - cpuStart;
+    EXPECT_GE(passes, 5) << "the pump waited too long with nothing to do";
+    EXPECT_LT(cpu, 0.3) << "an idle pump spent " << cpu << " s of processor time in 1 s";
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
