@@ -1,10 +1,10 @@
 // Scene start, the scene script loader and the event lookup.
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/scene_script.h"
 #include "game/text_file.h"
 #include "player/frmMain.h"
 #include "player/scene_player.h"
@@ -43,40 +43,27 @@ void frmMain::startScene() {
 
 void frmMain::loadSceneScript(const std::filesystem::path& path) {
     ScenePlayer& sp = ctx_.scene;
-    SceneLines& lines = ctx_.sceneLines;
     sp.sceneStart = 0;
     sp.sceneEnd = 0;
     sp.eventLine = 1;
-    for (std::string& slot : lines) slot.clear();
+    for (std::string& slot : ctx_.sceneLines) slot.clear();
 
     std::string readError;
     const auto text = readTextLines(path, &readError);
     if (!text) throw SceneError(0, "the scene script cannot be read (" + readError + ").");
+    // The same reading as the authoring tools give, so they agree with the game line by line.
+    SceneScript script = parseSceneScript(*text);
+    if (!script.errors.empty())
+        throw SceneError(script.errors.front().line, script.errors.front().message);
 
-    int lineNumber = 0;
-    for (const std::string& raw : *text) {
-        ++lineNumber;
-        const std::string line = trimSpaces(raw);
-        if (line.empty() || line.front() == ';') continue;
-        splitFields(line, sp.fields);
-        const std::string keyword = lowerAscii(sp.fields[1]);
-        if (keyword == "videofile") {
-            sp.videoPath = resolveGamePath(ctx_.folder, sp.fields[2]).string();
-            sp.videoOrigin = scriptName_ + ", line " + std::to_string(lineNumber);
-        } else if (keyword == "starttime" || keyword == "endtime") {
-            const auto seconds = toNumber(sp.fields[2]);
-            if (!seconds)
-                throw SceneError(lineNumber, "\"" + keyword + "\" needs a number of seconds, not \"" +
-                                                 sp.fields[2] + "\".");
-            (keyword == "starttime" ? sp.sceneStart : sp.sceneEnd) = *seconds;
-        } else {
-            if (lineNumber > kSceneLineSlots)
-                throw SceneError(lineNumber, "a scene script holds at most " +
-                                                 std::to_string(kSceneLineSlots) +
-                                                 " lines of events and actions.");
-            lines[lineNumber] = line;
-        }
+    // Without a "videofile" line the previous scene's video plays again.
+    if (script.videoLine != 0) {
+        sp.videoPath = resolveGamePath(ctx_.folder, script.videoFile).string();
+        sp.videoOrigin = scriptName_ + ", line " + std::to_string(script.videoLine);
     }
+    sp.sceneStart = script.sceneStart;
+    sp.sceneEnd = script.sceneEnd;
+    ctx_.sceneLines = script.lines;
     findNextEvent();
 }
 
