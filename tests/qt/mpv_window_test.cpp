@@ -1,0 +1,81 @@
+// The mpv adapter in a real window: the picture is there and keeps moving while the
+// user-interface thread is busy. Needs an X display (Xvfb in the test run).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/qt/mpv_player.h"
+#include "platform/qt/qt_platform.h"
+#include "qt_test_support.h"
+
+namespace tarvo::qt::test {
+namespace {
+
+// Grabs what the screen shows where the widget is, mpv's own child window included.
+QImage screenshot(QWidget& widget) {
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    return widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double share(const QImage& image, const std::function<bool(int, int)>& test) {
+    int hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) hits += test(x, y) ? 1 : 0;
+    return static_cast<double>(hits) / (image.width() * image.height());
+}
+
+std::string keep(const QImage& image, const std::string& name) {
+    const auto path = std::filesystem::path(testVideo()).parent_path() / name;
+    image.save(QString::fromStdString(path.string()));
+    return path.string();
+}
+
+TEST(MpvWindow, the_picture_shows_and_moves_while_the_interface_thread_is_busy) {
+    if (!onX11()) GTEST_SKIP() << "needs an X display";
+    const std::string video = testVideo(15, 10);
+    QtPlatform platform(app());
+    auto window = platform.createWindow("frmMain");
+    window->setOuterSize(6750, 5295);
+    window->setBackground(platform::kBlack);
+    auto* player = dynamic_cast<MpvPlayer*>(window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
+    ASSERT_NE(player, nullptr);
+    window->show();
+    player->setURL(video);
+    ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 1.0; }))
+        << "status " << player->status() << ": " << player->errorText();
+    const std::string output = player->currentVideoOutput();
+    std::cout << "video output: " << output << "\n";
+    EXPECT_NE(output, "") << player->errorText();
+    EXPECT_EQ(player->errorText(), "");
+
+    QWidget& video_area = player->videoWidget();
+    const QImage before = screenshot(video_area);
+    const double positionBefore = player->currentPosition();
+    // Busy for a second: no events processed, as in a wait of the game screen.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const QImage after = screenshot(video_area);
+    const double positionAfter = player->currentPosition();
+    std::cout << "screenshots: " << keep(before, "mpv_window_before.png") << " "
+              << keep(after, "mpv_window_after.png") << "\n";
+
+    ASSERT_EQ(before.size(), after.size());
+    const double lit = share(before, [&](int x, int y) { return qGray(before.pixel(x, y)) > 24; });
+    EXPECT_GT(lit, 0.4) << "the picture is mostly black";
+    const double changed =
+        share(before, [&](int x, int y) { return before.pixel(x, y) != after.pixel(x, y); });
+    EXPECT_GT(changed, 0.01) << "the picture did not move while the thread was busy";
+    EXPECT_GE(positionAfter - positionBefore, 0.8);
+    window->close();
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
