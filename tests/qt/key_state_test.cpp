@@ -1,0 +1,142 @@
+// Key states from real Qt key events, delivered through the application as the toolkit does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/qt/qt_platform.h"
+#include "qt_test_support.h"
+
+namespace tarvo::qt::test {
+namespace {
+
+using namespace platform;
+
+constexpr std::int16_t kReleased = 0, kReleasedToggled = 1, kHeld = -128, kHeldToggled = -127;
+
+class QtKeyStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent_.resize(100, 100);
+        child_ = new QWidget(&parent_);
+        child_->setFocusPolicy(Qt::StrongFocus);
+    }
+    // A key event as Qt delivers it: to the focus widget, and on to its parent when unhandled.
+    void send(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool autoRepeat = false, const QString& text = {}) {
+        for (QWidget* target : {child_, static_cast<QWidget*>(&parent_)}) {
+            QKeyEvent event(type, key, modifiers, text, autoRepeat);
+            QCoreApplication::sendEvent(target, &event);
+        }
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::KeyPress, key, modifiers);
+    }
+    void release(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        send(QEvent::KeyRelease, key, modifiers);
+    }
+    std::int16_t state(int vk) { return platform_.keys().GetKeyState(vk); }
+
+    QtPlatform platform_{app()};
+    QWidget parent_;
+    QWidget* child_ = nullptr;
+};
+
+TEST_F(QtKeyStateTest, each_key_maps_to_its_virtual_key) {
+    const struct {
+        int qtKey;
+        int vk;
+    } keys[] = {{Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE}, {Qt::Key_Left, VK_LEFT},
+                {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN},
+                {Qt::Key_1, VK_1},           {Qt::Key_2, VK_2},         {Qt::Key_B, VK_B},
+                {Qt::Key_M, VK_M},           {Qt::Key_V, VK_V}};
+    const int all[] = {VK_ESCAPE, VK_SPACE, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_1, VK_2, VK_B, VK_M, VK_V};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.vk);
+        press(key.qtKey);
+        for (int vk : all) EXPECT_EQ(state(vk) & 0x1000, vk == key.vk ? 0x1000 : 0) << vk;
+        release(key.qtKey);
+        EXPECT_EQ(state(key.vk) & 0x1000, 0);
+    }
+    press(Qt::Key_A);  // read by nobody
+    for (int vk : all) EXPECT_EQ(state(vk) & 0x1000, 0);
+    release(Qt::Key_A);
+}
+
+TEST_F(QtKeyStateTest, the_toggle_flips_at_each_press_seen_once_however_often_delivered) {
+    EXPECT_EQ(state(VK_SPACE), kReleased);
+    press(Qt::Key_Space);
+    EXPECT_EQ(state(VK_SPACE), kHeldToggled);
+    release(Qt::Key_Space);
+    EXPECT_EQ(state(VK_SPACE), kReleasedToggled);
+    press(Qt::Key_Space);
+    EXPECT_EQ(state(VK_SPACE), kHeld);
+    release(Qt::Key_Space);
+    EXPECT_EQ(state(VK_SPACE), kReleased);
+    // Shift does not make V another key.
+    send(QEvent::KeyPress, Qt::Key_V, Qt::ShiftModifier, false, "V");
+    EXPECT_EQ(state(VK_V), kHeldToggled);
+    send(QEvent::KeyRelease, Qt::Key_V, Qt::NoModifier, false, "v");
+    EXPECT_EQ(state(VK_V), kReleasedToggled);
+}
+
+TEST_F(QtKeyStateTest, auto_repeat_neither_releases_nor_toggles) {
+    press(Qt::Key_Left);
+    ASSERT_EQ(state(VK_LEFT), kHeldToggled);
+    for (int i = 0; i < 3; ++i) {  // X11 repeats a held key as release and press pairs
+        send(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, true);
+        EXPECT_EQ(state(VK_LEFT), kHeldToggled);
+        send(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, true);
+        EXPECT_EQ(state(VK_LEFT), kHeldToggled);
+    }
+    release(Qt::Key_Left);
+    EXPECT_EQ(state(VK_LEFT), kReleasedToggled);
+}
+
+TEST_F(QtKeyStateTest, losing_the_focus_releases_every_key_and_keeps_toggles) {
+    for (QEvent::Type loss : {QEvent::ApplicationStateChange, QEvent::ApplicationDeactivate}) {
+        SCOPED_TRACE(loss);
+        press(Qt::Key_B);
+        press(Qt::Key_Up);
+        const std::int16_t toggledB = state(VK_B) & 1;
+        if (loss == QEvent::ApplicationStateChange) {
+            QApplicationStateChangeEvent event(Qt::ApplicationInactive);
+            QCoreApplication::sendEvent(&app(), &event);
+        } else {
+            QEvent event(QEvent::ApplicationDeactivate);
+            QCoreApplication::sendEvent(&app(), &event);
+        }
+        EXPECT_EQ(state(VK_B) & 0x1000, 0);
+        EXPECT_EQ(state(VK_UP) & 0x1000, 0);
+        EXPECT_EQ(state(VK_B) & 1, toggledB);
+        // The release that went elsewhere arrives later, if at all, and changes nothing.
+        release(Qt::Key_B);
+        release(Qt::Key_Up);
+        EXPECT_EQ(state(VK_B) & 1, toggledB);
+    }
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(&app(), &active);
+    press(Qt::Key_M);
+    EXPECT_EQ(state(VK_M) & 0x1000, 0x1000) << "an active application keeps its keys";
+    release(Qt::Key_M);
+}
+
+TEST_F(QtKeyStateTest, keypad_digits_are_not_the_main_row_but_keypad_arrows_are_arrows) {
+    press(Qt::Key_1, Qt::KeypadModifier);
+    press(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(state(VK_1), kReleased);
+    EXPECT_EQ(state(VK_2), kReleased);
+    release(Qt::Key_1, Qt::KeypadModifier);
+    release(Qt::Key_2, Qt::KeypadModifier);
+    press(Qt::Key_1);
+    EXPECT_EQ(state(VK_1), kHeldToggled);
+    release(Qt::Key_1);
+    press(Qt::Key_Down, Qt::KeypadModifier);
+    EXPECT_EQ(state(VK_DOWN), kHeldToggled);
+    release(Qt::Key_Down, Qt::KeypadModifier);
+    EXPECT_EQ(state(VK_DOWN), kReleasedToggled);
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
