@@ -1,0 +1,184 @@
+// One scene of a game played on the real desktop backend (Qt, libmpv): a generated video, a
+// key press sent as a real Qt key event while the first window is open, none in the second,
+// and the score and lives that result. Runs offscreen, or on the display that DISPLAY names.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/runtime/runner.h"
+#include "platform/qt/qt_platform.h"
+#include "player/frmMain.h"
+#include "player/scene_player.h"
+
+namespace tarvo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test program's one QApplication, made before the first test as the program does.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        std::setlocale(LC_NUMERIC, "C");  // libmpv needs C number formatting
+    }
+    void TearDown() override { app_.reset(); }
+    QApplication& app() { return *app_; }
+
+private:
+    int argc_ = 1;
+    char name_[9] = "test_e2e";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+QtEnvironment* environment() {
+    static QtEnvironment* const env =
+        static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+    return env;
+}
+[[maybe_unused]] const QtEnvironment* const registered = environment();
+
+class Folder {
+public:
+    Folder() : path_(fs::temp_directory_path() / ("tarvo_e2e_" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+
+private:
+    fs::path path_;
+};
+
+// A screen this test does not play: it shows up in the log and ends the run.
+class EndScreen : public Screen {
+public:
+    EndScreen(Context& context, ScreenId id) : Screen(context), window_(context.platform.createWindow(screenName(id))) {}
+
+protected:
+    void Form_Load() override { handOver(ScreenId::None); }
+    platform::Window& window() override { return *window_; }
+
+private:
+    std::unique_ptr<platform::Window> window_;
+};
+
+QWidget* gameWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("frmMain") && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+void sendKey(QEvent::Type type, Qt::Key key) {
+    if (QWidget* target = gameWindow())
+        QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier));
+}
+
+// Presses Space as the window of the event on line pressLine opens, and notes when inputs and
+// resolutions happen.
+class Player : public Trace {
+public:
+    Player(platform::Platform& platform, int pressLine) : platform_(platform), pressLine_(pressLine) {}
+
+    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
+        auto field = [&](const char* key) -> const TraceValue& {
+            for (const TraceField& f : fields)
+                if (f.key == key) return f.value;
+            throw std::logic_error("no trace field " + std::string(key));
+        };
+        if (kind == "window" && std::get<bool>(field("open")) &&
+            std::get<std::int64_t>(field("line")) == pressLine_ && pressedAt < 0) {
+            pressedAt = platform_.nowMs();
+            sendKey(QEvent::KeyPress, Qt::Key_Space);
+            QTimer::singleShot(300, [] { sendKey(QEvent::KeyRelease, Qt::Key_Space); });
+        } else if (kind == "input") {
+            inputs.push_back(std::get<std::string>(field("code")));
+            if (recordedAt < 0) recordedAt = platform_.nowMs();
+        } else if (kind == "resolve") {
+            resolvedInputs.push_back(std::get<std::string>(field("input")));
+        }
+    }
+
+    std::int64_t pressedAt = -1, recordedAt = -1;
+    std::vector<std::string> inputs, resolvedInputs;
+
+private:
+    platform::Platform& platform_;
+    int pressLine_;
+};
+
+TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
+    Folder folder;
+    const std::string video = (folder.path() / "scene.mp4").string();
+    const std::string ffmpeg =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 9 -an "
+        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 15 '" + video + "'";
+    ASSERT_EQ(std::system(ffmpeg.c_str()), 0) << ffmpeg;
+    // Line 5 is the first event, line 11 the second; windows of 2 s leave a busy machine time.
+    folder.write("scene.txt",
+                 "; end-to-end scene\nvideofile scene.mp4\nstarttime 1\nendtime 7.5\n"
+                 "event 2 4 x PRESS\nif_entry 1\nscoremod 100\nend_entry\nif_miss\nlifemod -1\n"
+                 "end_entry\nend_event\nevent 5 7 x\nif_entry 1\nscoremod 10\nend_entry\n"
+                 "if_miss\nlifemod -1\nend_entry\nend_event\n");
+
+    qt::QtPlatform platform(environment()->app());
+    GameState game;
+    game.gameName = "E2E";
+    game.lives = 3;
+    game.sceneCount = 1;
+    game.sceneIndex = 1;
+    game.sceneFiles[1] = game.currentScene = "scene.txt";
+    ScenePlayer scene;
+    SceneLines lines{};
+    Player player(platform, 5);
+    Context context{platform, game, scene, lines, folder.path(), &player};
+
+    // A safety net: a scene that never ends is closed as its close box would.
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::closeAllWindows();
+    });
+    watchdog.start(90'000);
+
+    std::vector<ScreenId> opened;
+    runScreens(context, ScreenId::Game, [&](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+        opened.push_back(id);
+        if (id == ScreenId::Game) return std::make_unique<frmMain>(c);
+        return std::make_unique<EndScreen>(c, id);
+    });
+
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
+    EXPECT_EQ(player.inputs, std::vector<std::string>{"1"});
+    EXPECT_EQ(player.resolvedInputs, (std::vector<std::string>{"1", ""}));
+    EXPECT_EQ(game.score, 100);
+    EXPECT_EQ(game.lives, 2);
+    ASSERT_GE(player.recordedAt, 0);
+    std::printf("key press to its recording: %lld ms\n",
+                static_cast<long long>(player.recordedAt - player.pressedAt));
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
