@@ -233,8 +233,9 @@ private:
                 if (events_[i].start > position) { next = i; break; }
             if (next == events_.size()) break;
             const EventInfo& e = events_[next];
-            if (script_.endLine != 0 && std::max(e.start, e.end) >= script_.sceneEnd) break;
             chosen[next] = true;
+            // Current until the scene ends: no later event gets its turn.
+            if (script_.endLine != 0 && std::max(e.start, e.end) >= script_.sceneEnd) break;
             // Resolved at the first tick past its end, or at once when that has passed; a window
             // that ends before it starts stays current until the video passes its start.
             const double after = std::max({position, e.end, script_.sceneStart});

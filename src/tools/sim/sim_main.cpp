@@ -1,1 +1,68 @@
-int main() { return 0; }
+// tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
+//                    [--any-video] [--solve]
+// Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
+// finds inputs that lose no life and prints them as an input script.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "game/numbers.h"
+#include "tools/sim/input_script.h"
+#include "tools/sim/simulation.h"
+#include "tools/sim/solver.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
+                 "                [--all-labels] [--any-video] [--solve]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tarvo::tools;
+    SimOptions options;
+    std::string game, inputFile;
+    bool solve = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--joystick") options.joystick = true;
+        else if (arg == "--quiet") options.quiet = true;
+        else if (arg == "--all-labels") options.allLabels = true;
+        else if (arg == "--any-video") options.anyVideo = true;
+        else if (arg == "--solve") solve = true;
+        else if (arg == "--input" && i + 1 < argc) inputFile = argv[++i];
+        else if (arg == "--until" && i + 1 < argc) {
+            const auto ms = tarvo::toWhole32(argv[++i]);
+            if (!ms || *ms <= 0) return usage();
+            options.untilMs = *ms;
+        } else if (arg.rfind("-", 0) == 0 || !game.empty()) return usage();
+        else game = arg;
+    }
+    if (game.empty()) return usage();
+
+    InputScript script;
+    if (!inputFile.empty()) {
+        std::ifstream in(inputFile, std::ios::binary);
+        if (!in) {
+            std::cerr << "tarvo-sim: cannot read " << inputFile << '\n';
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<InputError> errors;
+        script = parseInputScript(text.str(), errors);
+        for (const auto& e : errors) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
+        if (!errors.empty()) return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(game, ec)) {
+        std::cerr << "tarvo-sim: " << game << ": no such game definition\n";
+        return 2;
+    }
+    if (solve) return solveGame(game, script, options, std::cout);
+    const SimResult result = runSimulation(game, script, options, &std::cout);
+    return result.started ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+// tarvo-sim --solve: finds, event by event, an input that loses no life, by replaying the game
+// from its start with each candidate input (the simulator is deterministic and fast).
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/sim/input_script.h"
+#include "tools/sim/simulation.h"
+
+namespace tarvo::tools {
+
+struct Impasse {
+    std::string scene;
+    int line = 0;
+    double windowStart = 0, windowEnd = 0;
+    bool windowOpened = false;
+};
+
+struct Solution {
+    InputScript script;           // the winning input: the base script and one rule an input
+    std::vector<Impasse> impasses;  // events that every input (or no input) loses a life at
+    SimResult final;              // the replay of script
+};
+
+// base: the author's script (settings, and how the game is started); when it has no rules,
+// the game is started with a credit and key 2.
+Solution solve(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options);
+
+// The whole script as the language writes it, with the impasses as comments.
+std::string formatSolution(const Solution& solution, const std::string& gameName);
+
+// Solves, prints the script and the final state; 0 when every event was passed.
+int solveGame(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options,
+              std::ostream& out);
+
+}  // namespace tarvo::tools

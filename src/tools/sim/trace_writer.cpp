@@ -1,0 +1,95 @@
+#include "tools/sim/trace_writer.h"
+
+#include <charconv>
+
+namespace tarvo::tools {
+namespace {
+
+std::string number(double value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\u%04x", c);
+                    out += hex;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string TraceWriter::text(const std::string& value) const {
+    if (!hidden_.empty() && value.rfind(hidden_, 0) == 0)
+        return jsonString(shown_ + value.substr(hidden_.size()));
+    return jsonString(value);
+}
+
+void TraceWriter::write(std::int64_t t, std::string_view kind,
+                        std::initializer_list<TraceField> fields) {
+    std::string line = "{\"t\":" + std::to_string(t) + ",\"kind\":" + jsonString(kind);
+    for (const TraceField& field : fields) {
+        line += "," + jsonString(field.key) + ":";
+        if (const auto* i = std::get_if<std::int64_t>(&field.value)) line += std::to_string(*i);
+        else if (const auto* d = std::get_if<double>(&field.value)) line += number(*d);
+        else if (const auto* b = std::get_if<bool>(&field.value)) line += *b ? "true" : "false";
+        else line += text(std::get<std::string>(field.value));
+    }
+    out_ << line << "}\n";
+}
+
+void TraceWriter::writeState(std::int64_t t, const GameState& g, const std::string& end) {
+    std::string line = "{\"t\":" + std::to_string(t) + ",\"kind\":\"state\",\"end\":" + jsonString(end);
+    auto add = [&](const char* name, const std::string& value) {
+        line += ",\"" + std::string(name) + "\":" + value;
+    };
+    auto whole = [](std::int64_t v) { return std::to_string(v); };
+    add("useJoystick", whole(g.useJoystick));
+    add("attractStart", number(g.attractStart));
+    add("attractEnd", number(g.attractEnd));
+    add("endingStart", number(g.endingStart));
+    add("endingEnd", number(g.endingEnd));
+    add("creditsStart", number(g.creditsStart));
+    add("creditsEnd", number(g.creditsEnd));
+    add("gameVersion", number(g.gameVersion));
+    add("sceneCount", whole(g.sceneCount));
+    add("sceneIndex", whole(g.sceneIndex));
+    add("startLives", whole(g.startLives));
+    add("startContinues", whole(g.startContinues));
+    add("sceneRandFirst", whole(g.sceneRandFirst));
+    add("sceneRandSecond", whole(g.sceneRandSecond));
+    add("credits", whole(g.credits));
+    add("lives", whole(g.lives));
+    add("continuesLeft", whole(g.continuesLeft));
+    add("score", whole(g.score));
+    add("hiScore", whole(g.hiScore));
+    add("currentScene", text(g.currentScene));
+    add("gameName", text(g.gameName));
+    add("author", text(g.author));
+    add("attractFile", text(g.attractFile));
+    add("endingFile", text(g.endingFile));
+    add("creditsFile", text(g.creditsFile));
+    add("highScorePath", text(g.highScorePath));
+    add("movieMode", jsonString(movieModeName(g.movieMode)));
+    std::string scenes = "[";
+    for (int i = 1; i <= kMaxScenes; ++i) scenes += (i > 1 ? "," : "") + text(g.sceneFiles[i]);
+    add("sceneFiles", scenes + "]");
+    out_ << line << "}\n";
+}
+
+}  // namespace tarvo::tools

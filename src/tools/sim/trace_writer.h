@@ -1,0 +1,34 @@
+// The JSON Lines trace of tarvo-sim: one object a line, each with "t" (virtual ms) and "kind".
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/runtime/screen.h"
+#include "game/game_state.h"
+
+namespace tarvo::tools {
+
+std::string jsonString(std::string_view text);
+
+class TraceWriter {
+public:
+    // Texts that start with `hidden` are written with `shown` in its place: the simulator plays
+    // from a scratch folder, and the trace names the game's own folder.
+    TraceWriter(std::ostream& out, std::string hidden = {}, std::string shown = {})
+        : out_(out), hidden_(std::move(hidden)), shown_(std::move(shown)) {}
+
+    void write(std::int64_t t, std::string_view kind, std::initializer_list<TraceField> fields);
+    // The final "state" line: every GameState field under its own name, and why the run ended.
+    void writeState(std::int64_t t, const GameState& game, const std::string& end);
+
+private:
+    std::string text(const std::string& value) const;
+    std::ostream& out_;
+    std::string hidden_, shown_;
+};
+
+}  // namespace tarvo::tools
