@@ -17,8 +17,9 @@ void frmMain::startScene() {
     ScenePlayer& sp = ctx_.scene;
     if (game.sceneCount <= 0) {
         // A game without scenes would run off its scene list at the first scene end.
-        ctx_.platform.messageBox("The game \"" + game.gameName + "\" has no scenes to play.",
-                                 "Tarvo");
+        const std::string named =
+            game.gameName.empty() ? "This game" : "The game \"" + game.gameName + "\"";
+        ctx_.platform.messageBox(named + " has no scenes to play.", "Tarvo");
         endGame();
     }
 

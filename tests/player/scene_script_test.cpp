@@ -43,6 +43,7 @@ struct ChoiceCase {
     std::vector<std::int64_t> windows;   // event lines whose window opened, in order
     std::vector<std::int64_t> resolved;  // event lines resolved, in order
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class EventChoice : public PlayerTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -150,6 +151,7 @@ struct FaultCase {
     std::string script;  // "" : the scene's script file is missing
     std::vector<std::string> named;  // what the message must name
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class ScriptFault : public PlayerTest, public ::testing::WithParamInterface<FaultCase> {};
 
