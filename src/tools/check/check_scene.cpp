@@ -90,6 +90,8 @@ private:
         }
         if (script_.videoLine == 0) {
             if (isFirstScene) add(0, true, "no \"videofile\" line: the first scene has no video to play");
+        } else if (script_.videoFile.empty()) {
+            add(script_.videoLine, true, "\"videofile\" needs a file name");
         } else {
             const FileLookup video = lookUpGameFile(folder_, script_.videoFile);
             if (!video.exists)

@@ -1,0 +1,177 @@
+// tarvo-check: one small game per finding, clean games that must stay clean, and the program's
+// report and exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tool_fixture.h"
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+using testing::GameFolder;
+
+// Scene scripts start with these three lines; a case's own lines begin at line 4.
+constexpr const char* kHeader = "videofile v.avi\nstarttime 0\nendtime 30\n";
+
+struct FindingCase {
+    const char* name;
+    std::string definition;  // "" for the one line "scene s.txt"
+    std::string scene;       // lines of s.txt after kHeader
+    bool inScene;            // where the finding is expected
+    int line;
+    bool error;
+    const char* text;        // a part of the message
+};
+
+std::string repeat(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+class CheckFinding : public ::testing::TestWithParam<FindingCase> {};
+
+TEST_P(CheckFinding, IsReportedOnItsLine) {
+    const FindingCase& c = GetParam();
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("s.txt", std::string(kHeader) + c.scene);
+    game.write("g.trv", c.definition.empty() ? "scene s.txt\n" : c.definition);
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    const std::string file = (game.root() / (c.inScene ? "s.txt" : "g.trv")).generic_string();
+    const auto found = std::find_if(result->findings.begin(), result->findings.end(), [&](const Finding& f) {
+        return f.file == file && f.line == c.line && f.error == c.error &&
+               f.message.find(c.text) != std::string::npos;
+    });
+    std::string all;
+    for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+    EXPECT_NE(found, result->findings.end()) << "expected at line " << c.line << ": " << c.text << "\ngot:\n" << all;
+    EXPECT_EQ(result->errors > 0, std::any_of(result->findings.begin(), result->findings.end(),
+                                              [](const Finding& f) { return f.error; }));
+}
+
+const FindingCase kCases[] = {
+    // The definition.
+    {"NotANumber", "lives many\nscene s.txt\n", "", false, 1, true, "\"many\" is not a whole number"},
+    {"Overflow16", "continues 40000\nscene s.txt\n", "", false, 1, true, "outside the range"},
+    {"ValueAfterEquals", "lives = 5\nscene s.txt\n", "", false, 1, false, "written after \"=\""},
+    {"KeywordWithEquals", "lives=5\nscene s.txt\n", "", false, 1, false, "\"lives=5\" is no keyword"},
+    {"CloseKeyword", "scene s.txt\nlifes 4\n", "", false, 2, false, "did you mean \"lives\""},
+    {"MissingScene", "scene s.txt\nscene gone.txt\n", "", false, 2, true, "scene script \"gone.txt\" not found"},
+    {"MissingMovie", "attract_file intro.avi 0 5\nscene s.txt\n", "", false, 1, true, "movie \"intro.avi\" not found"},
+    {"HighScoreOutside", "highscore_file ../x.hi\nscene s.txt\n", "", false, 1, true, "outside the game's folder"},
+    {"MoreThan20Scenes", repeat("scene s.txt\n", 21), "", false, 21, false, "more than 20 scenes"},
+    {"SceneNameCase", "scene S.TXT\n", "", false, 1, false, "differs in letter case from the file on disk \"s.txt\""},
+    {"SceneNameCutAtBlank", "scene s.txt part2\n", "", false, 1, false, "only \"s.txt\" is taken"},
+    {"NoScenes", "lives 3\n", "", false, 0, true, "names no scene"},
+    // The scene script: what the player fails on.
+    {"StartTimeNotANumber", "", "starttime =2\n", true, 4, true, "\"starttime\" needs a number"},
+    {"StoredLineAbove200", "", repeat("\n", 197) + "scoremod 1\n", true, 201, true, "at most 200 lines"},
+    {"MissingVideo", "", "videofile gone.avi\n", true, 4, true, "video \"gone.avi\" not found"},
+    {"EventStartNotANumber", "", "event x 5\nend_event\n", true, 4, true, "window start"},
+    {"ScoreNotWhole", "", "event 1 2 - A\nif_miss\nscoremod lots\nend_entry\nend_event\n", true, 6, true, "needs a whole number"},
+    {"LivesOverflow", "", "event 1 2 - A\nif_miss\nlifemod 40000\nend_entry\nend_event\n", true, 6, true, "the lives (16 bits)"},
+    {"VideoWithoutName", "", "videofile\n", true, 4, true, "\"videofile\" needs a file name"},
+    // The scene script: what the player accepts but the author did not mean.
+    {"VideoNameCase", "", "videofile V.AVI\n", true, 4, false, "differs in letter case"},
+    {"BlockWithoutEndEntry", "", "event 1 2 - A\nif_miss\nlifemod -1\nend_event\nevent 5 6 - B\nend_event\n", true, 5, false, "no \"end_entry\" before the next event (line 8)"},
+    {"EndEventCase", "", "event 1 2 - A\nEnd_Event\n", true, 5, false, "differs in letter case"},
+    {"EndSceneTrailing", "", "event 1 2 - A\nend_scene ; done\n", true, 5, false, "has more on the line"},
+    {"EventWithoutEndEvent", "", "event 1 2 - A\nevent 5 6 - B\nend_event\n", true, 4, false, "no \"end_event\" before the next event (line 5)"},
+    {"HintInField4", "", "event 1 2 JUMP!\nend_event\n", true, 4, false, "\"JUMP!\" is in field 4"},
+    {"EventOnLine200", "", repeat("\n", 196) + "event 1 2 - A\n", true, 200, false, "never resolved"},
+    {"WindowEndsBeforeStart", "", "event 5 4 - A\nend_event\n", true, 4, false, "ends (4 s) before it starts (5 s)"},
+    {"WindowBeforeStartTime", "", "starttime 10\nevent 5 6 - A\nend_event\n", true, 5, false, "before the scene's start time (10 s)"},
+    {"WindowPastEndTime", "", "event 29 31 - A\nend_event\n", true, 4, false, "scene's end time (30 s)"},
+    {"UnreachableByFileOrder", "", "event 20 21 - A\nend_event\nevent 10 11 - B\nend_event\n", true, 6, false, "never reached: the event on line 4"},
+    {"CodeNoInputGives", "", "event 1 2 - A\nif_entry X\nend_entry\nend_event\n", true, 5, false, "no input gives the code \"X\""},
+    {"PlayEndsBeforeStart", "", "event 1 2 - A\nif_miss\nplay 9 8\nend_entry\nend_event\n", true, 6, false, "ends (8 s) before it starts (9 s)"},
+    {"SceneCloseKeyword", "", "event 1 2 - A\nif_miss\nscormod 5\nend_entry\nend_event\n", true, 6, false, "did you mean \"scoremod\""},
+    {"SceneKeywordWithEquals", "", "event 1 2 - A\nif_miss\nscoremod=5\nend_entry\nend_event\n", true, 6, false, "is no keyword"},
+    {"SceneValueAfterEquals", "", "event 1 2 - A\nif_miss\nmessage =Hi\nend_entry\nend_event\n", true, 6, false, "written after \"=\""},
+    {"ActionOutsideBlock", "", "event 1 2 - A\nscoremod 5\nend_event\n", true, 5, false, "outside any"},
+    {"MessageCutAtBlank", "", "event 1 2 - A\nif_miss\nmessage Well done\nend_entry\nend_event\n", true, 6, false, "only \"Well\" is shown"},
+    {"VideoNameCutAtBlank", "", "videofile v.avi extra\n", true, 4, false, "only \"v.avi\" is taken"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Findings, CheckFinding, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every construct of the format, written as meant: no finding at all.
+TEST(Check, CleanGameHasNoFindings) {
+    GameFolder game;
+    for (const char* file : {"a.avi", "b.avi", "m.avi"}) game.write(file, "");
+    game.write("one.txt",
+               "; the first scene\nvideofile a.avi\nstarttime 2\nendtime 40\n\n"
+               "event 5 7 - UP!\nif_entry U\nscoremod 100\nend_entry\nif_entry u\nmessage Twice!\nend_entry\n"
+               "if_miss\nplay 50 52.5\nlifemod -1\njump 2\nend_entry\nend_event\n"
+               "event 10 12 x SPACE!\nif_entry\nlifemod -1\nend_entry\nif_entry 1\nscoremod 5\nEND_ENTRY\nend_scene\n");
+    game.write("two.txt", "starttime 0\nendtime 10\nevent 3 4 - R\nif_entry R\nscoremod 1\nend_entry\nend_event\n");
+    game.write("g.trv",
+               "game_name Clean = Game\nauthor Me\nversion 1.5\nLIVES 4\ncontinues 0\n"
+               "attract_file m.avi 0 10\nending_file m.avi 10 20\nhighscore_file g.hi\n"
+               "; scenes\nscene one.txt\nscene two.txt\n");
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    for (const Finding& f : result->findings) ADD_FAILURE() << formatFinding(f);
+    EXPECT_EQ(result->files, 3);
+}
+
+// A later scene without "videofile" plays the video before it again; the first one has none.
+TEST(Check, OnlyTheFirstSceneNeedsAVideo) {
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("a.txt", "endtime 5\n");
+    game.write("b.txt", std::string(kHeader));
+    for (const char* order : {"scene a.txt\nscene b.txt\n", "scene b.txt\nscene a.txt\n"}) {
+        game.write("g.trv", order);
+        std::string failure;
+        const auto result = checkGame(game.path("g.trv"), &failure);
+        ASSERT_TRUE(result) << failure;
+        const bool first = std::string(order).rfind("scene a.txt", 0) == 0;
+        ASSERT_EQ(result->findings.size(), first ? 1u : 0u) << order;
+        if (first) {
+            EXPECT_EQ(formatFinding(result->findings[0]),
+                      (game.root() / "a.txt").generic_string() + ": error: no \"videofile\" line: the first scene has no video to play");
+        }
+    }
+}
+
+TEST(Check, GeneratedDemoGameChecksClean) {
+    const auto demo = testing::generatedDemo();
+    if (demo.empty()) GTEST_SKIP() << "the demo game cannot be generated here (no ffmpeg)";
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " " + demo.string(), &out), 0) << out;
+    EXPECT_EQ(out, "0 errors, 0 warnings in 4 files\n");
+}
+
+TEST(Check, ProgramPrintsFindingsInFileOrderAndExitsByWhatItFound) {
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("s.txt", std::string(kHeader) + "event 1 2 - A\nif_miss\nlifemod x\nend_entry\nEnd_Event\n");
+    game.write("g.trv", "scene s.txt\nlives=2\nscene gone.txt\n");
+    const std::string dir = game.root().generic_string() + "/";
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " " + dir + "g.trv", &out), 1);
+    EXPECT_EQ(out, dir + "g.trv:2: warning: \"lives=2\" is no keyword and the line is ignored: \"=\" does not "
+                         "separate a value; write \"lives VALUE\"\n" +
+                   dir + "g.trv:3: error: scene script \"gone.txt\" not found\n" +
+                   dir + "s.txt:4: warning: the event has no \"end_event\": its resolution fails past line 200\n" +
+                   dir + "s.txt:6: error: \"lifemod\" needs a whole number, not \"x\"\n" +
+                   dir + "s.txt:8: warning: \"End_Event\" differs in letter case: only \"end_event\" in lower case ends the event\n" +
+                   "2 errors, 3 warnings in 2 files\n");
+
+    game.write("g.trv", "scene s.txt\nlives=2\n");
+    game.write("s.txt", std::string(kHeader));
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " " + dir + "g.trv", &out), 0) << out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " " + dir + "none.trv 2>/dev/null", &out), 2);
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " 2>/dev/null", &out), 2);
+}
+
+}  // namespace
+}  // namespace tarvo::tools
