@@ -106,6 +106,7 @@ double SimMediaPlayer::currentPosition() {
         case State::Playing:
             return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
         case State::Stopped: return basePos_;
+        case State::Connecting: return pendingSeek_.value_or(0.0);  // a seek reads back at once
         default: return 0;
     }
 }
