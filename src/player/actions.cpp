@@ -103,6 +103,9 @@ void frmMain::runAction(int line) {
 // when the player stops or runs out of file, or when the segment has had its length plus two
 // seconds of wall time, so a segment past the end of the video cannot hang the game.
 void frmMain::playSegment(double from, double to) {
+    // Nothing repaints while the tick waits: show the labels as the tick left them (the hint of
+    // the window that just passed is gone) before the segment plays.
+    window().repaint();
     const std::int64_t started = ctx_.platform.nowMs();
     const auto limitMs = static_cast<std::int64_t>(std::clamp(to - from, 0.0, 86400.0) * 1000.0) + 2000;
     while (mediaMain->currentPosition() <= to) {
