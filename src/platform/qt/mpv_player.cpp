@@ -176,10 +176,16 @@ void MpvPlayer::handle(const mpv_event& event) {
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
             if (end->playlist_entry_id != entryId_ || !entryStarted_) break;
+            const bool noOutput = videoOutput_ != "null" &&
+                                  (end->error == MPV_ERROR_VO_INIT_FAILED ||
+                                   end->error == MPV_ERROR_NOTHING_TO_PLAY) &&
+                                  currentVideoOutput().empty();
             if (state_ == State::Connecting && end->reason != MPV_END_FILE_REASON_STOP &&
                 end->reason != MPV_END_FILE_REASON_REDIRECT) {
-                fail(end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
-                                                              : "the file holds nothing to play");
+                fail(noOutput ? "no video output could start (tried " + videoOutput_ + ")."
+                     : end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
+                                                                : "the file holds nothing to play");
+                if (noOutput) std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
             } else if (state_ == State::Playing || state_ == State::Ended) {
                 state_ = State::Ended;
                 seekTarget_.reset();

@@ -1,7 +1,9 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +36,7 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), body, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
     box.exec();
 }
 

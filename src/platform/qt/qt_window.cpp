@@ -116,10 +116,13 @@ void QtWindow::setBorderStyle(platform::BorderStyle style) {
     else
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint;
-    const bool visible = widget_->isVisible();
-    widget_->setWindowFlags(flags);  // hides a shown window
+    // Changing the flags makes a new native window: only when they do change.
+    if (widget_->windowFlags() != flags) {
+        const bool visible = widget_->isVisible();
+        widget_->setWindowFlags(flags);  // hides a shown window
+        if (visible) widget_->show();
+    }
     applyGeometry();
-    if (visible) widget_->show();
 }
 
 QSize QtWindow::frameMargins() const {
