@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <cstdlib>
+#include <string>
 
 #include "platform/qt/qt_platform.h"
 #include "qt_test_support.h"
@@ -136,6 +138,54 @@ TEST_F(QtKeyStateTest, keypad_digits_are_not_the_main_row_but_keypad_arrows_are_
     EXPECT_EQ(state(VK_DOWN), kHeldToggled);
     release(Qt::Key_Down, Qt::KeypadModifier);
     EXPECT_EQ(state(VK_DOWN), kReleasedToggled);
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
+
+namespace tarvo::qt::test {
+namespace {
+
+// Real key presses from the X server (XTEST through xdotool) into a focused window.
+class X11KeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onX11()) GTEST_SKIP() << "needs an X display";
+        if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+        window_.resize(200, 200);
+        window_.show();
+        window_.activateWindow();
+        if (!waitUntil(platform_, [&] { return QApplication::activeWindow() == &window_; }, 5000))
+            GTEST_SKIP() << "the window did not get the focus";
+    }
+    void xdotool(const std::string& args) {
+        ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    }
+    bool held(int vk) { return platform_.keys().GetKeyState(vk) & 0x1000; }
+    bool becomes(int vk, bool wanted) {
+        return waitUntil(platform_, [&] { return held(vk) == wanted; }, 5000);
+    }
+
+    QtPlatform platform_{app()};
+    QWidget window_;
+};
+
+TEST_F(X11KeysTest, main_row_keys_count_with_shift_and_keypad_keys_do_not) {
+    xdotool("keydown 1");
+    EXPECT_TRUE(becomes(platform::VK_1, true));
+    xdotool("keyup 1");
+    EXPECT_TRUE(becomes(platform::VK_1, false));
+
+    xdotool("keydown shift keydown 2");  // "@" or '"' on the keyboard, but still key 2
+    EXPECT_TRUE(becomes(platform::VK_2, true));
+    xdotool("keyup 2 keyup shift");
+    EXPECT_TRUE(becomes(platform::VK_2, false));
+
+    xdotool("keydown KP_1 keydown space");
+    EXPECT_TRUE(becomes(platform::VK_SPACE, true));
+    EXPECT_FALSE(held(platform::VK_1)) << "keypad 1 is not key 1";
+    xdotool("keyup KP_1 keyup space");
+    EXPECT_TRUE(becomes(platform::VK_SPACE, false));
 }
 
 }  // namespace
