@@ -153,6 +153,17 @@ TEST_P(MediaPlayerContract, the_end_of_the_file_finishes_and_a_seek_back_plays_a
     expectPlaysOnFrom(2.0);
 }
 
+TEST_P(MediaPlayerContract, a_seek_past_the_end_goes_to_the_end) {
+    player().setURL(video_);
+    ASSERT_TRUE(opened());
+    player().setCurrentPosition(kVideoSeconds + 5);
+    EXPECT_DOUBLE_EQ(player().currentPosition(), kVideoSeconds);
+    ASSERT_TRUE(wait([this] { return player().isFinished(); }));
+    EXPECT_EQ(player().status(), platform::kStatusEnded);
+    EXPECT_GE(player().currentPosition(), kVideoSeconds - 0.1);
+    EXPECT_LE(player().currentPosition(), kVideoSeconds);
+}
+
 TEST_P(MediaPlayerContract, stop_then_the_empty_url_ends_the_video) {
     player().setURL(video_);
     ASSERT_TRUE(opened());

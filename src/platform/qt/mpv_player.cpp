@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -241,6 +242,10 @@ void MpvPlayer::opened() {
 }
 
 void MpvPlayer::sendSeek(double seconds) {
+    // mpv goes to the last frame for a position past the end; the end is what it reports.
+    double duration = 0;
+    if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration > 0)
+        seconds = std::min(seconds, duration);
     const std::string target = std::to_string(seconds);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     seekTarget_ = seconds;
