@@ -146,7 +146,9 @@ TEST_F(QtKeyStateTest, keypad_digits_are_not_the_main_row_but_keypad_arrows_are_
 namespace tarvo::qt::test {
 namespace {
 
-// Real key presses from the X server (XTEST through xdotool) into a focused window.
+// Real key presses from the X server (XTEST through xdotool) into a focused window. Other
+// programs on the same display may take the focus at any time, so a press is tried again
+// until the window had the focus throughout.
 class X11KeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,16 +156,29 @@ protected:
         if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
         window_.resize(200, 200);
         window_.show();
+        if (!focus()) GTEST_SKIP() << "the window did not get the focus";
+    }
+    bool focus() {
+        if (QApplication::activeWindow() == &window_) return true;
         window_.activateWindow();
-        if (!waitUntil(platform_, [&] { return QApplication::activeWindow() == &window_; }, 5000))
-            GTEST_SKIP() << "the window did not get the focus";
+        return waitUntil(platform_, [&] { return QApplication::activeWindow() == &window_; }, 5000);
     }
     void xdotool(const std::string& args) {
         ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
     }
     bool held(int vk) { return platform_.keys().GetKeyState(vk) & 0x1000; }
-    bool becomes(int vk, bool wanted) {
-        return waitUntil(platform_, [&] { return held(vk) == wanted; }, 5000);
+    bool becomes(int vk, bool wanted, int timeoutMs = 5000) {
+        return waitUntil(platform_, [&] { return held(vk) == wanted; }, timeoutMs);
+    }
+    // Presses until vk reads held, then leaves the keys down.
+    bool press(const std::string& down, const std::string& up, int vk) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!focus()) continue;
+            xdotool(down);
+            if (becomes(vk, true, 1000)) return true;
+            xdotool(up);
+        }
+        return false;
     }
 
     QtPlatform platform_{app()};
@@ -171,18 +186,16 @@ protected:
 };
 
 TEST_F(X11KeysTest, main_row_keys_count_with_shift_and_keypad_keys_do_not) {
-    xdotool("keydown 1");
-    EXPECT_TRUE(becomes(platform::VK_1, true));
+    EXPECT_TRUE(press("keydown 1", "keyup 1", platform::VK_1));
     xdotool("keyup 1");
     EXPECT_TRUE(becomes(platform::VK_1, false));
 
-    xdotool("keydown shift keydown 2");  // "@" or '"' on the keyboard, but still key 2
-    EXPECT_TRUE(becomes(platform::VK_2, true));
+    // "@" or '"' on the keyboard, but still key 2.
+    EXPECT_TRUE(press("keydown shift keydown 2", "keyup 2 keyup shift", platform::VK_2));
     xdotool("keyup 2 keyup shift");
     EXPECT_TRUE(becomes(platform::VK_2, false));
 
-    xdotool("keydown KP_1 keydown space");
-    EXPECT_TRUE(becomes(platform::VK_SPACE, true));
+    EXPECT_TRUE(press("keydown KP_1 keydown space", "keyup KP_1 keyup space", platform::VK_SPACE));
     EXPECT_FALSE(held(platform::VK_1)) << "keypad 1 is not key 1";
     xdotool("keyup KP_1 keyup space");
     EXPECT_TRUE(becomes(platform::VK_SPACE, false));

@@ -1,5 +1,7 @@
 #include "platform/qt/mpv_player.h"
 
+#include "platform/qt/media_path.h"
+
 #include <mpv/client.h>
 
 #include <QGuiApplication>
@@ -25,30 +27,6 @@ constexpr std::int64_t kSeekGiveUpMs = 3000;
 std::int64_t steadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Game files written on Windows join folder and name with "\" and may differ in letter case
-// from the file on disk; find the file that was meant.
-std::string resolveMediaPath(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    std::string slashed = path;
-    for (char& c : slashed)
-        if (c == '\\') c = '/';
-    const fs::path wanted(slashed);
-    if (fs::exists(wanted, ec)) return slashed;
-    const std::string name = wanted.filename().string();
-    for (fs::directory_iterator it(wanted.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string candidate = it->path().filename().string();
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return it->path().string();
-    }
-    return path;
 }
 
 void setOption(mpv_handle* mpv, const char* name, const std::string& value) {
@@ -187,7 +165,7 @@ void MpvPlayer::handle(const mpv_event& event) {
                      : end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
                                                                 : "the file holds nothing to play");
                 if (noOutput) std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
-            } else if (state_ == State::Playing || state_ == State::Ended) {
+            } else if (state_ == State::Playing) {
                 state_ = State::Ended;
                 seekTarget_.reset();
                 if (end->reason == MPV_END_FILE_REASON_ERROR)
@@ -206,19 +184,17 @@ void MpvPlayer::handle(const mpv_event& event) {
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
             if (state_ == State::Connecting && loaded_) opened();  // never reported seekable
-            if (seekTarget_ && seeksInFlight_ == 0 && seekBegun_) seekTarget_.reset();
+            if (seekTarget_ && seeksInFlight_ == 0 && seekBegun_) {
+                seekTarget_.reset();
+                eof_ = readFlag("eof-reached");  // its change may still be on the way
+            }
             if (state_ == State::Playing) checkVideoOutput();
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event.data);
             const bool on = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
             if (event.reply_userdata == kEofObserver) {
-                if (on && state_ == State::Playing) {
-                    state_ = State::Ended;
-                    seekTarget_.reset();
-                } else if (!on && state_ == State::Ended) {
-                    state_ = State::Playing;
-                }
+                eof_ = on;
             } else if (event.reply_userdata == kSeekableObserver && on && loaded_ &&
                        state_ == State::Connecting) {
                 opened();
@@ -238,6 +214,7 @@ void MpvPlayer::handle(const mpv_event& event) {
 // The file is open and takes positions: a position asked for meanwhile goes to mpv now.
 void MpvPlayer::opened() {
     state_ = State::Playing;
+    eof_ = readFlag("eof-reached");
     if (pendingSeek_) sendSeek(*std::exchange(pendingSeek_, std::nullopt));
 }
 
@@ -281,7 +258,7 @@ void MpvPlayer::setURL(const std::string& path) {
     pollEvents();  // what belongs to the previous file is dealt with under its state
     url_ = path;
     entryId_ = -1;
-    entryStarted_ = loaded_ = videoChecked_ = false;
+    entryStarted_ = loaded_ = videoChecked_ = eof_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
     lastPosition_ = 0;
@@ -328,7 +305,7 @@ std::string MpvPlayer::status() {
     switch (state_) {
         case State::Empty: return platform::kStatusReady;
         case State::Connecting: return platform::kStatusConnecting;
-        case State::Playing: return platform::kStatusPlaying;
+        case State::Playing: return atEnd() ? platform::kStatusEnded : platform::kStatusPlaying;
         case State::Ended: return platform::kStatusEnded;
         case State::Stopped: return platform::kStatusStopped;
         case State::Failed: return platform::kStatusError;
@@ -341,14 +318,14 @@ double MpvPlayer::currentPosition() {
     switch (state_) {
         case State::Connecting:
             return pendingSeek_.value_or(0.0);
-        case State::Playing:
-        case State::Ended: {
+        case State::Playing: {
             if (seekTarget_) return *seekTarget_;
             double position = 0;
             if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
                 lastPosition_ = position;
             return lastPosition_;
         }
+        case State::Ended:
         case State::Stopped:
             return lastPosition_;
         case State::Empty:
@@ -367,10 +344,9 @@ void MpvPlayer::setCurrentPosition(double seconds) {
             pendingSeek_ = seconds;
             break;
         case State::Playing:
-        case State::Ended:
-            state_ = State::Playing;  // a seek back from the end plays on
-            sendSeek(seconds);
+            sendSeek(seconds);  // also from the end: playback goes on from the target
             break;
+        case State::Ended:
         case State::Stopped:
             lastPosition_ = seconds;  // kept, but nothing plays
             break;
@@ -403,8 +379,12 @@ std::string MpvPlayer::errorText() {
 
 bool MpvPlayer::isFinished() {
     pollEvents();
-    return state_ == State::Ended || state_ == State::Stopped || state_ == State::Failed ||
-           state_ == State::Empty;
+    return state_ != State::Connecting && (state_ != State::Playing || atEnd());
+}
+
+bool MpvPlayer::readFlag(const char* property) {
+    int flag = 0;
+    return mpv_ && mpv_get_property(mpv_, property, MPV_FORMAT_FLAG, &flag) >= 0 && flag;
 }
 
 std::string MpvPlayer::currentVideoOutput() {

@@ -50,6 +50,7 @@ public:
     const std::string& requestedVideoOutput() const { return videoOutput_; }
 
 private:
+    // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).
     enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
 
     void pollEvents();
@@ -58,6 +59,9 @@ private:
     void sendSeek(double seconds);
     void checkVideoOutput();
     void fail(const std::string& reason);
+    bool readFlag(const char* property);
+    // At the end of a file that mpv keeps open, once no seek is under way.
+    bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
     static void wakeUp(void* self);
 
     QPointer<QWidget> video_;
@@ -76,6 +80,7 @@ private:
     bool seekBegun_ = false;             // mpv began the last seek after answering it
     std::int64_t seekSentMs_ = 0;
     double lastPosition_ = 0;
+    bool eof_ = false;  // mpv's eof-reached, as last reported
     bool videoChecked_ = false;
     std::string error_;
 };
