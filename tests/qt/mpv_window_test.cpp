@@ -1,9 +1,11 @@
 // The mpv adapter in a real window: the picture is there and keeps moving while the
-// user-interface thread is busy. Needs an X display (Xvfb in the test run).
+// user-interface thread is busy or waits in a modal box. Needs an X display (Xvfb in the test run).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
@@ -39,7 +41,7 @@ std::string keep(const QImage& image, const std::string& name) {
     return path.string();
 }
 
-TEST(MpvWindow, the_picture_shows_and_moves_while_the_interface_thread_is_busy) {
+TEST(MpvWindow, the_picture_shows_and_moves_while_the_thread_is_busy_and_under_a_box) {
     if (!onX11()) GTEST_SKIP() << "needs an X display";
     const std::string video = testVideo(15, 10);
     QtPlatform platform(app());
@@ -74,6 +76,21 @@ TEST(MpvWindow, the_picture_shows_and_moves_while_the_interface_thread_is_busy) 
         share(before, [&](int x, int y) { return before.pixel(x, y) != after.pixel(x, y); });
     EXPECT_GT(changed, 0.01) << "the picture did not move while the thread was busy";
     EXPECT_GE(positionAfter - positionBefore, 0.8);
+
+    // Under a modal box, too (it is centred on the window and covers part of the picture).
+    QImage underBox, underBoxLater;
+    QTimer::singleShot(100, [&] { underBox = screenshot(video_area); });
+    QTimer::singleShot(1100, [&] {
+        underBoxLater = screenshot(video_area);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    platform.messageBox("Missed!", "Tarvo");
+    ASSERT_FALSE(underBox.isNull());
+    ASSERT_FALSE(underBoxLater.isNull());
+    std::cout << "under the box: " << keep(underBoxLater, "mpv_window_message_box.png") << "\n";
+    EXPECT_GT(share(underBox, [&](int x, int y) { return underBox.pixel(x, y) != underBoxLater.pixel(x, y); }),
+              0.01)
+        << "the picture did not move under the message box";
     window->close();
 }
 
