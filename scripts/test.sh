@@ -14,9 +14,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
-# Tests that open real windows share one virtual display; others run offscreen.
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+# Tests of the real backend each start a virtual X display of their own
+# (tests/support/own-display.sh), so they run in parallel without sharing focus.
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 echo "== sanitizer build (core and simulated backend)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WITH_QT=OFF -DTARVO_SANITIZE=ON >/dev/null

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X display of its own. Tests that need keyboard focus or take
+# screenshots must never share a display with tests running beside them.
+set -euo pipefail
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "own-display: Xvfb is not installed" >&2
+  exit 1
+fi
+
+numberFile=$(mktemp)
+# -displayfd: the server picks a free display number itself and writes it to the descriptor,
+# so parallel starts never race for the same number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
+server=$!
+cleanup() {
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -f "$numberFile"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 200); do
+  [ -s "$numberFile" ] && break
+  kill -0 "$server" 2>/dev/null || { echo "own-display: Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+display=$(tr -d '\n' <"$numberFile")
+[ -n "$display" ] || { echo "own-display: no display number from Xvfb" >&2; exit 1; }
+
+DISPLAY=":$display" "$@"
