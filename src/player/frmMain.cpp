@@ -11,7 +11,7 @@ frmMain::frmMain(Context& context) : Screen(context) {
     platform::Window& w = *window_;
     w.setBackground(platform::kBlack);
     w.setBorderStyle(platform::BorderStyle::FixedSingle);
-    w.setOuterSize(6750, 5295);
+    w.setInnerSize(6750, 5295);  // as the client area: the hint at the bottom stays visible under a title bar
 
     mediaMain = w.addMediaPlayer("mediaMain", Rect{360, 360, 5655, 5655});
     mediaTimer = w.addTimer("mediaTimer", 1, false);

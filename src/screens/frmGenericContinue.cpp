@@ -11,7 +11,7 @@ using platform::Rect;
 
 frmGenericContinue::frmGenericContinue(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmGenericContinue")) {
-    window_->setOuterSize(6705, 5295);
+    window_->setInnerSize(6705, 5295);  // as the client area, so no control hides under a title bar
     window_->setBackground(platform::kBlack);
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
     window_->setCaption("Continue?");

@@ -9,7 +9,7 @@ using platform::Rect;
 
 frmGenericStart::frmGenericStart(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmGenericStart")) {
-    window_->setOuterSize(6675, 5265);
+    window_->setInnerSize(6675, 5265);  // as the client area, so no control hides under a title bar
     window_->setBackground(platform::kBlack);
     window_->setBorderStyle(platform::BorderStyle::Sizable);
     window_->onClose([this] { screenClosed_ = kTrue; });

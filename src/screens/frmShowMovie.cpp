@@ -10,7 +10,7 @@ using platform::Rect;
 
 frmShowMovie::frmShowMovie(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmShowMovie")) {
-    window_->setOuterSize(6705, 5295);
+    window_->setInnerSize(6705, 5295);  // as the client area, so no control hides under a title bar
     window_->setBackground(platform::kBlack);
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
     window_->onClose([this] {

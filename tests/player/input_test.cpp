@@ -196,7 +196,7 @@ TEST_F(PlayerTest, WindowLooksAsDesigned) {
         EXPECT_EQ(w->borderStyle(), BorderStyle::FixedSingle);
         EXPECT_EQ(w->width(), 6750);
         EXPECT_EQ(w->height(), 5295);
-        EXPECT_FALSE(w->innerSize());
+        EXPECT_TRUE(w->innerSize());
         struct Place { const char* name; Rect rect; };
         for (const Place& p : {Place{"mediaMain", {360, 360, 5655, 5655}},
                                Place{"lblScore", {360, 0, 2175, 375}},

@@ -74,7 +74,7 @@ TEST_F(MovieTest, AttractOpeningShowsTheTitleLoop) {
     rig.sim.at(100, [&] {
         sim::SimWindow& w = movie();
         EXPECT_EQ(w.caption(), "Harbor Run");
-        EXPECT_FALSE(w.innerSize());
+        EXPECT_TRUE(w.innerSize());
         EXPECT_EQ(w.width(), 6705);
         EXPECT_EQ(w.height(), 5295);
         EXPECT_EQ(w.background(), platform::kBlack);
