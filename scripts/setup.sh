@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libx11-dev
   libmpv-dev libsdl2-dev
   ffmpeg
   xvfb xauth xdotool x11-utils

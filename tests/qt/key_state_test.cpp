@@ -203,3 +203,30 @@ TEST_F(X11KeysTest, main_row_keys_count_with_shift_and_keypad_keys_do_not) {
 
 }  // namespace
 }  // namespace tarvo::qt::test
+
+namespace tarvo::qt::test {
+namespace {
+
+// A key let go between two screens sends its release to no window of the program, so the
+// program still counts it held. The next window shown checks the keyboard itself.
+TEST_F(X11KeysTest, a_window_shown_forgets_keys_that_the_keyboard_has_let_go) {
+    QKeyEvent press2(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QCoreApplication::sendEvent(&window_, &press2);  // seen, but its release never comes
+    ASSERT_TRUE(held(platform::VK_2));
+    QWidget next;
+    next.resize(200, 200);
+    next.show();
+    EXPECT_TRUE(becomes(platform::VK_2, false, 2000));
+
+    // A key that is really down stays held across the new window.
+    ASSERT_TRUE(press("keydown Up", "keyup Up", platform::VK_UP));
+    QWidget third;
+    third.resize(200, 200);
+    third.show();
+    platform_.processEvents();
+    EXPECT_TRUE(held(platform::VK_UP));
+    xdotool("keyup Up");
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test

@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/qt/x11_keyboard.h"
 
 namespace tarvo::qt {
 namespace {
 // X11 key codes of the main-row 1 and 2, so that Shift+1 (Qt::Key_Exclam) still counts as key 1.
 constexpr quint32 kX11Key1 = 10;
 constexpr quint32 kX11Key2 = 11;
+
 }  // namespace
 
 QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFilter(this); }
@@ -59,6 +63,11 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                forgetKeysReleasedElsewhere();
+            break;
         case QEvent::ApplicationDeactivate:
             releaseAll();
             break;
@@ -71,6 +80,12 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void QtKeyState::forgetKeysReleasedElsewhere() {
+    if (held_.empty()) return;
+    for (auto it = held_.begin(); it != held_.end();)
+        it = keyIsDownOnX11(*it).value_or(true) ? std::next(it) : held_.erase(it);
 }
 
 }  // namespace tarvo::qt

@@ -14,7 +14,8 @@ namespace tarvo::qt {
 // Watches every event of the application. Qt shows one key event to the filter several times
 // (window, focus widget, parents), so a key counts as pressed only on its way from released
 // to held; auto-repeat is ignored. Losing the focus releases every key, since the releases
-// would go to another program.
+// would go to another program; a window shown or activated checks the held keys against the
+// keyboard itself.
 class QtKeyState : public QObject, public platform::KeyState {
 public:
     explicit QtKeyState(QCoreApplication& app);
@@ -30,6 +31,9 @@ protected:
 
 private:
     void releaseAll() { held_.clear(); }
+    // Drops held keys that the X server says are up: a key let go while no window of the
+    // program had the focus (between two screens) sends its release to nobody.
+    void forgetKeysReleasedElsewhere();
 
     QCoreApplication& app_;
     std::set<int> held_;

@@ -1,0 +1,56 @@
+#include "platform/qt/x11_keyboard.h"
+
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+#include <vector>
+
+#include "platform/input.h"
+
+// Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace tarvo::qt {
+namespace {
+
+// Main-row 1 and 2 by key code, whatever the layout makes of them with Shift.
+constexpr unsigned kX11Key1 = 10;
+constexpr unsigned kX11Key2 = 11;
+
+std::vector<KeySym> keySymsOf(int vk) {
+    using namespace platform;
+    switch (vk) {
+        case VK_ESCAPE: return {XK_Escape};
+        case VK_SPACE: return {XK_space};
+        case VK_LEFT: return {XK_Left, XK_KP_Left};
+        case VK_UP: return {XK_Up, XK_KP_Up};
+        case VK_RIGHT: return {XK_Right, XK_KP_Right};
+        case VK_DOWN: return {XK_Down, XK_KP_Down};
+        case VK_B: return {XK_b};
+        case VK_M: return {XK_m};
+        case VK_V: return {XK_v};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::optional<bool> keyIsDownOnX11(int virtualKey) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return std::nullopt;
+
+    std::vector<unsigned> codes;
+    if (virtualKey == platform::VK_1) codes.push_back(kX11Key1);
+    if (virtualKey == platform::VK_2) codes.push_back(kX11Key2);
+    for (KeySym sym : keySymsOf(virtualKey)) codes.push_back(XKeysymToKeycode(display, sym));
+    if (codes.empty()) return std::nullopt;
+
+    char keymap[32] = {};
+    XQueryKeymap(display, keymap);
+    for (unsigned code : codes)
+        if (code > 0 && code < 256 && ((keymap[code / 8] >> (code % 8)) & 1)) return true;
+    return false;
+}
+
+}  // namespace tarvo::qt
