@@ -1,0 +1,110 @@
+// A private X desktop for driving the real program as a user would: an Xvfb server of its own,
+// the program started on it, windows found by caption, keys and clicks sent with xdotool and
+// screenshots taken with ImageMagick's import. Failures throw, with what was awaited.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvo::e2e {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// Runs a shell command and returns its standard output; throws when it exits with an error,
+// unless allowFailure.
+std::string shell(const std::string& command, bool allowFailure = false);
+std::string quoted(const std::string& text);
+
+// Polls `done` every pollMs until it holds; throws naming `what` after timeout.
+void waitUntil(const std::string& what, Seconds timeout, const std::function<bool()>& done,
+               int pollMs = 100);
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// An RGB picture, 8 bits a channel.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    double fraction(const std::function<bool(int r, int g, int b)>& test) const;
+    // Pixels of which some channel differs from the other picture's by more than threshold.
+    int changedPixels(const Image& other, int threshold = 48) const;
+    // More than a fifth of the pixels are clearly lit: a picture, not a black screen.
+    bool isPicture() const;
+    int yellowPixels() const;  // bright yellow text, as the labels and prompts draw it
+};
+
+// An Xvfb server on a free display number, stopped when this goes.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }  // ":N"
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A program running on a display, its output going to a log file; ended when this goes.
+class Process {
+public:
+    Process(const std::filesystem::path& program, const std::string& display,
+            const std::filesystem::path& log);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    bool running();
+
+private:
+    pid_t pid_ = -1;
+};
+
+using WindowId = unsigned long;
+
+// What a user does on the display: look at windows, focus, type, click, take screenshots.
+class Desktop {
+public:
+    Desktop(std::string display, std::filesystem::path shotFolder);
+
+    // Visible top-level windows whose caption matches the regular expression.
+    std::vector<WindowId> windows(const std::string& captionRegex) const;
+    // Waits for a visible window of that caption that is not in `seen`, and adds it there.
+    WindowId waitForNewWindow(const std::string& captionRegex, std::set<WindowId>& seen,
+                              Seconds timeout) const;
+    bool isVisible(WindowId id) const;
+    Rect geometry(WindowId id) const;
+
+    void focus(WindowId id) const;
+    void keyDown(const std::string& key) const;
+    void keyUp(const std::string& key) const;
+    void key(const std::string& key) const;
+    void click(WindowId id, int x, int y) const;
+
+    // A part of the screen, `area` given relative to the window.
+    Image grab(WindowId id, Rect area) const;
+    // Saves the window as NN-name.png in the shot folder and returns the picture.
+    Image shot(WindowId id, const std::string& name);
+    const std::filesystem::path& folder() const { return shotFolder_; }
+
+private:
+    std::string run(const std::string& command, bool allowFailure = false) const;
+
+    std::string display_;
+    std::filesystem::path shotFolder_;
+    int shotCount_ = 0;
+};
+
+}  // namespace tarvo::e2e
