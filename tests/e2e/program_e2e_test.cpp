@@ -113,13 +113,13 @@ protected:
     }
 
     void start() {
-        program_ = std::make_unique<Process>(folder_ / "tarvo", server_.display(),
+        program_ = std::make_unique<Process>(std::vector<std::string>{(folder_ / "tarvo").string()}, server_.display(),
                                              desktop_.folder() / "tarvo.log");
     }
     std::string highScore() const { return readFile(folder_ / "demo.hi"); }
 
     WindowId newWindow(const std::string& caption, const int (&size)[2], Seconds timeout = 60s) {
-        const WindowId id = desktop_.waitForNewWindow(caption, seen_, timeout);
+        const WindowId id = desktop_.waitForNewWindow(caption, mapped_, timeout);
         const Rect r = desktop_.geometry(id);
         EXPECT_EQ(r.width, size[0]) << caption;
         EXPECT_EQ(r.height, size[1]) << caption;
@@ -193,7 +193,7 @@ protected:
     fs::path folder_;
     Desktop desktop_;
     std::unique_ptr<Process> program_;
-    std::set<WindowId> seen_;
+    std::size_t mapped_ = 0;  // the windows mapped so far have been dealt with
 };
 
 TEST_F(ProgramTest, MenuListsTheGamesAndPlayShowsTheAttractMovie) {
@@ -312,6 +312,8 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     const Image countdown = desktop_.shot(continueScreen, "continue");
     EXPECT_GT(countdown.fraction([](int r, int g, int b) { return std::max({r, g, b}) < 40; }), 0.8)
         << "the continue screen is yellow text on black";
+    waitUntil("the countdown to count", 10s, [&] { return desktop_.grab(continueScreen, whole).changedPixels(countdown) > 30; });
+    desktop_.shot(continueScreen, "continue-counting");
     movie = newWindow("^Tarvo Demo$", kMovieSize, 40s);
     shotOfPicture(movie, kMovieVideo, "run2-attract-after-countdown");
     EXPECT_FALSE(desktop_.isVisible(continueScreen));

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 namespace tarvo::e2e {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string shell(const std::string& command, bool allowFailure) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -118,7 +121,10 @@ XServer::~XServer() {
     waitpid(pid_, nullptr, 0);
 }
 
-Process::Process(const fs::path& program, const std::string& display, const fs::path& log) {
+Process::Process(const std::vector<std::string>& command, const std::string& display, const fs::path& log) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -128,7 +134,7 @@ Process::Process(const fs::path& program, const std::string& display, const fs::
         // The program must use this display, never an offscreen or Wayland one of the test's.
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("WAYLAND_DISPLAY");
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -151,9 +157,33 @@ Process::~Process() {
 }
 
 Desktop::Desktop(std::string display, fs::path shotFolder)
-    : display_(std::move(display)), shotFolder_(std::move(shotFolder)) {
+    : display_(std::move(display)), shotFolder_(std::move(shotFolder)), eventLog_(shotFolder_ / "x-events.log") {
     fs::remove_all(shotFolder_);
     fs::create_directories(shotFolder_);
+    events_ = std::make_unique<Process>(
+        std::vector<std::string>{"xev", "-root", "-event", "substructure", "-event", "property"}, display_,
+        eventLog_);
+    // Listening has begun once a change of a root property comes back.
+    waitUntil("xev to listen", 30s, [&] {
+        run("xprop -root -f _TARVO_E2E 8s -set _TARVO_E2E ready");
+        std::ifstream in(eventLog_);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("_TARVO_E2E") != std::string::npos;
+    });
+}
+
+std::vector<WindowId> Desktop::mappings() const {
+    std::ifstream in(eventLog_);
+    std::vector<WindowId> mapped;
+    bool mapEvent = false;
+    for (std::string line; std::getline(in, line);) {
+        // "MapNotify event, serial 18, ..." then "    event 0x50d, window 0x400006, override NO"
+        if (mapEvent) {
+            const auto at = line.find(", window 0x");
+            if (at != std::string::npos) mapped.push_back(std::stoul(line.substr(at + 9), nullptr, 16));
+        }
+        mapEvent = line.rfind("MapNotify event", 0) == 0;
+    }
+    return mapped;
 }
 
 std::string Desktop::run(const std::string& command, bool allowFailure) const {
@@ -167,16 +197,34 @@ std::vector<WindowId> Desktop::windows(const std::string& captionRegex) const {
     return found;
 }
 
-WindowId Desktop::waitForNewWindow(const std::string& captionRegex, std::set<WindowId>& seen,
-                                   Seconds timeout) const {
+WindowId Desktop::waitForNewWindow(const std::string& captionRegex, std::size_t& mark, Seconds timeout) const {
     WindowId fresh = 0;
-    waitUntil("a new window \"" + captionRegex + "\"", timeout, [&] {
-        for (WindowId id : windows(captionRegex))
-            if (!seen.count(id)) fresh = id;
-        return fresh != 0;
-    });
-    seen.insert(fresh);
+    try {
+        waitUntil("a new window \"" + captionRegex + "\"", timeout, [&] {
+            const std::vector<WindowId> mapped = mappings();
+            const std::vector<WindowId> shown = windows(captionRegex);
+            for (std::size_t i = mark; i < mapped.size() && fresh == 0; ++i) {
+                if (std::find(shown.begin(), shown.end(), mapped[i]) == shown.end()) continue;
+                fresh = mapped[i];
+                mark = i + 1;
+            }
+            return fresh != 0;
+        });
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(error.what() + ("; " + describe()));
+    }
     return fresh;
+}
+
+std::string Desktop::describe() const {
+    std::string text = "windows shown:";
+    for (WindowId id : windows(".*")) {
+        const Rect r = geometry(id);
+        text += " " + std::to_string(id) + " \"" + run("xdotool getwindowname " + std::to_string(id), true);
+        text.pop_back();  // the line end
+        text += "\" " + std::to_string(r.width) + "x" + std::to_string(r.height) + ";";
+    }
+    return text + " focus: " + run("xdotool getwindowfocus", true);
 }
 
 bool Desktop::isVisible(WindowId id) const {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,7 @@ private:
 // A program running on a display, its output going to a log file; ended when this goes.
 class Process {
 public:
-    Process(const std::filesystem::path& program, const std::string& display,
+    Process(const std::vector<std::string>& command, const std::string& display,
             const std::filesystem::path& log);
     ~Process();
     Process(const Process&) = delete;
@@ -75,16 +75,19 @@ private:
 using WindowId = unsigned long;
 
 // What a user does on the display: look at windows, focus, type, click, take screenshots.
+// Top-level windows are told apart by their mappings, as the X server reports them: the
+// program may give a new screen the number of one it has closed.
 class Desktop {
 public:
     Desktop(std::string display, std::filesystem::path shotFolder);
 
     // Visible top-level windows whose caption matches the regular expression.
     std::vector<WindowId> windows(const std::string& captionRegex) const;
-    // Waits for a visible window of that caption that is not in `seen`, and adds it there.
-    WindowId waitForNewWindow(const std::string& captionRegex, std::set<WindowId>& seen,
-                              Seconds timeout) const;
+    // Waits for a window of that caption to be mapped after the first `mark` mappings and to
+    // be shown still; moves the mark past it.
+    WindowId waitForNewWindow(const std::string& captionRegex, std::size_t& mark, Seconds timeout) const;
     bool isVisible(WindowId id) const;
+    std::string describe() const;  // the windows shown and the focus, for failure messages
     Rect geometry(WindowId id) const;
 
     void focus(WindowId id) const;
@@ -101,9 +104,12 @@ public:
 
 private:
     std::string run(const std::string& command, bool allowFailure = false) const;
+    std::vector<WindowId> mappings() const;  // every mapping of a top-level window, in order
 
     std::string display_;
     std::filesystem::path shotFolder_;
+    std::filesystem::path eventLog_;
+    std::unique_ptr<Process> events_;
     int shotCount_ = 0;
 };
 
