@@ -290,7 +290,7 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     std::this_thread::sleep_for(1s);
     desktop_.shot(movie, "attract-after-credits");
     EXPECT_TRUE(desktop_.isVisible(movie));
-    EXPECT_EQ(desktop_.windows("^Tarvo Demo$").size(), 1u);
+    EXPECT_EQ(desktop_.mappingCount(), mapped_) << "a window was mapped after the ending's";
 
     // Esc leads back to the menu, and Quit ends the program.
     menu = pressToOpen("Escape", "^Tarvo v0\\.01$", kMenuSize);

@@ -114,6 +114,16 @@ XServer::XServer() {
         throw std::runtime_error("Xvfb gave no display number (is it installed?)");
     }
     display_ = ":" + number.substr(0, number.find('\n'));
+    // On a busy machine the first connections may still be refused for a moment.
+    try {
+        waitUntil("display " + display_ + " to answer", 30s, [&] {
+            return std::system(("DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0;
+        });
+    } catch (...) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        throw;
+    }
 }
 
 XServer::~XServer() {
@@ -160,11 +170,12 @@ Desktop::Desktop(std::string display, fs::path shotFolder)
     : display_(std::move(display)), shotFolder_(std::move(shotFolder)), eventLog_(shotFolder_ / "x-events.log") {
     fs::remove_all(shotFolder_);
     fs::create_directories(shotFolder_);
-    events_ = std::make_unique<Process>(
-        std::vector<std::string>{"xev", "-root", "-event", "substructure", "-event", "property"}, display_,
-        eventLog_);
     // Listening has begun once a change of a root property comes back.
     waitUntil("xev to listen", 30s, [&] {
+        if (!events_ || !events_->running())
+            events_ = std::make_unique<Process>(
+                std::vector<std::string>{"xev", "-root", "-event", "substructure", "-event", "property"},
+                display_, eventLog_);
         run("xprop -root -f _TARVO_E2E 8s -set _TARVO_E2E ready");
         std::ifstream in(eventLog_);
         return std::string(std::istreambuf_iterator<char>(in), {}).find("_TARVO_E2E") != std::string::npos;

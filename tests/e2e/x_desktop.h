@@ -86,6 +86,7 @@ public:
     // Waits for a window of that caption to be mapped after the first `mark` mappings and to
     // be shown still; moves the mark past it.
     WindowId waitForNewWindow(const std::string& captionRegex, std::size_t& mark, Seconds timeout) const;
+    std::size_t mappingCount() const { return mappings().size(); }
     bool isVisible(WindowId id) const;
     std::string describe() const;  // the windows shown and the focus, for failure messages
     Rect geometry(WindowId id) const;
