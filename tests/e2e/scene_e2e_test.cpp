@@ -20,67 +20,16 @@
 #include "platform/qt/qt_platform.h"
 #include "player/frmMain.h"
 #include "player/scene_player.h"
+#include "qt/qt_test_support.h"
+#include "support/sim_rig.h"
 
 namespace tarvo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The test program's one QApplication, made before the first test as the program does.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        std::setlocale(LC_NUMERIC, "C");  // libmpv needs C number formatting
-    }
-    void TearDown() override { app_.reset(); }
-    QApplication& app() { return *app_; }
 
-private:
-    int argc_ = 1;
-    char name_[9] = "test_e2e";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
 
-QtEnvironment* environment() {
-    static QtEnvironment* const env =
-        static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
-    return env;
-}
-[[maybe_unused]] const QtEnvironment* const registered = environment();
-
-class Folder {
-public:
-    Folder() : path_(fs::temp_directory_path() / ("tarvo_e2e_" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-};
-
-// A screen this test does not play: it shows up in the log and ends the run.
-class EndScreen : public Screen {
-public:
-    EndScreen(Context& context, ScreenId id) : Screen(context), window_(context.platform.createWindow(screenName(id))) {}
-
-protected:
-    void Form_Load() override { handOver(ScreenId::None); }
-    platform::Window& window() override { return *window_; }
-
-private:
-    std::unique_ptr<platform::Window> window_;
-};
 
 QWidget* gameWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -127,8 +76,8 @@ private:
 };
 
 TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
-    Folder folder;
-    const std::string video = (folder.path() / "scene.mp4").string();
+    qt::test::TempFolder folder;
+    const std::string video = (fs::path(folder.path()) / "scene.mp4").string();
     const std::string ffmpeg =
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 9 -an "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 15 '" + video + "'";
@@ -140,7 +89,7 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
                  "end_entry\nend_event\nevent 5 7 x\nif_entry 1\nscoremod 10\nend_entry\n"
                  "if_miss\nlifemod -1\nend_entry\nend_event\n");
 
-    qt::QtPlatform platform(environment()->app());
+    qt::QtPlatform platform(qt::test::app());
     GameState game;
     game.gameName = "E2E";
     game.lives = 3;
@@ -166,7 +115,7 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
     runScreens(context, ScreenId::Game, [&](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
         opened.push_back(id);
         if (id == ScreenId::Game) return std::make_unique<frmMain>(c);
-        return std::make_unique<EndScreen>(c, id);
+        return std::make_unique<testing::StubScreen>(c, id);
     });
 
     ASSERT_FALSE(timedOut);

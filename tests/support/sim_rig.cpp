@@ -10,24 +10,6 @@
 #include "app/screens.h"
 
 namespace tarvo::testing {
-namespace {
-
-// A screen the test does not run: it opens its window (so the log shows it) and closes at once,
-// naming no successor.
-class StubScreen : public Screen {
-public:
-    StubScreen(Context& context, ScreenId id) :
-        Screen(context), window_(context.platform.createWindow(screenName(id))) {}
-
-protected:
-    void Form_Load() override { handOver(ScreenId::None); }
-    platform::Window& window() override { return *window_; }
-
-private:
-    std::unique_ptr<platform::Window> window_;
-};
-
-}  // namespace
 
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};

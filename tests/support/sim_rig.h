@@ -28,6 +28,21 @@ private:
     std::filesystem::path path_;
 };
 
+// A screen a test does not run: it opens its window (so the log shows it) and closes at once,
+// naming no successor.
+class StubScreen : public Screen {
+public:
+    StubScreen(Context& context, ScreenId id) :
+        Screen(context), window_(context.platform.createWindow(screenName(id))) {}
+
+protected:
+    void Form_Load() override { handOver(ScreenId::None); }
+    platform::Window& window() override { return *window_; }
+
+private:
+    std::unique_ptr<platform::Window> window_;
+};
+
 // Which screens run for real in SimRig::run; all others are stubs.
 using ScreenSet = std::vector<ScreenId>;
 
