@@ -77,7 +77,7 @@ private:
 
 TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
     qt::test::TempFolder folder;
-    const std::string video = (fs::path(folder.path()) / "scene.mp4").string();
+    const std::string video = (folder.path() / "scene.mp4").string();
     const std::string ffmpeg =
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 9 -an "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 15 '" + video + "'";

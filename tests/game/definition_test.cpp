@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/definition.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tarvo {
 namespace {

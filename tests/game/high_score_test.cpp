@@ -6,7 +6,7 @@
 
 #include "game/definition.h"
 #include "game/high_score.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tarvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/text_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace tarvo {
 namespace {

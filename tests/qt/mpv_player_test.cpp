@@ -38,8 +38,8 @@ TEST_F(MpvPlayerTest, a_file_that_is_no_video_fails_with_a_reason) {
 }
 
 TEST_F(MpvPlayerTest, a_name_with_backslash_and_other_letter_case_finds_the_file) {
-    fs::copy_file(testVideo(), fs::path(folder_.path()) / "Scene1.MP4");
-    const std::string asWritten = folder_.path() + "\\scene1.mp4";
+    fs::copy_file(testVideo(), folder_.path() / "Scene1.MP4");
+    const std::string asWritten = folder_.path().string() + "\\scene1.mp4";
     player_.setURL(asWritten);
     EXPECT_EQ(player_.URL(), asWritten);
     ASSERT_TRUE(opened(player_));

@@ -79,25 +79,6 @@ std::string testVideo(int keyframeEvery, int seconds) {
     return file.string();
 }
 
-TempFolder::TempFolder() {
-    std::random_device random;
-    const fs::path folder =
-        fs::temp_directory_path() / ("tarvo_qt_" + std::to_string(getpid()) + "_" + std::to_string(random()));
-    fs::create_directories(folder);
-    path_ = folder.string();
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string TempFolder::write(const std::string& name, const std::string& content) const {
-    const fs::path file = fs::path(path_) / name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file.string();
-}
-
 bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition, int timeoutMs) {
     const std::int64_t end = platform.nowMs() + timeoutMs;
     while (!condition()) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/temp_folder.h"
 
 class QApplication;
 
@@ -19,18 +20,7 @@ bool onX11();
 // keyframeEvery frames; made once and kept in a folder of the build.
 std::string testVideo(int keyframeEvery = 15, int seconds = 10);
 // A folder of its own for one test, removed with the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
+using TempFolder = tarvo::testing::TempFolder;
 
 // Processes events until the condition holds or timeoutMs of the platform's clock have passed.
 bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,

@@ -163,7 +163,7 @@ TEST_F(QtWindowTest, buttons_options_and_the_file_list) {
     for (const char* name : {"b.trv", "GAME.TRV", "a.Trv", "notes.txt", "c.trv.bak"})
         folder.write(name, "x");
     platform::FileList* files = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
-    files->setFolder(folder.path(), "*.trv");
+    files->setFolder(folder.path().string(), "*.trv");
     EXPECT_EQ(files->names(), (std::vector<std::string>{"a.Trv", "b.trv", "GAME.TRV"}));
     QListWidget* list = child<QListWidget>("fileGames");
     ASSERT_NE(list, nullptr);

@@ -11,19 +11,6 @@
 
 namespace tarvo::testing {
 
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("tarvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 SimRig::SimRig() : ctx{sim, game, scene, lines, folder.path()} {}
 
 void SimRig::write(const std::string& name, const std::string& content) {

@@ -13,20 +13,10 @@
 #include "app/runtime/screen.h"
 #include "platform/sim/sim_platform.h"
 #include "player/scene_player.h"
+#include "support/temp_folder.h"
 
 namespace tarvo::testing {
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A screen a test does not run: it opens its window (so the log shows it) and closes at once,
 // naming no successor.
