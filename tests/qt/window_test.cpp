@@ -224,3 +224,38 @@ TEST_F(QtWindowTest, an_idle_event_pump_neither_blocks_nor_spins) {
 
 }  // namespace
 }  // namespace tarvo::qt::test
+
+namespace tarvo::qt::test {
+namespace {
+
+// The title as the X server holds it (what a window manager shows), read with xdotool.
+std::string xWindowTitle(WId id) {
+    const std::string command = "xdotool getwindowname " + std::to_string(id) + " 2>/dev/null";
+    std::string title;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) title += buffer;
+        pclose(pipe);
+    }
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+}
+
+// A game without a name has an empty caption; Qt alone would show the program's name there.
+TEST_F(QtWindowTest, the_caption_reaches_the_window_system_also_when_empty) {
+    if (!onX11() || std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs X";
+    window_->setCaption("");
+    window_->show();
+    platform_.processEvents();
+    const WId id = widget().winId();
+    EXPECT_TRUE(waitUntil(platform_, [&] { return xWindowTitle(id).empty(); }, 3000))
+        << "title: " << xWindowTitle(id);
+    window_->setCaption("Harbor Run");
+    EXPECT_TRUE(waitUntil(platform_, [&] { return xWindowTitle(id) == "Harbor Run"; }, 3000));
+    window_->setCaption("");
+    EXPECT_TRUE(waitUntil(platform_, [&] { return xWindowTitle(id).empty(); }, 3000))
+        << "title: " << xWindowTitle(id);
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "platform/qt/x11_keyboard.h"
+#include "platform/qt/x11_native.h"
 
 namespace tarvo::qt {
 namespace {

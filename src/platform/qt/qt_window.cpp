@@ -1,5 +1,7 @@
 #include "platform/qt/qt_window.h"
 
+#include "platform/qt/x11_native.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -85,6 +87,7 @@ QtWindow::~QtWindow() {
 void QtWindow::setCaption(const std::string& caption) {
     caption_ = caption;
     widget_->setWindowTitle(QString::fromStdString(caption));
+    if (caption.empty() && widget_->internalWinId()) clearX11WindowTitle(widget_->internalWinId());
 }
 
 void QtWindow::setOuterSize(int width, int height) {
@@ -154,6 +157,8 @@ void QtWindow::show() {
     if (closed_) return;
     applyGeometry();
     widget_->show();
+    // Creating the native window gives it Qt's title again.
+    if (caption_.empty()) clearX11WindowTitle(widget_->internalWinId());
     widget_->raise();
     widget_->activateWindow();
 }

@@ -1,4 +1,4 @@
-#include "platform/qt/x11_keyboard.h"
+#include "platform/qt/x11_native.h"
 
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
@@ -7,6 +7,7 @@
 #include "platform/input.h"
 
 // Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -33,11 +34,15 @@ std::vector<KeySym> keySymsOf(int vk) {
     }
 }
 
+Display* x11Display() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
 }  // namespace
 
 std::optional<bool> keyIsDownOnX11(int virtualKey) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = x11Display();
     if (!display) return std::nullopt;
 
     std::vector<unsigned> codes;
@@ -51,6 +56,17 @@ std::optional<bool> keyIsDownOnX11(int virtualKey) {
     for (unsigned code : codes)
         if (code > 0 && code < 256 && ((keymap[code / 8] >> (code % 8)) & 1)) return true;
     return false;
+}
+
+void clearX11WindowTitle(std::uintptr_t window) {
+    Display* display = x11Display();
+    if (!display || window == 0) return;
+    const auto id = static_cast<::Window>(window);
+    const unsigned char empty[1] = {0};
+    XChangeProperty(display, id, XA_WM_NAME, XA_STRING, 8, PropModeReplace, empty, 0);
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, empty, 0);
+    XFlush(display);
 }
 
 }  // namespace tarvo::qt

@@ -1,0 +1,17 @@
+// What the program asks of the X server directly, where Qt has no call for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tarvo::qt {
+
+// Whether the keys that give a virtual key are down right now; nullopt when the program does
+// not run on X11 (or the key is one that is not looked up).
+std::optional<bool> keyIsDownOnX11(int virtualKey);
+
+// Empties the title of a native window. Qt never leaves a title empty (it shows the
+// application's name instead), but a game without a name has an empty caption.
+void clearX11WindowTitle(std::uintptr_t window);
+
+}  // namespace tarvo::qt
