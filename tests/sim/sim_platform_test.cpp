@@ -60,6 +60,18 @@ TEST(SimPlatform, ClosingAWindowStopsItsTimersAndPlayersAndCallsItsHandlerOnce) 
     EXPECT_EQ(player->status(), kStatusStopped);
 }
 
+TEST(SimPlatform, APositionSetWhileConnectingPlaysOnFromTheMomentTheFileOpened) {
+    SimPlatform sim;
+    auto window = sim.createWindow("w");
+    MediaPlayer* player = window->addMediaPlayer("m", {});
+    sim.connectingMs = 30;
+    sim.mediaDuration = [](const std::string&) { return 100.0; };
+    player->setURL("/x.mp4");
+    player->setCurrentPosition(5.0);
+    sim.pauseMs(1000);  // nobody reads the player meanwhile
+    EXPECT_NEAR(player->currentPosition(), 5.0 + 0.970, 1e-9);
+}
+
 TEST(SimPlatform, KeysReadHeldAndToggleStates) {
     SimPlatform sim;
     KeyState& keys = sim.keys();

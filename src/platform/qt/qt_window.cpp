@@ -71,6 +71,9 @@ QtWindow::QtWindow(QtPlatform& platform, std::string name) :
     widget_->onCloseBox = [this] { platform_.runHandler([this] { close(); }); };
     // Follows a frame that differs from the one the size and place were computed with.
     widget_->onFrameKnown = [this, lastMargins = QSize()]() mutable {
+        // A maximised (or minimised) window keeps the size the user gave it.
+        if (widget_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
         const QSize margins = frameMargins();
         if (margins == lastMargins) return;
         lastMargins = margins;

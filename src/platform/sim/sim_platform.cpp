@@ -81,9 +81,8 @@ void SimMediaPlayer::update() {
     state_ = State::Playing;
     basePos_ = 0;
     baseTime_ = openedAt_ + sim_.connectingMs;
-    if (pendingSeek_) {
+    if (pendingSeek_) {  // applied as the file opened, however late this read comes
         basePos_ = std::clamp(*pendingSeek_, 0.0, duration_);
-        baseTime_ = sim_.now_;
         pendingSeek_.reset();
     }
 }
