@@ -15,6 +15,15 @@ std::uint32_t axisValue(Sint16 value) {
 }
 constexpr std::uint32_t kCentre = SdlJoystick::kAxisMax / 2;
 
+// A gamepad's analog stick seldom reaches the very end of its travel, even pushed fully: past
+// nine tenths of the way it counts as at the end, so it gives a direction as the D-pad does.
+constexpr Sint16 kStickFold = 29491;  // 0.9 * 32767
+std::uint32_t stickValue(Sint16 value) {
+    if (value >= kStickFold) return SdlJoystick::kAxisMax;
+    if (value <= -kStickFold) return 0;
+    return axisValue(value);
+}
+
 }  // namespace
 
 SdlJoystick::~SdlJoystick() {
@@ -72,8 +81,8 @@ std::uint32_t SdlJoystick::joyGetPos(unsigned id, platform::JOYINFO* info) {
     std::uint32_t x = kCentre, y = kCentre, buttons = 0;
     bool left = false, right = false, up = false, down = false;
     if (controller_) {
-        x = axisValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX));
-        y = axisValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY));
+        x = stickValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX));
+        y = stickValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY));
         const SDL_GameControllerButton face[4] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
                                                   SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
         for (int i = 0; i < 4; ++i)
