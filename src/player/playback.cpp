@@ -15,6 +15,7 @@ std::string positionText(double seconds) {
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);
+    if (result.ec != std::errc()) return std::to_string(seconds);  // too long for the buffer
     return std::string(buffer, result.ptr);
 }
 

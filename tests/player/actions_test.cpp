@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "if_miss\nscoremod 1\nend_entry\nend_event ; done\nif_miss\nscoremod 10\n"
                     "end_entry\nend_event\n",
                     0, 11},
+        ResolveCase{"EndSceneInCapitalsDoesNotEnd",
+                    "if_miss\nscoremod 1\nend_entry\nEND_SCENE\nif_miss\nscoremod 10\n"
+                    "end_entry\nend_event\n",
+                    0, 11},
         ResolveCase{"EndSceneEnds",
                     "if_miss\nscoremod 1\nend_entry\nend_scene\nif_miss\nscoremod 10\n"
                     "end_entry\n",
@@ -245,6 +249,46 @@ TEST_F(PlayerTest, ActionsAreTraced) {
     EXPECT_EQ(actions[1].text("keyword"), "lifemod");
     EXPECT_EQ(actions[1].text("value"), "-1");
     EXPECT_EQ(trace.of("resolve")[0].text("input"), "");
+}
+
+// The input and the match of one event do not carry over to the next: after each resolution
+// the recorded input is emptied and no entry has matched.
+TEST_F(PlayerTest, EachEventStartsWithoutTheLastOnesInputOrMatch) {
+    scenes({"videofile v.avi\nendtime 5\n"
+            "event 1 2 x\nif_entry 1\nscoremod 10\nend_entry\nend_event\n"
+            "event 3 4 x\nif_entry 1\nscoremod 100000\nend_entry\n"
+            "if_miss\nscoremod 1000\nend_entry\nend_event\n"});
+    rig.sim.keyDownAt(at(1.5), VK_SPACE);
+    rig.sim.keyUpAt(at(1.6), VK_SPACE);
+    play();
+    EXPECT_EQ(rig.game.score, 1010);
+}
+
+// A scene that ends while its window is open leaves its input unresolved; the next scene
+// starts with none.
+TEST_F(PlayerTest, ASceneStartsWithoutAnInputLeftFromTheLastScene) {
+    scenes({"videofile v.avi\nendtime 1\nevent 0.5 5 x\nif_entry 1\nscoremod 7\nend_entry\nend_event\n",
+            "videofile v.avi\nendtime 2\nevent 0.5 0.8 x\nif_entry 1\nscoremod 100\nend_entry\n"
+            "if_miss\nscoremod 1\nend_entry\nend_event\n"});
+    rig.sim.keyDownAt(at(0.6), VK_SPACE);
+    rig.sim.keyUpAt(at(0.7), VK_SPACE);
+    play();
+    ASSERT_EQ(trace.of("input").size(), 1u);
+    EXPECT_EQ(rig.game.score, 1);
+}
+
+// An event whose end lies before its start never opens; it is resolved at the first tick at
+// (not past) its end, and again at every tick while its start still lies ahead, since it
+// stays the next event.
+TEST_F(PlayerTest, AnEventEndingBeforeItStartsIsResolvedFromItsEndWithoutAWindow) {
+    scenes({"videofile v.avi\nendtime 3\nevent 2 1 x\nif_miss\nscoremod 5\nend_entry\nend_event\n"});
+    play();
+    EXPECT_TRUE(trace.of("window").empty());
+    const auto resolved = trace.of("resolve");
+    ASSERT_FALSE(resolved.empty());
+    EXPECT_EQ(resolved.front().t, at(1.0));
+    EXPECT_EQ(resolved.back().t, at(2.0));  // chosen at 1.999 s, the last time its start lay ahead
+    EXPECT_EQ(rig.game.score, 5 * static_cast<std::int32_t>(resolved.size()));
 }
 
 }  // namespace

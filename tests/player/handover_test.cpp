@@ -1,4 +1,5 @@
 // Where the game screen hands over: at the end of a scene and when the lives run out.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ TEST_F(PlayerTest, SceneEndStopsAndClosesTheVideo) {
     // The screen is gone once the run ends; the record of the last scene is not.
     EXPECT_EQ(rig.sim.window("frmMain"), nullptr);
     EXPECT_EQ(rig.scene.screenClosed, kTrue);
+    // At the scene's end the video is stopped, then its URL emptied (the closing window stops
+    // its player once more afterwards).
+    std::vector<std::string> calls;
+    for (const sim::SimMediaCall& call : rig.sim.mediaCalls())
+        if (call.t == at(0.2)) calls.push_back(call.call + "(" + call.argument + ")");
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop()", "setURL()", "stop()"}));
 }
 
 struct LivesCase {
@@ -111,10 +118,9 @@ TEST_F(PlayerTest, NoLivesAtSceneStartHandsOverBeforeAnyTick) {
     scenes({"videofile v.avi\nendtime 3\nevent 1 2\nend_event\n"});
     rig.game.lives = 0;
     rig.game.continuesLeft = 2;
-    rig.sim.at(1, [this] {
-        EXPECT_FALSE(rig.sim.window("frmMain") && rig.sim.window("frmMain")->isShown());
-    });
     EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Continue}));
+    // The game screen was never shown: only the stub of the continue screen appears.
+    EXPECT_EQ(std::count(rig.sim.shownLog().begin(), rig.sim.shownLog().end(), "frmMain"), 0);
     EXPECT_EQ(rig.game.continuesLeft, 1);
     EXPECT_TRUE(textsOf("lblTimer").empty());
     EXPECT_EQ(textsOf("lblLives"), std::vector<std::string>{"Lives: 0"});

@@ -56,7 +56,12 @@ void SimTimer::setEnabled(bool enabled) {
 
 // ---- media player ----------------------------------------------------------------------------
 
+void SimMediaPlayer::log(const std::string& call, const std::string& argument) {
+    sim_.mediaCalls_.push_back(SimMediaCall{sim_.now_, name_, call, argument});
+}
+
 void SimMediaPlayer::setURL(const std::string& path) {
+    log("setURL", path);
     url_ = path;
     pendingSeek_.reset();
     basePos_ = 0;
@@ -111,6 +116,7 @@ double SimMediaPlayer::currentPosition() {
 }
 
 void SimMediaPlayer::setCurrentPosition(double seconds) {
+    log("seek", std::to_string(seconds));
     update();
     if (!std::isfinite(seconds)) return;
     switch (state_) {
@@ -125,6 +131,7 @@ void SimMediaPlayer::setCurrentPosition(double seconds) {
 }
 
 void SimMediaPlayer::stop() {
+    log("stop", "");
     update();
     if (state_ == State::Playing || state_ == State::Connecting) {
         state_ = State::Stopped;
@@ -153,6 +160,12 @@ bool SimMediaPlayer::isFinished() {
 SimWindow::~SimWindow() {
     auto& windows = sim_.windows_;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void SimWindow::show() {
+    if (closed_) return;
+    shown_ = true;
+    sim_.shownLog_.push_back(name_);
 }
 
 void SimWindow::close() {
@@ -197,7 +210,7 @@ FileList* SimWindow::addFileList(const std::string& name, Rect place) {
 MediaPlayer* SimWindow::addMediaPlayer(const std::string& name, Rect place) {
     places_[name] = place;
     auto& slot = media_[name];
-    slot = std::make_unique<SimMediaPlayer>(sim_);
+    slot = std::make_unique<SimMediaPlayer>(sim_, name);
     return slot.get();
 }
 

@@ -122,7 +122,7 @@ private:
 // set. A file that does not exist fails to open (status kStatusError after connecting).
 class SimMediaPlayer : public platform::MediaPlayer {
 public:
-    explicit SimMediaPlayer(SimPlatform& sim) : sim_(sim) {}
+    explicit SimMediaPlayer(SimPlatform& sim, std::string name = "") : sim_(sim), name_(std::move(name)) {}
     void setURL(const std::string& path) override;
     std::string URL() const override { return url_; }
     std::string status() override;
@@ -136,7 +136,9 @@ public:
 private:
     enum class State { Empty, Connecting, Playing, Stopped, Failed };
     void update();
+    void log(const std::string& call, const std::string& argument);
     SimPlatform& sim_;
+    std::string name_;
     std::string url_;
     State state_ = State::Empty;
     std::int64_t openedAt_ = 0;     // when the URL was set
@@ -157,7 +159,7 @@ public:
     void setInnerSize(int w, int h) override { width_ = w; height_ = h; inner_ = true; }
     void setBackground(platform::Color c) override { background_ = c; }
     void setBorderStyle(platform::BorderStyle s) override { border_ = s; }
-    void show() override { shown_ = true; }
+    void show() override;
     void hide() override { shown_ = false; }
     void repaint() override {}
     void close() override;
@@ -236,6 +238,14 @@ public:
     void centre();
 };
 
+// A call the screens made on a media player: "setURL", "seek" or "stop".
+struct SimMediaCall {
+    std::int64_t t = 0;
+    std::string player;    // the control's name ("mediaMain", "mediaMovie")
+    std::string call;
+    std::string argument;  // the URL, or the position in seconds
+};
+
 struct SimMessage {
     std::int64_t t = 0;
     std::string title;
@@ -283,6 +293,10 @@ public:
     // All windows created so far, by name, in creation order (a log of screen openings).
     const std::vector<std::string>& windowLog() const { return windowLog_; }
 
+    // Every call made on a media player, in order, and every showing of a window, by name.
+    const std::vector<SimMediaCall>& mediaCalls() const { return mediaCalls_; }
+    const std::vector<std::string>& shownLog() const { return shownLog_; }
+
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
     // user had closed it, and the clock stops.
     void setTimeLimit(std::int64_t ms) { limit_ = ms; }
@@ -302,6 +316,8 @@ private:
     std::vector<SimTimer*> timers_;
     std::vector<SimWindow*> windows_;
     std::vector<std::string> windowLog_;
+    std::vector<std::string> shownLog_;
+    std::vector<SimMediaCall> mediaCalls_;
     std::vector<SimMessage> messages_;
     SimKeys keys_;
     SimJoystick joystick_;
