@@ -49,7 +49,7 @@ TEST(ReadHighScore, ReadsTheFirstLineAndGivesZeroForAnythingElse) {
 TEST(ReadHighScore, GivesZeroWithoutAReadableFile) {
     TempFolder folder;
     fs::create_directory(folder.path() / "folder.hi");
-    for (const std::string path : {std::string(), (folder.path() / "missing.hi").string(),
+    for (const std::string& path : {std::string(), (folder.path() / "missing.hi").string(),
                                    (folder.path() / "folder.hi").string()}) {
         SCOPED_TRACE(path);
         GameState game;

@@ -188,6 +188,41 @@ TEST(Sim, AnEventThatEveryInputLosesAtIsNamed) {
     EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, SimOptions{}, out), 1);
 }
 
+// A solve succeeds only when scenes were played and the program itself said nothing: a box of a
+// script's "message" is part of the game, a movie or video that cannot play is not.
+TEST(Sim, SolvingFailsOnWhatTheProgramSaysBesideTheEvents) {
+    struct Case {
+        const char* name;
+        const char* definition;  // before the scene lines
+        const char* secondScene;  // "" for a game of one scene
+        int status;
+        std::vector<std::string> said, unsaid;
+    };
+    const Case cases[] = {
+        {"a script's message", "", "", 0, {}, {"# the program said", "# no scene"}},
+        {"a missing video in scene 2", "", "videofile gone.avi\nendtime 1\n", 1,
+         {"# the program said: ", "gone.avi"}, {"# no scene", "tarvo-sim-"}},
+        {"a missing attract movie", "attract_file lost.avi 0 5\n", "", 1,
+         {"# no scene was played\n", "# the program said: Cannot play the movie ", "lost.avi"}, {"tarvo-sim-"}},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        game.write("v.avi", "");
+        game.write("s.txt", "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_entry U\nmessage Well-done\n"
+                            "end_entry\nif_miss\nlifemod -1\nend_entry\nend_event\n");
+        std::string definition = std::string(c.definition) + "scene s.txt\n";
+        if (*c.secondScene) {
+            game.write("s2.txt", c.secondScene);
+            definition += "scene s2.txt\n";
+        }
+        game.write("g.trv", definition);
+        std::ostringstream out;
+        EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, SimOptions{}, out), c.status) << c.name << "\n" << out.str();
+        for (const std::string& text : c.said) EXPECT_NE(out.str().find(text), std::string::npos) << c.name << ": " << text << "\n" << out.str();
+        for (const std::string& text : c.unsaid) EXPECT_EQ(out.str().find(text), std::string::npos) << c.name << ": " << text << "\n" << out.str();
+    }
+}
+
 TEST(Sim, DemoGameIsSolvedAndTheSolutionReplays) {
     const std::filesystem::path demo = std::filesystem::path(TARVO_SOURCE_DIR) / "demo/game/demo.trv";
     if (!std::filesystem::exists(demo)) GTEST_SKIP() << "no demo game in this tree";

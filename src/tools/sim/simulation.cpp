@@ -105,7 +105,11 @@ public:
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
         };
-        sim_.onMessage = [this](const sim::SimMessage& m) { emit("message", {{"title", m.title}, {"text", m.text}}); };
+        sim_.onMessage = [this](const sim::SimMessage& m) {
+            emit("message", {{"title", m.title}, {"text", m.text}});
+            if (scriptMessage_) scriptMessage_ = false;
+            else notices_.push_back(replacePath(m.text, scratch_.path().string(), gameFolder_.string()));
+        };
         sim_.simJoystick().attach();
         game_.useJoystick = options_.joystick ? kTrue : kFalse;
         for (std::size_t i = 0; i < script_.rules.size(); ++i) {
@@ -148,6 +152,7 @@ public:
         result.resolutions = std::move(resolutions_);
         result.ruleCrossings = crossings_;
         result.opened = std::move(opened_);
+        result.notices = std::move(notices_);
         return result;
     }
 
@@ -156,6 +161,7 @@ public:
         if (kind == "open") opened(textField(fields, "screen"), textField(fields, "mode"), textField(fields, "scene"));
         else if (kind == "window" && boolField(fields, "open"))
             windowLine_ = static_cast<int>(wholeField(fields, "line"));
+        else if (kind == "action" && textField(fields, "keyword") == "message") scriptMessage_ = true;
         else if (kind == "resolve") resolved(static_cast<int>(wholeField(fields, "line")), textField(fields, "input"));
     }
 
@@ -348,6 +354,8 @@ private:
     std::vector<Resolution> resolutions_;
     std::vector<int> crossings_, fired_;
     std::vector<std::string> opened_;
+    bool scriptMessage_ = false;  // the next box is a script's "message"
+    std::vector<std::string> notices_;
     std::vector<std::tuple<std::string, double, double>> segments_;  // scene, (lo, hi]
 };
 

@@ -49,6 +49,9 @@ struct SimResult {
     // How many times each (scene, position) of the script's "reaches" rules was crossed.
     std::vector<int> ruleCrossings;
     std::vector<std::string> opened;  // every screen opening, as "frmMain" or "frmShowMovie Attract"
+    // The message boxes that the program showed on its own account, not for a script's
+    // "message": a movie or video that cannot be played, a fault of a script, a warning.
+    std::vector<std::string> notices;
 };
 
 // Runs the game; writes the trace (or, quiet, only the state) to trace when it is not null.

@@ -136,8 +136,22 @@ int solveGame(const std::filesystem::path& trvPath, const InputScript& base, con
         return 1;
     }
     out << formatSolution(solution, trvPath.filename().string());
-    TraceWriter(out).writeState(solution.final.endMs, solution.final.state, solution.final.end);
-    return solution.impasses.empty() ? 0 : 1;
+    // What stands in the way besides the events: a game that never reaches a scene, a movie or
+    // video that cannot be played, a script fault. Each says so once, as a comment.
+    const SimResult& run = solution.final;
+    const bool played = std::find(run.opened.begin(), run.opened.end(), "frmMain") != run.opened.end();
+    if (!played) out << "# no scene was played\n";
+    std::vector<std::string> said;
+    for (const std::string& notice : run.notices) {
+        if (std::find(said.begin(), said.end(), notice) != said.end()) continue;
+        said.push_back(notice);
+        std::string line = notice;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        out << "# the program said: " << line << "\n";
+    }
+    TraceWriter(out).writeState(run.endMs, run.state, run.end);
+    return solution.impasses.empty() && played && run.notices.empty() ? 0 : 1;
 }
 
 }  // namespace tarvo::tools

@@ -34,10 +34,15 @@ std::string jsonString(std::string_view text) {
     return out + "\"";
 }
 
+std::string replacePath(std::string text, const std::string& hidden, const std::string& shown) {
+    if (hidden.empty()) return text;
+    for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + shown.size()))
+        text.replace(at, hidden.size(), shown);
+    return text;
+}
+
 std::string TraceWriter::text(const std::string& value) const {
-    if (!hidden_.empty() && value.rfind(hidden_, 0) == 0)
-        return jsonString(shown_ + value.substr(hidden_.size()));
-    return jsonString(value);
+    return jsonString(replacePath(value, hidden_, shown_));
 }
 
 void TraceWriter::write(std::int64_t t, std::string_view kind,

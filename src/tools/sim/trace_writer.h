@@ -14,10 +14,13 @@ namespace tarvo::tools {
 
 std::string jsonString(std::string_view text);
 
+// text with every occurrence of hidden written as shown (hidden empty: text as it is).
+std::string replacePath(std::string text, const std::string& hidden, const std::string& shown);
+
 class TraceWriter {
 public:
-    // Texts that start with `hidden` are written with `shown` in its place: the simulator plays
-    // from a scratch folder, and the trace names the game's own folder.
+    // Texts are written with `shown` in place of `hidden`: the simulator plays from a scratch
+    // folder, and the trace names the game's own folder, also inside a message.
     TraceWriter(std::ostream& out, std::string hidden = {}, std::string shown = {})
         : out_(out), hidden_(std::move(hidden)), shown_(std::move(shown)) {}
 
