@@ -50,6 +50,7 @@ struct KeyCase {
     std::vector<std::string> creditTexts;
     bool changedAtOpening = false;  // the first credit change came on the first pass
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 const KeyCase kKeyCases[] = {
     {"HeldKey1CountsOnce", 0, {{10, VK_1}, {3000, VK_ESCAPE}}, ScreenId::MainMenu, 1,
@@ -121,6 +122,7 @@ struct StartCase {
     const char* currentScene;
     std::int16_t continuesLeft;
 };
+void PrintTo(const StartCase& c, std::ostream* os) { PrintTo(c.screen, os); }
 
 class Key2ResetTest : public ::testing::TestWithParam<StartCase> {};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "platform/sim/sim_platform.h"
 #include "player/scene_player.h"
 #include "support/temp_folder.h"
+
+namespace tarvo {
+// Parameterised tests print a screen by its name.
+inline void PrintTo(ScreenId id, std::ostream* os) { *os << screenName(id); }
+}  // namespace tarvo
 
 namespace tarvo::testing {
 

@@ -24,6 +24,7 @@ struct FindingCase {
     bool error;
     const char* text;        // a part of the message
 };
+void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
 
 std::string repeat(const std::string& line, int times) {
     std::string text;
