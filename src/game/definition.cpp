@@ -91,7 +91,8 @@ private:
 };
 
 // Fills entry from one line; false when the line has no effect or is wrong (issue set).
-bool readLine(const std::string& line, const Fields& fields, DefinitionEntry& entry,
+// scenesBefore: the "scene" lines above this one.
+bool readLine(const std::string& line, const Fields& fields, int scenesBefore, DefinitionEntry& entry,
               DefinitionIssue& issue, std::optional<DefinitionIssue>& warning) {
     const std::string keyword = lowerAscii(fields[1]);
     const KeywordInfo* info = nullptr;
@@ -132,7 +133,8 @@ bool readLine(const std::string& line, const Fields& fields, DefinitionEntry& en
             entry.start = read.number(2, "a number").value_or(0);
             break;
         case DefinitionKey::Scene:
-            entry.text = read.name(2).value_or("");
+            // Past the 20th the line is ignored, so it needs no name either.
+            entry.text = scenesBefore >= kMaxScenes ? fields[2] : read.name(2).value_or("");
             break;
         case DefinitionKey::SceneRand:
             entry.whole = read.whole(2).value_or(0);
@@ -207,6 +209,7 @@ void resetDefinition(GameState& game) {
 DefinitionParse parseGameDefinition(const std::vector<std::string>& lines) {
     DefinitionParse result;
     Fields fields;
+    int scenes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         splitFields(line, fields);
@@ -214,7 +217,10 @@ DefinitionParse parseGameDefinition(const std::vector<std::string>& lines) {
         entry.lineNumber = static_cast<int>(i + 1);
         DefinitionIssue issue{entry.lineNumber, line, {}};
         std::optional<DefinitionIssue> warning;
-        if (readLine(line, fields, entry, issue, warning)) result.entries.push_back(std::move(entry));
+        if (readLine(line, fields, scenes, entry, issue, warning)) {
+            if (entry.key == DefinitionKey::Scene) ++scenes;
+            result.entries.push_back(std::move(entry));
+        }
         if (!issue.reason.empty()) result.errors.push_back(std::move(issue));
         if (warning) result.warnings.push_back(std::move(*warning));
     }

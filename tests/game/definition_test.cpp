@@ -132,6 +132,7 @@ TEST_F(Definition, LeavesMovieModeAloneWithoutAnAttractMovie) {
 TEST_F(Definition, TakesTwentyScenesAtMost) {
     std::string text;
     for (int i = 1; i <= 25; ++i) text += "scene s" + std::to_string(i) + ".txt\n";
+    text += "scene\n";  // ignored as the lines before it, so it needs no name
     ASSERT_TRUE(load(text).ok);
     EXPECT_EQ(game.sceneCount, 20);
     for (int i = 1; i <= 20; ++i) EXPECT_EQ(game.sceneFiles[i], "s" + std::to_string(i) + ".txt");
