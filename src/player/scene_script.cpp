@@ -37,6 +37,9 @@ void frmMain::startScene() {
     mediaMain->setURL(sp.videoPath);
     sp.seekPending = kTrue;
     sp.inputKey.clear();
+    // A scene that ended inside a window left it open: no input counts until a tick of this
+    // scene finds one of its own windows open.
+    sp.eventOpen = kFalse;
     sp.entryMatched = kFalse;
     updateHud();
     mediaTimer->setEnabled(true);

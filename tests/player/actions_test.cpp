@@ -277,6 +277,19 @@ TEST_F(PlayerTest, ASceneStartsWithoutAnInputLeftFromTheLastScene) {
     EXPECT_EQ(rig.game.score, 1);
 }
 
+// A key held as the scene ends inside a window and let go while the next video connects is no
+// input of the next scene: no window of it was open.
+TEST_F(PlayerTest, AKeyHeldAcrossTheSceneEndIsNoInputOfTheNextScene) {
+    scenes({"videofile v.avi\nendtime 1\nevent 0.5 5 x\nif_entry 1\nscoremod 7\nend_entry\nend_event\n",
+            "videofile v.avi\nendtime 2\nevent 0.5 0.8 x\nif_entry 1\nscoremod 100\nend_entry\n"
+            "if_miss\nscoremod 1\nend_entry\nend_event\n"});
+    rig.sim.keyDownAt(at(0.9), VK_SPACE);
+    rig.sim.keyUpAt(at(1.0) + kConnect / 2, VK_SPACE);
+    play();
+    ASSERT_EQ(trace.of("input").size(), 1u);
+    EXPECT_EQ(rig.game.score, 1);
+}
+
 // An event whose end lies before its start never opens; it is resolved at the first tick at
 // (not past) its end, and again at every tick while its start still lies ahead, since it
 // stays the next event.

@@ -117,9 +117,9 @@ TEST_F(PlayerTest, OnlyTheFirstInputOfAWindowCountsAndNoneOutsideIt) {
     EXPECT_EQ(rig.game.score, 1);
 }
 
-TEST_F(PlayerTest, InputAtTheNextOpeningCountsWhileTheLastWindowWasOpen) {
-    // Scene 1 ends inside its window, so the next scene starts with the window still marked
-    // open until its first tick after connecting; Space pressed then is kept for its event.
+TEST_F(PlayerTest, InputWhileTheNextVideoConnectsIsNoInput) {
+    // Scene 1 ends inside its window; Space pressed while the next video connects lies in no
+    // window and must not settle the next scene's first event.
     scenes({"videofile v.avi\nendtime 1.5\nevent 1 2 x\nend_event\n",
             "endtime 1.5\nevent 0.5 1 x\nif_entry 1\nscoremod 1\nend_entry\n"
             "if_miss\nscoremod 100\nend_entry\nend_event\n"});
@@ -127,7 +127,8 @@ TEST_F(PlayerTest, InputAtTheNextOpeningCountsWhileTheLastWindowWasOpen) {
     rig.sim.keyDownAt(secondOpening + 5, VK_SPACE);
     rig.sim.keyUpAt(secondOpening + 15, VK_SPACE);
     EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Game, ScreenId::Start}));
-    EXPECT_EQ(rig.game.score, 1);
+    EXPECT_TRUE(trace.of("input").empty());
+    EXPECT_EQ(rig.game.score, 100);
 }
 
 TEST_F(PlayerTest, JoystickGoneInMidSceneRecordsNothing) {
