@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -92,6 +93,47 @@ TEST(MpvWindow, the_picture_shows_and_moves_while_the_thread_is_busy_and_under_a
               0.01)
         << "the picture did not move under the message box";
     window->close();
+}
+
+// The player does not stretch: a picture smaller than its area keeps its own size, centred; a
+// larger one shrinks to fit, keeping its proportions.
+TEST(MpvWindow, a_small_picture_keeps_its_size_and_a_large_one_shrinks_to_fit) {
+    if (!onX11()) GTEST_SKIP() << "needs an X display";
+    struct Case {
+        std::string size;
+        int width, height;  // expected on screen, in pixels
+    };
+    const Case cases[] = {{"160x120", 160, 120}, {"640x480", 377, 283}};
+    QtPlatform platform(app());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string video = testVideo(15, 10, c.size);
+        auto window = platform.createWindow("frmMain");
+        window->setOuterSize(6750, 5295);
+        window->setBackground(platform::kBlack);
+        auto* player = dynamic_cast<MpvPlayer*>(window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
+        ASSERT_NE(player, nullptr);
+        window->show();
+        player->setURL(video);
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 0.5; }))
+            << "status " << player->status() << ": " << player->errorText();
+        QWidget& area = player->videoWidget();
+        ASSERT_EQ(area.width(), 377);
+        const QImage shot = screenshot(area);
+        int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) > 8) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        std::cout << c.size << " on screen: " << keep(shot, "mpv_window_" + c.size + ".png") << "\n";
+        EXPECT_NEAR(right - left + 1, c.width, 2);
+        EXPECT_NEAR(bottom - top + 1, c.height, 2);
+        EXPECT_NEAR(left + (right - left + 1) / 2, shot.width() / 2, 2) << "not centred";
+        EXPECT_NEAR(top + (bottom - top + 1) / 2, shot.height() / 2, 2) << "not centred";
+        window->close();
+    }
 }
 
 }  // namespace

@@ -60,14 +60,15 @@ QApplication& app() { return environment()->app(); }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-std::string testVideo(int keyframeEvery, int seconds) {
+std::string testVideo(int keyframeEvery, int seconds, const std::string& size) {
     const fs::path file = mediaFolder() / ("testsrc2_g" + std::to_string(keyframeEvery) + "_" +
-                                           std::to_string(seconds) + "s.mp4");
+                                           std::to_string(seconds) + "s" +
+                                           (size == "640x480" ? "" : "_" + size) + ".mp4");
     if (fs::exists(file)) return file.string();
     // Test programs run in parallel: each makes its own copy and renames it into place.
     const fs::path part = file.string() + "." + std::to_string(getpid()) + ".part.mp4";
     const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -t " +
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25 -t " +
         std::to_string(seconds) + " -an -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g " +
         std::to_string(keyframeEvery) + " -keyint_min " + std::to_string(keyframeEvery) +
         " -sc_threshold 0 '" + part.string() + "'";

@@ -16,9 +16,9 @@ QApplication& app();
 // True when windows are real X11 windows (under Xvfb or a desktop), not offscreen.
 bool onX11();
 
-// A 640x480 H.264 testsrc2 video at 25 frames a second, without sound, with a keyframe every
-// keyframeEvery frames; made once and kept in a folder of the build.
-std::string testVideo(int keyframeEvery = 15, int seconds = 10);
+// A 640x480 (or size) H.264 testsrc2 video at 25 frames a second, without sound, with a
+// keyframe every keyframeEvery frames; made once and kept in a folder of the build.
+std::string testVideo(int keyframeEvery = 15, int seconds = 10, const std::string& size = "640x480");
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
 

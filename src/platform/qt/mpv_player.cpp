@@ -81,6 +81,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     setOption(mpv_, "speed", "1");
     setOption(mpv_, "mute", "no");
     setOption(mpv_, "keepaspect", "yes");
+    setOption(mpv_, "video-unscaled", "downscale-big");  // no stretching: a small picture keeps its size
     // The player's own controls must not respond: no on-screen controls, no key or mouse input.
     setOption(mpv_, "osc", "no");
     setOption(mpv_, "osd-level", "0");
