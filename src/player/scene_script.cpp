@@ -15,11 +15,18 @@ namespace tarvo {
 void frmMain::startScene() {
     GameState& game = ctx_.game;
     ScenePlayer& sp = ctx_.scene;
+    const std::string named =
+        game.gameName.empty() ? "This game" : "The game \"" + game.gameName + "\"";
     if (game.sceneCount <= 0) {
         // A game without scenes would run off its scene list at the first scene end.
-        const std::string named =
-            game.gameName.empty() ? "This game" : "The game \"" + game.gameName + "\"";
         ctx_.platform.messageBox(named + " has no scenes to play.", "Tarvo");
+        endGame();
+    }
+    if (game.lives <= 0) {
+        // Only a game that gives no lives starts a scene without any. Handing over at once, as
+        // at the last life, would let a held key 2 start it again and again without a pause.
+        ctx_.platform.messageBox(named + " starts with " + std::to_string(game.lives) +
+                                     " lives: there is nothing to play.", "Tarvo");
         endGame();
     }
 

@@ -114,17 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                   MovieMode::Ending}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlayerTest, NoLivesAtSceneStartHandsOverBeforeAnyTick) {
+// Only a definition that gives no lives starts a scene without any: the game cannot be played.
+// It says so and ends without using a continue, so a held key 2 cannot restart it in a loop.
+TEST_F(PlayerTest, NoLivesAtSceneStartSaysSoAndEndsTheGame) {
     scenes({"videofile v.avi\nendtime 3\nevent 1 2\nend_event\n"});
+    rig.game.gameName = "Harbor";
     rig.game.lives = 0;
     rig.game.continuesLeft = 2;
-    EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Continue}));
-    // The game screen was never shown: only the stub of the continue screen appears.
+    EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Start}));
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_EQ(rig.sim.messages()[0].text, "The game \"Harbor\" starts with 0 lives: there is nothing to play.");
+    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
     EXPECT_EQ(std::count(rig.sim.shownLog().begin(), rig.sim.shownLog().end(), "frmMain"), 0);
-    EXPECT_EQ(rig.game.continuesLeft, 1);
+    EXPECT_EQ(rig.game.continuesLeft, 2);
     EXPECT_TRUE(textsOf("lblTimer").empty());
-    EXPECT_EQ(textsOf("lblLives"), std::vector<std::string>{"Lives: 0"});
-    EXPECT_EQ(rig.sim.now(), 0);
 }
 
 TEST_F(PlayerTest, WholeGameCarriesScoreAndLivesAcrossScenes) {

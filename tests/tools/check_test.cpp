@@ -69,6 +69,7 @@ const FindingCase kCases[] = {
     {"SceneNameCase", "scene S.TXT\n", "", false, 1, false, "differs in letter case from the file on disk \"s.txt\""},
     {"SceneNameCutAtBlank", "scene s.txt part2\n", "", false, 1, false, "only \"s.txt\" is taken"},
     {"NoScenes", "lives 3\n", "", false, 0, true, "names no scene"},
+    {"NoLives", "lives 2\nscene s.txt\nlives -1\n", "", false, 3, true, "starts with -1 lives"},
     // The scene script: what the player fails on.
     {"StartTimeNotANumber", "", "starttime =2\n", true, 4, true, "\"starttime\" needs a number"},
     {"StoredLineAbove200", "", repeat("\n", 197) + "scoremod 1\n", true, 201, true, "at most 200 lines"},

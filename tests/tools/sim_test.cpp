@@ -2,6 +2,7 @@
 // reached more than once, joystick mode, and the demo game solved and replayed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tool_fixture.h"
@@ -131,6 +132,20 @@ TEST(Sim, RunsEndAtTheMenuAtTheTimeLimitAndWhenTheProgramEnds) {
             EXPECT_NE(messages[0].find(R"("text":"No joystick connected\r\nFinishing...")"), std::string::npos);
         }
     }
+}
+
+// A game that gives no lives, with key 2 held for good: each start ends at a message box, so the
+// run moves on in time instead of restarting the game without end at one moment.
+TEST(Sim, AGameWithoutLivesAndKey2HeldDoesNotLoop) {
+    GameFolder game;
+    writeShortGame(game, "lives 0\ncontinues 0\n");
+    SimOptions options;
+    options.untilMs = 5000;
+    const SimResult result = runSimulation(game.path("g.trv"), script("at 0 press 2\nwhen screen frmGenericStart opens press 2\n"), options, nullptr);
+    EXPECT_EQ(result.end, "until");
+    const auto games = std::count(result.opened.begin(), result.opened.end(), "frmMain");
+    EXPECT_GE(games, 1);
+    EXPECT_LE(games, 6);  // one at the start and one a message box second
 }
 
 // A miss jumps back before the window, so the video reaches 0.25 s twice: "time 2" presses

@@ -120,8 +120,12 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
 
     std::vector<std::pair<int, std::string>> scenes;  // the scenes that the player takes
     int sceneLines = 0;
+    const DefinitionEntry* lives = nullptr;  // the last "lives" line is the one that counts
     for (const DefinitionEntry& entry : parse.entries) {
         switch (entry.key) {
+            case DefinitionKey::Lives:
+                lives = &entry;
+                break;
             case DefinitionKey::AttractFile:
             case DefinitionKey::EndingFile:
             case DefinitionKey::CreditsFile:
@@ -141,6 +145,9 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
         }
     }
     if (sceneLines == 0 && parse.errors.empty()) check.add(0, true, "the game names no scene to play");
+    if (lives && lives->whole <= 0 && parse.errors.empty())
+        check.add(lives->lineNumber, true,
+                  "the game starts with " + std::to_string(lives->whole) + " lives: the player says there is nothing to play");
 
     std::stable_sort(definition.begin(), definition.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
