@@ -2,6 +2,8 @@
 // screen, the high-score save and read, and movies that cannot be played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -244,18 +246,32 @@ TEST_F(MovieTest, AnEndAtTheStartIsReachedAtOnce) {
     for (double p : attract) EXPECT_NEAR(p, 5.0, 0.0015);
 }
 
-TEST_F(MovieTest, APositionThatNeverReachesTheEndKeepsTheMode) {
-    rig.game.movieMode = MovieMode::Ending;
+// An end position beyond the length of the file (a common slip) would leave the position short
+// of it for good: the ending could never be left and its high score never saved. The end of the
+// file counts as the end of the movie: the ending hands on, the title loop starts over.
+TEST_F(MovieTest, AMovieThatRunsOutOfFileBeforeItsEndIsOver) {
+    rig.sim.mediaDuration = [](const std::string& path) -> std::optional<double> {
+        if (path.size() >= 9 && path.compare(path.size() - 9, 9, "title.avi") == 0) return 6.0;
+        return path.find("end.avi") != std::string::npos ? 12.0 : 1e6;
+    };
     rig.game.endingEnd = 1e9;
-    std::string urlLate;
-    rig.sim.at(5000, [&] {
-        urlLate = url();
-        movie().userClose();
-    });
+    rig.game.attractEnd = 1e9;
+    rig.game.score = 500;
+    rig.game.movieMode = MovieMode::Ending;
+    std::vector<double> attract;
+    for (std::int64_t t = 3000; t <= 6000; t += 250) rig.sim.at(t, [&] { attract.push_back(position()); });
+    leaveAt(6500);
     run();
-    EXPECT_EQ(urlLate, urlOf("end.avi"));
-    EXPECT_EQ(modesOpened(), std::vector<std::string>{"Ending"});
-    EXPECT_EQ(rig.opened, std::vector<ScreenId>{ScreenId::Movie});
+    EXPECT_EQ(modesOpened(), (std::vector<std::string>{"Ending", "Credits", "Attract"}));
+    EXPECT_EQ(readFile(rig.path("hs.hi")), "500\r\n");
+    // The title loop from 5 s to the end of its 6 s file, over and over.
+    ASSERT_FALSE(attract.empty());
+    for (double p : attract) {
+        EXPECT_GE(p, 5.0);
+        EXPECT_LE(p, 6.0);
+    }
+    EXPECT_LT(*std::min_element(attract.begin(), attract.end()), 5.3);
+    EXPECT_GT(*std::max_element(attract.begin(), attract.end()), 5.7);
 }
 
 // Movies that cannot be played count as over; an attract loop that cannot run is replaced by
