@@ -44,6 +44,16 @@ public:
         splitFields(line, f);
         const std::string keyword = lowerAscii(f[1]);
         if (keyword.empty()) return;
+        if (keyword.front() == '\t') {
+            // Blanks before a keyword are skipped, a tab is not: it stays part of the keyword.
+            const std::size_t word = keyword.find_first_not_of('\t');
+            const std::string rest = word == std::string::npos ? "" : keyword.substr(word);
+            const std::string meant = isKnown(rest) ? rest : closeKeyword(rest, kDefinitionKeywords);
+            if (!meant.empty())
+                add(number, false, "the line starts with a tab, which becomes part of its keyword: " + inQuotes(meant) +
+                                       " is not recognised and the line is ignored; indent with spaces");
+            return;
+        }
         if (!isKnown(keyword)) {
             const std::string meant = closeKeyword(keyword, kDefinitionKeywords);
             if (keyword.find('=') != std::string::npos)
@@ -72,11 +82,12 @@ public:
                                    " is taken and " + inQuotes(f[3]) + " is ignored");
     }
 
-    // A named file that is missing is an error; one found only by ignoring letter case a warning.
-    bool checkFile(int number, const std::string& what, const std::string& name) {
+    // A named file that is missing is an error (unless the player creates it); one found only by
+    // ignoring letter case a warning.
+    bool checkFile(int number, const std::string& what, const std::string& name, bool mayBeMissing = false) {
         const FileLookup file = lookUpGameFile(folder_, name);
         if (!file.exists) {
-            add(number, true, what + " " + inQuotes(name) + " not found");
+            if (!mayBeMissing) add(number, true, what + " " + inQuotes(name) + " not found");
             return false;
         }
         if (file.caseDiffers)
@@ -134,6 +145,10 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
                     check.add(entry.lineNumber, false, "the movie ends (" + formatSeconds(entry.end) +
                                                            " s) before it starts (" +
                                                            formatSeconds(entry.start) + " s)");
+                break;
+            case DefinitionKey::HighScoreFile:
+                // A missing one is created; an existing one is found whatever its letter case.
+                if (!entry.text.empty()) check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
                 break;
             case DefinitionKey::Scene:
                 if (++sceneLines == kMaxScenes + 1)

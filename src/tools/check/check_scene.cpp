@@ -1,7 +1,10 @@
 // The checker's reading of a scene script: the same reading as the game screen's, then the
 // traps of the format, line by line, and the order in which the events can become current.
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "game/fields.h"
 #include "game/numbers.h"
@@ -34,10 +37,29 @@ bool isAction(const std::string& keyword) {
            keyword == "scoremod" || keyword == "lifemod";
 }
 
+// The messages of the shared reading end with a full stop; the checker's own end without one.
+std::string withoutFullStop(std::string text) {
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+// What a run of the event's blocks can do to the video position.
+struct PositionAction {
+    enum Kind { Jump, Play, Message } kind;
+    double to = 0;  // where the video goes on: the jump's target, the end of the segment
+};
+
 struct EventInfo {
     int line;
     double start, end;
+    std::vector<PositionAction> actions;  // in the order the walk meets them, every block run
 };
+
+const std::vector<std::string> kInputCodes = {"1", "2", "3", "4", "l", "r", "u", "d"};
+
+bool isInputCode(const std::string& lowerCode) {
+    return std::find(kInputCodes.begin(), kInputCodes.end(), lowerCode) != kInputCodes.end();
+}
 
 class SceneChecker {
 public:
@@ -51,11 +73,11 @@ public:
 
     void run(const std::vector<std::string>& raw, bool isFirstScene) {
         script_ = parseSceneScript(raw);
-        for (const auto& e : script_.errors) add(e.line, true, e.message);
+        for (const auto& e : script_.errors) add(e.line, true, withoutFullStop(e.message));
         checkHeaders(raw, isFirstScene);
         for (int n = 1; n <= kSceneLineSlots; ++n)
             if (!script_.lines[n].empty()) checkStored(n);
-        checkEventOrder();
+        if (!endsAtOnce()) checkEventOrder();
     }
 
 private:
@@ -64,6 +86,9 @@ private:
         splitFields(script_.lines[n], f);
         return lower(f[1]);
     }
+
+    // An end time at or before the start time: the scene is over at its first tick.
+    bool endsAtOnce() const { return script_.endLine != 0 && script_.sceneEnd <= script_.sceneStart; }
 
     void checkEquals(int n, const Fields& f) {
         for (int slot = 2; slot <= 5; ++slot) {
@@ -76,6 +101,7 @@ private:
 
     void checkHeaders(const std::vector<std::string>& raw, bool isFirstScene) {
         Fields f;
+        bool endTimeWritten = false;  // also one that is no number, which is an error of its own
         for (std::size_t i = 0; i < raw.size(); ++i) {
             const int n = static_cast<int>(i + 1);
             const std::string line = trimSpaces(raw[i]);
@@ -83,6 +109,7 @@ private:
             splitFields(line, f);
             const std::string keyword = lower(f[1]);
             if (keyword != "videofile" && keyword != "starttime" && keyword != "endtime") continue;
+            if (keyword == "endtime") endTimeWritten = true;
             checkEquals(n, f);
             if (keyword == "videofile" && !f[3].empty())
                 add(n, false, "a file name ends at the first blank: only " + q(f[2]) +
@@ -101,8 +128,13 @@ private:
                                                   " differs in letter case from the file on disk " +
                                                   q(video.diskName));
         }
-        if (script_.endLine == 0)
+        if (!endTimeWritten)
             add(0, false, "no \"endtime\" line: the scene ends as soon as its video has opened");
+        else if (endsAtOnce())
+            add(script_.endLine, false, "the end time (" + formatSeconds(script_.sceneEnd) +
+                                            " s) is not after the start time (" +
+                                            formatSeconds(script_.sceneStart) +
+                                            " s): the scene ends as soon as its video has opened");
     }
 
     std::optional<double> number(int n, const std::string& keyword, const std::string& text,
@@ -112,18 +144,28 @@ private:
         return value;
     }
 
-    // Where the block or event that starts at line n ends, as the resolution walks it.
+    // Where the block or event that starts at line n ends, as the resolution walks it. A block
+    // start inside a running block is an ordinary line of it: a block written right after an
+    // opening line shares its actions, one after actions runs along with them.
     void checkEnd(int n, bool block) {
+        bool actions = false;
         for (int m = n + 1; m <= kSceneLineSlots; ++m) {
             const std::string& text = script_.lines[m];
             if (block ? lower(text) == "end_entry" : text == "end_event" || text == "end_scene") return;
-            if (keywordAt(m) == "event") {
+            const std::string keyword = keywordAt(m);
+            if (keyword == "event") {
                 add(n, false, block ? "the block has no \"end_entry\" before the next event (line " +
                                           std::to_string(m) + "): its actions run on into that event"
                                     : "the event has no \"end_event\" before the next event (line " +
                                           std::to_string(m) + "): its resolution walks on into that event's blocks");
                 return;
             }
+            if (block && actions && (keyword == "if_entry" || keyword == "if_miss")) {
+                add(n, false, "the block has no \"end_entry\" before the next block (line " + std::to_string(m) +
+                                  "): when it runs, the actions of that block run with it");
+                return;
+            }
+            actions = actions || isAction(keyword);
         }
         add(n, false, block ? "the block has no \"end_entry\": running it fails past line 200"
                             : "the event has no \"end_event\": its resolution fails past line 200");
@@ -152,22 +194,40 @@ private:
         splitFields(text, f);
         const std::string keyword = lower(f[1]);
         if (lower(text) == "end_entry") inBlock_ = false;
+        // Outside a running block the walk ends at the event's end; inside one it goes on.
+        if ((text == "end_event" || text == "end_scene") && !inBlock_) inEvent_ = false;
         if (checkMarker(n, text)) return;
         checkEquals(n, f);
         if (keyword == "event") {
             inBlock_ = false;
+            inEvent_ = true;
             checkEvent(n, f);
         } else if (keyword == "if_entry" || keyword == "if_miss") {
-            static const std::vector<std::string> codes = {"", "1", "2", "3", "4", "l", "r", "u", "d"};
-            if (keyword == "if_entry" && std::find(codes.begin(), codes.end(), lower(f[2])) == codes.end())
+            const std::string code = lower(f[2]);
+            if (keyword == "if_entry" && !code.empty() && !isInputCode(code))
                 add(n, false, "no input gives the code " + q(f[2]) +
                                   ": the codes are 1, 2, 3, 4, L, R, U and D");
-            checkEnd(n, true);
+            else if (keyword == "if_entry" && !code.empty() && isInputCode(lower(f[3])))
+                add(n, false, "only the first code counts: the block is for " + q(f[2]) + " alone and " +
+                                  q(f[3]) + " is ignored; write a block for each input");
+            if (!inEvent_)
+                add(n, false, q(keyword) + " stands outside any event: its block never runs");
+            else
+                checkEnd(n, true);
             inBlock_ = true;
         } else if (isAction(keyword)) {
             if (!inBlock_)
                 add(n, false, q(keyword) + " stands outside any \"if_entry\" or \"if_miss\" block and never runs");
             checkAction(n, keyword, f);
+        } else if (keyword.front() == '\t') {
+            // Only spaces are trimmed: the tab stays in front of the keyword.
+            const std::size_t word = keyword.find_first_not_of('\t');
+            const std::string rest = word == std::string::npos ? "" : keyword.substr(word);
+            const bool known = std::find(kSceneKeywords.begin(), kSceneKeywords.end(), rest) != kSceneKeywords.end();
+            const std::string meant = known ? rest : closeKeyword(rest, kSceneKeywords);
+            if (!meant.empty())
+                add(n, false, "the line starts with a tab, which becomes part of its keyword: " + q(meant) +
+                                  " is not recognised and the line does nothing; indent with spaces");
         } else {
             const std::string meant = closeKeyword(keyword, kSceneKeywords);
             if (keyword.find('=') != std::string::npos)
@@ -180,26 +240,80 @@ private:
     void checkEvent(int n, const Fields& f) {
         const auto start = number(n, "event", f[2], "a window start in seconds");
         const auto end = number(n, "event", f[3], "a window end in seconds");
-        if (!f[4].empty() && f[5].empty())
+        // A lone "-" in field 4 is the placeholder that a hint in field 5 needs.
+        if (!f[4].empty() && f[4] != "-" && f[5].empty())
             add(n, false, "the hint " + q(f[4]) + " is in field 4, which is never shown: the hint is field 5 (\"event " +
                               f[2] + " " + f[3] + " - " + f[4] + "\")");
-        if (n == kSceneLineSlots) add(n, false, "an event on line 200 is never resolved");
-        checkEnd(n, false);
+        // Line 200 is the number that stands for "no event", so its walk never starts.
+        if (n == kSceneLineSlots)
+            add(n, false, "an event on line 200 gets its window but is never resolved");
+        else
+            checkEnd(n, false);
         if (!start || !end) return;
-        events_.push_back({n, *start, *end});
+        events_.push_back({n, *start, *end, positionActions(n)});
+        if (endsAtOnce()) return;
         const double sceneStart = script_.sceneStart, sceneEnd = script_.sceneEnd;
-        if (*end < *start)
-            add(n, false, "the window ends (" + formatSeconds(*end) + " s) before it starts (" +
-                              formatSeconds(*start) + " s): it never opens and is resolved with no input");
-        if (*start < sceneStart)
+        const bool hasEnd = script_.endLine != 0;
+        if (*end < *start) {
+            // Passed but not before its start, it is chosen again after every resolution.
+            std::string what = "the window ends (" + formatSeconds(*end) + " s) before it starts (" +
+                               formatSeconds(*start) + " s): it never opens";
+            if (*start <= sceneStart)
+                what += ", and it has passed when the scene begins";
+            else if (hasEnd && *end >= sceneEnd)
+                what += ", and the scene ends before the event is resolved";
+            else
+                what += std::string(", and its blocks run again and again, with no input, at every tick from ") +
+                        (*end < sceneStart ? "the scene's start" : "its end") + " until " +
+                        (hasEnd && *start >= sceneEnd ? "the scene ends" : "its start");
+            add(n, false, what);
+            return;
+        }
+        if (*end < sceneStart) {
             add(n, false, "the window starts before the scene's start time (" + formatSeconds(sceneStart) +
                               " s): it has passed when the scene begins");
-        else if (script_.endLine != 0 && *start >= sceneEnd)
+            return;
+        }
+        if (*start < sceneStart)
+            add(n, false, "the window starts before the scene's start time (" + formatSeconds(sceneStart) +
+                              " s): " + (*end == sceneStart ? std::string("it is open only at the moment the scene begins")
+                                                            : "it is open only from the scene's start (" +
+                                                                  formatSeconds(sceneStart) + " s) to its end (" +
+                                                                  formatSeconds(*end) + " s)"));
+        if (hasEnd && *start >= sceneEnd)
             add(n, false, "the window starts at or after the scene's end time (" + formatSeconds(sceneEnd) +
                               " s): it never opens");
-        else if (script_.endLine != 0 && *end >= sceneEnd)
+        else if (hasEnd && *end >= sceneEnd)
             add(n, false, "the window reaches the scene's end time (" + formatSeconds(sceneEnd) +
                               " s): the scene ends first and the event is never resolved");
+    }
+
+    // The jumps, segments and messages that the event's resolution can run, as if every block
+    // ran: that walk meets every line that any real one runs.
+    std::vector<PositionAction> positionActions(int line) const {
+        std::vector<PositionAction> found;
+        Fields f;
+        auto take = [&](int m) {
+            splitFields(script_.lines[m], f);
+            const std::string keyword = lower(f[1]);
+            if (keyword == "jump") {
+                if (const auto to = toNumber(f[2])) found.push_back({PositionAction::Jump, *to});
+            } else if (keyword == "play") {
+                const auto from = toNumber(f[2]), to = toNumber(f[3]);
+                // The wait ends once the position is past the end; one moved there already is.
+                if (from && to) found.push_back({PositionAction::Play, std::max(*from, *to)});
+            } else if (keyword == "message") {
+                found.push_back({PositionAction::Message});
+            }
+        };
+        int n = line;
+        while (n < kSceneLineSlots && script_.lines[n] != "end_event" && script_.lines[n] != "end_scene") {
+            ++n;
+            const std::string keyword = keywordAt(n);
+            if (keyword != "if_entry" && keyword != "if_miss") continue;
+            while (n < kSceneLineSlots && lower(script_.lines[n]) != "end_entry") take(++n);
+        }
+        return found;
     }
 
     void checkAction(int n, const std::string& keyword, const Fields& f) {
@@ -224,34 +338,88 @@ private:
         }
     }
 
-    // The events in the order a run without jumps makes them current: after each resolution
-    // the first event in file order that starts later becomes current.
+    // The events that can become current. After each resolution, and after a jump, the first
+    // event in file order that starts later than the position becomes current; the positions
+    // from which that choice is made are followed from the scene's load on, through every
+    // event reached and what its blocks can do. A message box lets the video play on, so after
+    // one the choice may be made at any later position. Erring towards "reachable" keeps a
+    // game that jumps back free of false alarms.
     void checkEventOrder() {
-        std::vector<bool> chosen(events_.size(), false);
-        double position = 0;
-        for (;;) {
-            std::size_t next = events_.size();
-            for (std::size_t i = 0; i < events_.size(); ++i)
-                if (events_[i].start > position) { next = i; break; }
-            if (next == events_.size()) break;
-            const EventInfo& e = events_[next];
-            chosen[next] = true;
-            // Current until the scene ends: no later event gets its turn.
-            if (script_.endLine != 0 && std::max(e.start, e.end) >= script_.sceneEnd) break;
-            // Resolved at the first tick past its end, or at once when that has passed; a window
-            // that ends before it starts stays current until the video passes its start.
-            const double after = std::max({position, e.end, script_.sceneStart});
-            position = after > position ? after : e.start;
+        constexpr double kNone = -std::numeric_limits<double>::infinity();
+        struct Choice {
+            double at;        // the position of the choice
+            bool orLater;     // or any position after it
+            double playsFrom; // where the video is while the chosen event waits
+        };
+        std::vector<bool> reached(events_.size(), false);
+        std::set<std::tuple<double, bool, double>> seen;
+        // The load chooses at position 0; the video then starts at the scene's start time.
+        std::vector<Choice> todo{{0, false, script_.sceneStart}};
+        auto later = [&](double at, bool orLater, double playsFrom) {
+            if (seen.insert({at, orLater, playsFrom}).second) todo.push_back({at, orLater, playsFrom});
+        };
+        const bool hasEnd = script_.endLine != 0;
+        while (!todo.empty()) {
+            const Choice c = todo.back();
+            todo.pop_back();
+            // At or past the end time the scene is over before any window opens.
+            if (hasEnd && c.at >= script_.sceneEnd) continue;
+            double latest = kNone;  // the latest start among the events above
+            for (std::size_t i = 0; i < events_.size(); ++i) {
+                const EventInfo& e = events_[i];
+                const double latestBefore = latest;
+                latest = std::max(latest, e.start);
+                // An event above that starts later is taken instead.
+                const bool chosen = c.orLater ? e.start > std::max(c.at, latestBefore)
+                                              : e.start > c.at && latestBefore <= c.at;
+                if (!chosen) continue;
+                reached[i] = true;
+                // The scene ends inside the window, or before a window that ends before it starts
+                // has been passed: nothing is resolved.
+                if (hasEnd && e.end >= script_.sceneEnd) continue;
+                // Resolved once the video has passed the end; a window that ends before it starts
+                // is chosen again after every resolution until the video passes its start.
+                const double resolved = std::max(c.orLater ? std::max(c.at, latestBefore) : c.playsFrom, e.end);
+                later(resolved, c.orLater && e.end < e.start, resolved);
+                if (resolved < e.start) later(e.start, false, e.start);
+                double earliest = resolved;  // where a message box may find the video
+                for (const PositionAction& action : e.actions) {
+                    if (action.kind == PositionAction::Message) {
+                        later(earliest, true, earliest);
+                    } else {
+                        later(action.to, false, action.to);
+                        earliest = std::min(earliest, action.to);
+                    }
+                }
+            }
         }
         for (std::size_t i = 0; i < events_.size(); ++i) {
             const EventInfo& f = events_[i];
-            if (chosen[i] || f.start < script_.sceneStart) continue;
-            if (script_.endLine != 0 && f.end >= script_.sceneEnd) continue;
+            if (reached[i] || f.start < script_.sceneStart) continue;
+            if (hasEnd && f.end >= script_.sceneEnd) continue;
+            // Above it and starting no earlier: whatever the position, that one is taken first.
+            const auto first = std::find_if(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(i),
+                                            [&](const EventInfo& e) { return e.start >= f.start; });
+            if (first != events_.begin() + static_cast<std::ptrdiff_t>(i)) {
+                add(f.line, false, first->start > f.start
+                                       ? "the event is never reached: the event on line " + std::to_string(first->line) +
+                                             " comes first in the file but starts later (" + formatSeconds(first->start) +
+                                             " s), and once it is over this one has passed"
+                                       : "the event is never reached: the event on line " + std::to_string(first->line) +
+                                             " comes first in the file and starts at the same time (" +
+                                             formatSeconds(f.start) + " s), so that one is always taken");
+                continue;
+            }
+            // Its start lies in the window of one above it, which is resolved only after that start.
             for (std::size_t j = 0; j < i; ++j) {
-                if (!chosen[j] || events_[j].start <= f.start) continue;
-                add(f.line, false, "the event is never reached: the event on line " +
-                                       std::to_string(events_[j].line) + " comes first in the file but starts later (" +
-                                       formatSeconds(events_[j].start) + " s), and once it is over this one has passed");
+                const EventInfo& e = events_[j];
+                if (!reached[j] || e.start > f.start || f.start > e.end) continue;
+                if (hasEnd && e.end >= script_.sceneEnd) break;  // that one is reported itself
+                add(f.line, false, "the event is never reached: it starts (" + formatSeconds(f.start) +
+                                       " s) within the window of the event on line " + std::to_string(e.line) + " (" +
+                                       formatSeconds(e.start) + " to " + formatSeconds(e.end) +
+                                       " s), which comes first in the file; once that is resolved this one has "
+                                       "passed, and nothing jumps back to before its start");
                 break;
             }
         }
@@ -263,6 +431,7 @@ private:
     SceneScript script_;
     std::vector<EventInfo> events_;
     bool inBlock_ = false;
+    bool inEvent_ = false;  // between an "event" line and the end of its walk
 };
 
 }  // namespace
