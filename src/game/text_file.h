@@ -4,9 +4,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo {
+
+// The length of the well-formed UTF-8 sequence at text[i]; 0 when the byte there starts none
+// (a stray continuation byte, a sequence cut short or overlong, a surrogate, a code point past
+// U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
 // The lines of a text file, without their line ends. A line ends at CR LF or a bare LF; a
 // UTF-8 byte-order mark is dropped; text that is not valid UTF-8 is read as Windows-1252 and

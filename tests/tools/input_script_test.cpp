@@ -28,6 +28,8 @@ TEST(InputScript, CommandsReadAsMeant) {
         {"at 5 joystick unplug", "at 5 joystick unplug"},
         {"at 5 joystick error 5", "at 5 joystick error 5"},
         {"at 5 tap m  # a comment", "at 5 tap M"},
+        {"at 86400 s tap 2 for 86400000", "at 86400000 tap 2 for 86400000"},  // a whole day is allowed
+        {"when screen attract opens tap 1", "when screen attract opens tap 1"},
     };
     for (const RoundTrip& c : cases) {
         std::vector<InputError> errors;
@@ -53,6 +55,18 @@ TEST(InputScript, SettingsCommentsAndTheSolversStateLine) {
     EXPECT_EQ(script.rules[0].line, 6);
 }
 
+// Notepad begins a UTF-8 file with a byte-order mark: it is no part of the first command.
+TEST(InputScript, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    for (const char* text : {"\xEF\xBB\xBFmessagebox 250\nat 3 tap 1\n", "\xEF\xBB\xBF# solved\r\nmessagebox 250\r\nat 3 tap 1\r\n"}) {
+        std::vector<InputError> errors;
+        const InputScript script = parseInputScript(text, errors);
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+        EXPECT_EQ(script.messageBoxMs, 250);
+        ASSERT_EQ(script.rules.size(), 1u);
+        EXPECT_EQ(formatRule(script.rules[0]), "at 3 tap 1");
+    }
+}
+
 TEST(InputScript, ErrorsNameTheirLineAndWhatIsWrong) {
     const std::pair<const char*, const char*> cases[] = {
         {"at x tap 2", "\"at\" needs a virtual time"},
@@ -71,6 +85,12 @@ TEST(InputScript, ErrorsNameTheirLineAndWhatIsWrong) {
         {"at 5 release all now", "unexpected \"now\""},
         {"messagebox soon", "\"messagebox\" needs a time"},
         {"fly 3", "unknown command \"fly\""},
+        // Longer than a day: surely a slip, and too long for the program's counts.
+        {"messagebox 3000000000", "\"messagebox\" takes at most 24 hours (86400000 ms), not \"3000000000\""},
+        {"connecting 1e12", "\"connecting\" takes at most 24 hours"},
+        {"at 5 tap 1 for 1e12", "\"for\" takes at most 24 hours"},
+        {"at 86400.001 s tap 2", "\"at\" takes at most 24 hours"},
+        {"when screen frmMian opens tap 2", "no screen or movie mode is named \"frmMian\""},
     };
     for (const auto& [line, message] : cases) {
         std::vector<InputError> errors;

@@ -1,14 +1,19 @@
 // tarvo-sim: the trace of a short scene, a game lost on purpose, how runs end, scene positions
-// reached more than once, joystick mode, and the demo game solved and replayed.
+// reached more than once, joystick mode, the game's folder left as it was, the solver on games
+// that come back to an event, and the demo game solved and replayed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tool_fixture.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
+#include "tools/sim/trace_writer.h"
 
 namespace tarvo::tools {
 namespace {
@@ -165,9 +170,131 @@ TEST(Sim, ScenePositionsReachedAgainAfterAJumpAreCounted) {
         const SimResult result =
             runSimulation(game.path("g.trv"), script(std::string("at 0 tap 2\n") + rule + "\n"), SimOptions{}, nullptr);
         std::vector<std::string> seen;
-        for (const Resolution& r : result.resolutions) seen.push_back(r.input);
+        for (const Resolution& r : result.resolutions) {
+            seen.push_back(r.input);
+            // A miss jumps back, unless it ends the game.
+            EXPECT_EQ(r.cameBack, r.input != "U" && r.livesAfter > 0) << rule;
+        }
         EXPECT_EQ(seen, inputs) << rule;
     }
+}
+
+// Every file under folder, with its content ("/" for a folder), to see that nothing changed.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_directory()) {
+            files[name] = "/";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The high-score file lies in a folder of the game's own: it is made and saved in the scratch
+// folder, the game's folder stays as it was, and the trace names the game's folder.
+TEST(Sim, AHighScoreFileInASubfolderIsNeverWrittenInTheGameFolder) {
+    struct Case {
+        const char* name;      // as the definition names it
+        const char* file;      // where it lies in the game's folder
+        const char* content;   // nullptr: the folder is there, the file is not yet
+    };
+    const Case cases[] = {
+        {"sub/g.hi", "sub/g.hi", "100\r\n"},
+        {"sub/g.hi", "sub/g.hi", nullptr},
+        {"SUB\\deeper\\G.HI", "sub/deeper/g.hi", "100\r\n"},  // found in another letter case
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        game.write("v.avi", "");
+        game.write("s.txt", "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nscoremod 500\nend_entry\nend_event\n");
+        game.write("g.trv", std::string("ending_file v.avi 0 1\nhighscore_file ") + c.name + "\nscene s.txt\n");
+        const std::filesystem::path file = game.path(c.file);
+        std::filesystem::create_directories(file.parent_path());
+        if (c.content) game.write(c.file, c.content);
+        const auto before = snapshot(game.root());
+
+        std::ostringstream out;
+        const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), SimOptions{}, &out);
+        EXPECT_EQ(result.end, "title") << c.name;
+        EXPECT_EQ(snapshot(game.root()), before) << c.name;
+        const auto saves = linesOf(out.str(), {"save"});
+        ASSERT_EQ(saves.size(), 1u) << c.name << "\n" << out.str();
+        EXPECT_NE(saves[0].find("\"path\":" + jsonString(file.string()) + ",\"value\":500"), std::string::npos)
+            << saves[0];
+        EXPECT_EQ(result.state.highScorePath, file.string());
+        EXPECT_EQ(result.state.hiScore, 500) << c.name;  // read back from the scratch folder
+    }
+}
+
+// The player takes a video from outside the game's folder ("..\media\v.avi"), and so does the
+// simulator, from one level up or more.
+TEST(Sim, AVideoNamedOutsideTheGameFolderPlays) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"game", "..\\media\\v.avi"},
+        {"games/one", "..\\..\\media\\v.avi"},
+    };
+    for (const auto& [folder, video] : cases) {
+        GameFolder root;
+        std::filesystem::create_directories(root.path("media"));
+        std::filesystem::create_directories(root.path(folder));
+        root.write("media/v.avi", "");
+        const std::string game = std::string(folder) + "/";
+        root.write(game + "s.txt", std::string("videofile ") + video +
+                                       "\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nscoremod 5\nend_entry\nend_event\n");
+        root.write(game + "g.trv", "scene s.txt\n");
+        const SimResult result = runSimulation(root.path(game + "g.trv"), script("at 0 tap 2\n"), SimOptions{}, nullptr);
+        EXPECT_TRUE(result.notices.empty()) << video << ": " << (result.notices.empty() ? "" : result.notices[0]);
+        EXPECT_EQ(result.state.score, 5) << video;  // the scene played through its window
+    }
+}
+
+// A message box of 100 s opens at 0.4 s; a time limit of 4 s ends the run inside it.
+TEST(Sim, TheTimeLimitEndsAMessageBoxThatIsOpen) {
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("s.txt", "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nmessage Missed\nend_entry\nend_event\n");
+    game.write("g.trv", "scene s.txt\n");
+    SimOptions options;
+    options.untilMs = 4000;
+    const SimResult result = runSimulation(game.path("g.trv"), script("messagebox 100 s\nat 0 tap 2\n"), options, nullptr);
+    EXPECT_EQ(result.end, "until");
+    EXPECT_EQ(result.endMs, 4001);
+}
+
+TEST(Sim, TraceStringsAreValidUtf8) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC\""},  // kept as it is
+        {"caf\xE9/g.hi", "\"caf\xEF\xBF\xBD/g.hi\""},          // Latin-1
+        {"a\x80\xBF", "\"a\xEF\xBF\xBD\xEF\xBF\xBD\""},          // continuation bytes alone
+        {"\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},            // cut short at the end
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},            // overlong "/"
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // past U+10FFFF
+        {"tab\t\"q\"\x01", "\"tab\\t\\\"q\\\"\\u0001\""},
+    };
+    for (const auto& [text, json] : cases) EXPECT_EQ(jsonString(text), json) << text;
+}
+
+// A rule that waits for a scene the game does not list would never fire: the command line
+// refuses the script, naming the line. Scene names match in any letter case.
+TEST(Sim, RulesForASceneTheGameDoesNotHaveAreRefused) {
+    GameFolder game;
+    writeShortGame(game);
+    const std::string text = "at 0 tap 2\nwhen scene S.TXT reaches 0.2 tap Up\nwhen scene docks.txt reaches 1 tap Up\n";
+    const std::vector<InputError> errors = unknownScenes(game.path("g.trv"), script(text));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 3);
+    EXPECT_NE(errors[0].message.find("no scene \"docks.txt\""), std::string::npos) << errors[0].message;
+    EXPECT_TRUE(unknownScenes(game.path("g.trv"), script("when scene s.txt reaches 0.2 tap Up\n")).empty());
+
+    game.write("in.txt", text);
+    const std::string run = testing::binary("tarvo-sim") + " " + game.path("g.trv").string() + " --input " +
+                            game.path("in.txt").string() + " 2> /dev/null";
+    EXPECT_EQ(testing::runCommand(run), 2);
 }
 
 TEST(Sim, JoystickModeReadsTheStickAndButtons) {
@@ -201,6 +328,114 @@ TEST(Sim, AnEventThatEveryInputLosesAtIsNamed) {
     EXPECT_NE(text.find("# no input passes the event on line 8 of s.txt (window 1 to 1.2 s)"), std::string::npos) << text;
     std::ostringstream out;
     EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, SimOptions{}, out), 1);
+}
+
+// The continue starts the scene over and the game meets its impasse again: it is named once.
+TEST(Sim, AnImpasseMetAgainAfterAContinueIsNamedOnce) {
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("s.txt", "videofile v.avi\nendtime 3\nevent 1 2 - X\nif_miss\nlifemod -1\nend_entry\nend_event\n");
+    game.write("g.trv", "lives 1\ncontinues 2\nscene s.txt\n");
+    const Solution solution = solve(game.path("g.trv"), InputScript{}, SimOptions{});
+    EXPECT_EQ(std::count(solution.final.opened.begin(), solution.final.opened.end(), "frmGenericContinue"), 2);
+    ASSERT_EQ(solution.impasses.size(), 1u);
+    EXPECT_EQ(solution.impasses[0].line, 3);
+    const std::string text = formatSolution(solution, "g.trv");
+    EXPECT_EQ(text.find("# no input passes"), text.rfind("# no input passes")) << text;
+}
+
+// "Again!" and a jump back lose no life, but only Up leads the game on: the solver takes Up.
+TEST(Sim, SolvingPrefersTheInputAfterWhichTheGameMovesOn) {
+    GameFolder game;
+    game.write("v.avi", "");
+    game.write("s.txt", "videofile v.avi\nendtime 6\nevent 2 3 - UP!\nif_entry U\nend_entry\n"
+                        "if_miss\nmessage Again!\njump 1\nend_entry\nend_event\n");
+    game.write("g.trv", "scene s.txt\n");
+    SimOptions options;
+    options.untilMs = 60'000;
+    const Solution solution = solve(game.path("g.trv"), InputScript{}, options);
+    EXPECT_FALSE(solution.loop);
+    EXPECT_EQ(solution.final.end, "title");
+    ASSERT_EQ(solution.final.resolutions.size(), 1u);
+    EXPECT_EQ(solution.final.resolutions[0].input, "U");
+    EXPECT_FALSE(solution.final.resolutions[0].cameBack);
+}
+
+// Games that come back to an event whatever input the search finds for it: the search stops
+// there and says so, and the game plays on without inputs to its end or the time limit.
+TEST(Sim, SolvingAGameThatComesBackToAnEventStops) {
+    struct Case {
+        const char* name;
+        const char* definition;  // before the scene line
+        const char* scene;
+        int line;                // of the event named
+        const char* end;
+    };
+    const Case cases[] = {
+        {"every input jumps back", "",
+         "videofile v.avi\nendtime 6\nevent 2 3 - GO\nif_entry U\njump 1\nend_entry\nif_miss\njump 1\nend_entry\nend_event\n",
+         3, "until"},
+        {"every input scores and jumps back", "",
+         "videofile v.avi\nendtime 6\nevent 2 3 - GO\nif_entry U\nscoremod 5\njump 1\nend_entry\n"
+         "if_miss\nscoremod 5\njump 1\nend_entry\nend_event\n",
+         3, "until"},
+        {"Up scores, and the only input that loses no life later jumps back before it", "lives 3\n",
+         "videofile v.avi\nendtime 9\nevent 2 3 - A\nif_entry U\nscoremod 100\nend_entry\nif_entry D\njump 7\nend_entry\n"
+         "if_miss\nlifemod -1\nend_entry\nend_event\nevent 5 6 - B\nif_entry R\njump 1.5\nend_entry\n"
+         "if_miss\nlifemod -1\nend_entry\nend_event\n",
+         3, "title"},
+        {"a continue starts the scene over, without end", "lives 1\n",
+         "videofile v.avi\nendtime 3\nevent 1 2 - X\nif_miss\nlifemod -1\nend_entry\nend_event\n", 3, "until"},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        game.write("v.avi", "");
+        game.write("s.txt", c.scene);
+        game.write("g.trv", std::string(c.definition) + "scene s.txt\n");
+        SimOptions options;
+        options.untilMs = 120'000;
+        const Solution solution = solve(game.path("g.trv"), InputScript{}, options);
+        EXPECT_TRUE(solution.loop) << c.name;
+        if (solution.loop) {
+            EXPECT_EQ(solution.loop->line, c.line) << c.name;
+        }
+        EXPECT_EQ(solution.final.end, c.end) << c.name;
+        const std::string text = formatSolution(solution, "g.trv");
+        EXPECT_NE(text.find("# the game comes back to the event on line " + std::to_string(c.line) + " of s.txt"),
+                  std::string::npos) << c.name << "\n" << text;
+    }
+}
+
+// However a solve ends, what it prints reads back as an input script: all that is not a rule
+// or the final state is a comment.
+TEST(Sim, WhatASolvePrintsReadsBackAsAScript) {
+    struct Case {
+        const char* name;
+        const char* definition;
+        std::int64_t until;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a game played to its end", "scene s.txt\n", 3'600'000, 0, "\"end\":\"title\""},
+        {"a run cut off by the time limit", "scene s.txt\n", 500, 1,
+         "\n# the time limit of 500 ms (--until) ended the run before the game did\n{"},
+        {"a definition refused on two lines", "lives x\ncontinues y\nscene s.txt\n", 3'600'000, 1,
+         "# the game does not start: g.trv line 1"},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        writeShortGame(game);
+        game.write("g.trv", c.definition);
+        SimOptions options;
+        options.untilMs = c.until;
+        std::ostringstream out;
+        EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, options, out), c.status) << c.name << "\n" << out.str();
+        EXPECT_NE(out.str().find(c.said), std::string::npos) << c.name << "\n" << out.str();
+        std::vector<InputError> errors;
+        parseInputScript(out.str(), errors);
+        EXPECT_TRUE(errors.empty()) << c.name << ": line " << errors[0].line << "\n" << out.str();
+    }
 }
 
 // A solve succeeds only when scenes were played and the program itself said nothing: a box of a

@@ -332,6 +332,9 @@ void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
+        // A message box or pause that the limit falls in ends there; each call still moves
+        // the clock, so a wait for it comes to an end.
+        if (limit_ >= 0 && now_ > limit_) break;
     }
     if (limit_ >= 0 && now_ > limit_) {
         limitReached_ = true;

@@ -298,7 +298,8 @@ public:
     const std::vector<std::string>& shownLog() const { return shownLog_; }
 
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
-    // user had closed it, and the clock stops.
+    // user had closed it, and no timer fires; a message box or pause that the limit falls in
+    // ends there.
     void setTimeLimit(std::int64_t ms) { limit_ = ms; }
     bool timeLimitReached() const { return limitReached_; }
 

@@ -42,8 +42,13 @@ constexpr NamedInput kInputs[] = {
     {"StickDown", InputName::Kind::Stick, 'D'},
 };
 
+// The longest time a script may name: a day of virtual time. Longer ones are surely a slip,
+// and would not fit the program's millisecond counts.
+constexpr double kMostMs = 24.0 * 60 * 60 * 1000;
+
 // A time in virtual ms: "1500", "1500ms", "1500 ms", "1.5s", "1.5 s". Consumes the unit word.
-std::optional<std::int64_t> readMs(const std::vector<std::string>& words, std::size_t& i) {
+// A negative time is none; one past kMostMs is returned as it is, for the caller to refuse.
+std::optional<double> readMs(const std::vector<std::string>& words, std::size_t& i) {
     if (i >= words.size()) return std::nullopt;
     std::string word = lower(words[i++]);
     double scale = 1;
@@ -57,7 +62,7 @@ std::optional<std::int64_t> readMs(const std::vector<std::string>& words, std::s
     }
     const auto value = toNumber(word);
     if (!value || *value < 0) return std::nullopt;
-    return static_cast<std::int64_t>(std::llround(*value * scale));
+    return *value * scale;
 }
 
 // Seconds of a video position: "20.4", "20.4s", "20.4 s".
@@ -67,6 +72,16 @@ std::optional<double> readSeconds(const std::vector<std::string>& words, std::si
     if (word.size() > 1 && word.ends_with("s")) word.resize(word.size() - 1);
     else if (i < words.size() && lower(words[i]) == "s") ++i;
     return toNumber(word);
+}
+
+// The names that "when screen NAME opens" can wait for, in any letter case: the screens and the
+// movie screen's modes, as the trace's "open" lines name them.
+bool isScreenName(const std::string& name) {
+    static const char* const names[] = {"frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue",
+                                        "frmMainMenu", "Attract", "Ending", "Credits"};
+    for (const char* known : names)
+        if (lower(known) == lower(name)) return true;
+    return false;
 }
 
 class LineParser {
@@ -85,6 +100,17 @@ public:
     }
     bool atEnd() const { return i_ >= w_.size(); }
     std::string next() { return i_ < w_.size() ? w_[i_++] : std::string(); }
+
+    // A time for the command or word what: *ms, or an error that says what is wrong.
+    bool time(const std::string& what, const char* needs, std::int64_t& ms) {
+        const std::size_t at = i_;
+        const auto value = readMs(w_, i_);
+        if (!value) return fail("\"" + what + "\" needs " + needs);
+        if (*value > kMostMs)
+            return fail("\"" + what + "\" takes at most 24 hours (86400000 ms), not \"" + w_[at] + "\"");
+        ms = std::llround(*value);
+        return true;
+    }
 
     bool occurrence(int& n) {
         if (!word("time")) return true;
@@ -111,9 +137,9 @@ public:
             a.verb = verb == "press" ? InputAction::Verb::Press : InputAction::Verb::Tap;
             if (!inputs(a.inputs)) return false;
             if (verb == "tap" && word("for")) {
-                const auto ms = readMs(w_, i_);
-                if (!ms) return fail("\"for\" needs a time in ms");
-                a.holdMs = static_cast<int>(*ms);
+                std::int64_t ms = 0;
+                if (!time("for", "a time in ms", ms)) return false;
+                a.holdMs = static_cast<int>(ms);
             }
         } else if (verb == "release") {
             a.verb = InputAction::Verb::Release;
@@ -152,15 +178,14 @@ public:
         InputRule rule;
         rule.line = line_;
         if (first == "messagebox" || first == "connecting") {
-            const auto ms = readMs(w_, i_);
-            if (!ms || !atEnd()) return fail("\"" + first + "\" needs a time in ms");
-            (first == "messagebox" ? script.messageBoxMs : script.connectingMs) = static_cast<int>(*ms);
+            std::int64_t ms = 0;
+            if (!time(first, "a time in ms", ms)) return false;
+            if (!atEnd()) return fail("\"" + first + "\" needs a time in ms");
+            (first == "messagebox" ? script.messageBoxMs : script.connectingMs) = static_cast<int>(ms);
             return true;
         }
         if (first == "at") {
-            const auto ms = readMs(w_, i_);
-            if (!ms) return fail("\"at\" needs a virtual time in ms");
-            rule.atMs = *ms;
+            if (!time("at", "a virtual time in ms", rule.atMs)) return false;
         } else if (first == "when") {
             if (word("scene")) {
                 rule.trigger = InputRule::Trigger::SceneReaches;
@@ -173,6 +198,10 @@ public:
                 rule.trigger = InputRule::Trigger::ScreenOpens;
                 rule.name = next();
                 if (rule.name.empty() || !word("opens")) return fail("write \"when screen NAME opens ...\"");
+                if (!isScreenName(rule.name))
+                    return fail("no screen or movie mode is named \"" + rule.name +
+                                "\": write frmMain, frmShowMovie, frmGenericStart, frmGenericContinue, "
+                                "Attract, Ending or Credits");
             } else {
                 return fail("\"when\" needs \"scene\" or \"screen\"");
             }
@@ -238,7 +267,8 @@ InputName inputForCode(const std::string& code, bool joystick) {
 
 InputScript parseInputScript(const std::string& text, std::vector<InputError>& errors) {
     InputScript script;
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark, as Notepad writes one, is no part of the first line.
+    std::istringstream in(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         std::cerr << "tarvo-sim: " << game << ": no such game definition\n";
         return 2;
     }
+    // A rule that waits for a scene the game does not have would never fire: say so first.
+    const std::vector<InputError> unknown = unknownScenes(game, script);
+    for (const auto& e : unknown) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
+    if (!unknown.empty()) return 2;
     if (solve) return solveGame(game, script, options, std::cout);
     const SimResult result = runSimulation(game, script, options, &std::cout);
     return result.started ? 0 : 1;

@@ -1,17 +1,18 @@
 #include "tools/sim/simulation.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <system_error>
-#include <unistd.h>
 
 #include "app/runtime/runner.h"
 #include "app/screens.h"
 #include "game/definition.h"
+#include "game/text_file.h"
 #include "platform/sim/sim_platform.h"
 #include "player/scene_player.h"
+#include "tools/sim/scratch_folder.h"
 #include "tools/sim/trace_writer.h"
 
 namespace tarvo::tools {
@@ -24,32 +25,6 @@ std::string lower(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
-
-// The game's folder seen through links, so that the files the program writes (the high-score
-// file) land in a scratch folder and a simulated game never changes the author's files.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const fs::path& game) {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("tarvo-sim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-        fs::create_directories(path_);
-        for (const auto& entry : fs::directory_iterator(game, ec))
-            fs::create_symlink(fs::absolute(entry.path()), path_ / entry.path().filename(), ec);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Stands in for the main menu: reaching it ends the run.
 class MenuReached : public Screen {
@@ -90,7 +65,7 @@ public:
     Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
                std::ostream* out)
         : script_(script), options_(options), gameFolder_(trvPath.parent_path().empty() ? fs::path(".") : trvPath.parent_path()),
-          scratch_(gameFolder_), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
+          scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
         trvName_ = trvPath.filename().string();
         if (out) writer_.emplace(*out, scratch_.path().string(), gameFolder_.string());
         crossings_.assign(script_.rules.size(), 0);
@@ -263,6 +238,8 @@ private:
             segments_.push_back({lower(visitScene_), first ? before : position, position});
         else
             std::get<2>(segments_.back()) = position;
+        if (open_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
+            resolutions_.back().cameBack = true;
         for (std::size_t i = 0; i < script_.rules.size(); ++i) {
             const InputRule& rule = script_.rules[i];
             if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
@@ -360,6 +337,29 @@ private:
 };
 
 }  // namespace
+
+std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, const InputScript& script) {
+    std::vector<InputError> errors;
+    const auto lines = readTextLines(trvPath);
+    if (!lines) return errors;
+    const DefinitionParse parse = parseGameDefinition(*lines);
+    if (!parse.errors.empty()) return errors;
+    std::vector<std::string> scenes;  // the ones the player keeps: the first kMaxScenes
+    for (const DefinitionEntry& entry : parse.entries)
+        if (entry.key == DefinitionKey::Scene && scenes.size() < static_cast<std::size_t>(kMaxScenes))
+            scenes.push_back(entry.text);
+    std::string listed;
+    for (const std::string& scene : scenes) listed += (listed.empty() ? "" : ", ") + scene;
+    for (const InputRule& rule : script.rules) {
+        if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
+        const bool known = std::any_of(scenes.begin(), scenes.end(),
+                                       [&](const std::string& scene) { return lower(scene) == lower(rule.name); });
+        if (!known)
+            errors.push_back({rule.line, "the game has no scene \"" + rule.name + "\", so the rule never fires" +
+                                             (listed.empty() ? std::string() : " (its scenes: " + listed + ")")});
+    }
+    return errors;
+}
 
 SimResult runSimulation(const std::filesystem::path& trvPath, const InputScript& script,
                         const SimOptions& options, std::ostream* trace) {

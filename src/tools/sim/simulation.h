@@ -34,6 +34,9 @@ struct Resolution {
     double windowStart = 0, windowEnd = 0;
     bool windowOpened = false;  // the window was open at some tick before the resolution
     int crossing = 0;           // how many times the scene's video had reached windowStart
+    // After the resolution the video went back before windowStart (a jump or a play back): the
+    // game comes back to the window instead of moving on.
+    bool cameBack = false;
     std::int16_t livesBefore = 0, livesAfter = 0;
     std::int32_t scoreBefore = 0, scoreAfter = 0;
     bool lost() const { return livesAfter < livesBefore; }
@@ -53,6 +56,11 @@ struct SimResult {
     // "message": a movie or video that cannot be played, a fault of a script, a warning.
     std::vector<std::string> notices;
 };
+
+// The rules of script that wait for a scene the game's definition does not list (compared in
+// any letter case, as the rules match): they would never fire. Empty when the definition
+// cannot be read or is refused; the run says why.
+std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, const InputScript& script);
 
 // Runs the game; writes the trace (or, quiet, only the state) to trace when it is not null.
 SimResult runSimulation(const std::filesystem::path& trvPath, const InputScript& script,

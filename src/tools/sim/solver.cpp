@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/text_util.h"
 #include "tools/check/checker.h"
 #include "tools/sim/trace_writer.h"
 
 namespace tarvo::tools {
 namespace {
 
-// No input first, so that an event that needs none gets none; then the input table's order.
-const char* const kCandidates[] = {"", "1", "2", "3", "4", "L", "R", "U", "D"};
+// The inputs tried at an event, in the input table's order. No input comes first and keeps the
+// event unless one of these does better, so that an event that needs none gets none.
+const char* const kCandidates[] = {"1", "2", "3", "4", "L", "R", "U", "D"};
 
 struct Decision {
     Resolution event;
@@ -47,11 +49,39 @@ InputScript startingScript(const InputScript& base) {
     return script;
 }
 
-// Better outcome: no life lost, then more lives, then more score.
+// Better outcome: no life lost, then a game that moves on (the video is not sent back to meet
+// the window again), then more lives, then more score.
 bool better(const Resolution& a, const Resolution& b) {
     if (a.lost() != b.lost()) return !a.lost();
+    if (a.cameBack != b.cameBack) return !a.cameBack;
     if (a.livesAfter != b.livesAfter) return a.livesAfter > b.livesAfter;
     return a.scoreAfter > b.scoreAfter;
+}
+
+bool sameEvent(const std::string& sceneA, int lineA, const std::string& sceneB, int lineB) {
+    return lineA == lineB && lowerAscii(sceneA) == lowerAscii(sceneB);
+}
+
+// How many times the search follows the game to one event (a scene's line, in any visit).
+// Every round replays the game from its start, so a game that comes back to an event without
+// end (each time a life poorer, or after a continue that starts the scene over) would cost
+// rounds that grow longer each time; past this count the search stops and the game plays on
+// from there without inputs, up to its end or the time limit.
+constexpr int kMostMeetings = 8;
+
+// Every line of text as a comment of the input language.
+std::string commented(const std::string& text) {
+    std::string result;
+    std::size_t start = 0;
+    do {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        result += "# " + line + "\n";
+        start = end + 1;
+    } while (start < text.size());
+    return result;
 }
 
 }  // namespace
@@ -62,14 +92,35 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
     quiet.quiet = true;
     Solution solution;
     std::vector<Decision> decisions;
-    // Each round settles the next resolution of the game; a game that loops without end is
-    // cut off by the time limit, and this bound keeps the rounds finite too.
+    std::int64_t lastAt = 0;  // when the script's "at" rules have all been played
+    for (const InputRule& rule : base.rules)
+        if (rule.trigger == InputRule::Trigger::At)
+            lastAt = std::max(lastAt, rule.atMs + (rule.action.verb == InputAction::Verb::Tap ? rule.action.holdMs : 0));
+    // Each round settles the next resolution of the game; the meetings of one event are
+    // bounded (above), and so are the rounds.
     for (int round = 0; round < 1000; ++round) {
         const std::size_t k = decisions.size();
         quiet.stopAfterResolutions = static_cast<int>(k) + 1;
         const SimResult seen = runSimulation(trvPath, compose(base, decisions, options.joystick), quiet, nullptr);
         if (seen.resolutions.size() <= k) break;
-        Decision best{seen.resolutions[k], ""};
+        const Resolution& next = seen.resolutions[k];
+        int meetings = 1;
+        bool asBefore = false;  // back at the event in the same visit with as many lives
+        for (const Decision& d : decisions) {
+            if (!sameEvent(d.event.scene, d.event.line, next.scene, next.line)) continue;
+            ++meetings;
+            asBefore = asBefore || (d.event.visit == next.visit && d.event.livesBefore == next.livesBefore &&
+                                    d.event.t > lastAt);
+        }
+        // Back where it was at an earlier meeting (the score steers nothing on the game screen,
+        // and the script's timed inputs are over), the game would be given the same inputs as
+        // then and come round again without end.
+        if (asBefore || meetings > kMostMeetings) {
+            solution.loop = Loop{next.scene, next.line, next.windowStart, next.windowEnd};
+            break;
+        }
+        // No input is what this round's replay gave already.
+        Decision best{next, ""};
         if (best.event.windowOpened && best.event.crossing > 0) {
             for (const char* code : kCandidates) {
                 std::vector<Decision> trial = decisions;
@@ -78,10 +129,14 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
                 if (tried.resolutions.size() <= k) continue;
                 const Resolution& r = tried.resolutions[k];
                 if (r.line != best.event.line || r.scene != best.event.scene || r.input != code) continue;
-                if (code[0] == '\0' || better(r, best.event)) best = {r, code};
+                if (better(r, best.event)) best = {r, code};
             }
         }
-        if (best.event.lost())
+        // An event met again (after a continue, or a jump back) is named once.
+        const bool named = std::any_of(solution.impasses.begin(), solution.impasses.end(), [&](const Impasse& i) {
+            return sameEvent(i.scene, i.line, best.event.scene, best.event.line);
+        });
+        if (best.event.lost() && !named)
             solution.impasses.push_back({best.event.scene, best.event.line, best.event.windowStart,
                                          best.event.windowEnd, best.event.windowOpened});
         decisions.push_back(best);
@@ -94,24 +149,32 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
     // A position that the video passes only once needs no count: say "reaches 3 s", not
     // "reaches 3 s time 1", when the replay comes out the same.
     InputScript plain = solution.script;
+    bool simpler = false;
     for (std::size_t i = 0; i < plain.rules.size(); ++i)
         if (plain.rules[i].trigger == InputRule::Trigger::SceneReaches && plain.rules[i].occurrence == 1 &&
-            i < solution.final.ruleCrossings.size() && solution.final.ruleCrossings[i] == 1)
+            i < solution.final.ruleCrossings.size() && solution.final.ruleCrossings[i] == 1) {
             plain.rules[i].occurrence = 0;
-    const SimResult again = runSimulation(trvPath, plain, replay, nullptr);
-    if (again.state == solution.final.state) {
-        solution.script = plain;
-        solution.final = again;
+            simpler = true;
+        }
+    if (simpler) {
+        const SimResult again = runSimulation(trvPath, plain, replay, nullptr);
+        if (again.state == solution.final.state) {
+            solution.script = plain;
+            solution.final = again;
+        }
     }
-    // The continue key that the solver keeps ready is left out when no continue was needed.
+    // The continue key that the solver keeps ready is left out when no continue was needed. It
+    // never fired, so the replay stands.
     if (baseScript.rules.empty() &&
         std::find(solution.final.opened.begin(), solution.final.opened.end(), "frmGenericContinue") ==
             solution.final.opened.end()) {
         auto& rules = solution.script.rules;
-        rules.erase(std::remove_if(rules.begin(), rules.end(),
-                                   [](const InputRule& r) { return r.trigger == InputRule::Trigger::ScreenOpens; }),
-                    rules.end());
-        solution.final = runSimulation(trvPath, solution.script, replay, nullptr);
+        auto& crossings = solution.final.ruleCrossings;
+        for (std::size_t i = rules.size(); i-- > 0;) {
+            if (rules[i].trigger != InputRule::Trigger::ScreenOpens) continue;
+            rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < crossings.size()) crossings.erase(crossings.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     }
     return solution;
 }
@@ -125,6 +188,10 @@ std::string formatSolution(const Solution& solution, const std::string& gameName
         text += "# no input passes the event on line " + std::to_string(i.line) + " of " + i.scene +
                 " (window " + formatSeconds(i.windowStart) + " to " + formatSeconds(i.windowEnd) + " s" +
                 (i.windowOpened ? "" : ", which never opens") + "): every choice loses a life\n";
+    if (const auto& loop = solution.loop)
+        text += "# the game comes back to the event on line " + std::to_string(loop->line) + " of " + loop->scene +
+                " (window " + formatSeconds(loop->windowStart) + " to " + formatSeconds(loop->windowEnd) +
+                " s) again and again: the search stopped there, and no input found leads the game past it\n";
     return text;
 }
 
@@ -132,7 +199,7 @@ int solveGame(const std::filesystem::path& trvPath, const InputScript& base, con
               std::ostream& out) {
     const Solution solution = solve(trvPath, base, options);
     if (!solution.final.started) {
-        out << "# the game does not start: " << solution.final.error << "\n";
+        out << commented("the game does not start: " + solution.final.error);
         return 1;
     }
     out << formatSolution(solution, trvPath.filename().string());
@@ -150,8 +217,11 @@ int solveGame(const std::filesystem::path& trvPath, const InputScript& base, con
         std::replace(line.begin(), line.end(), '\r', ' ');
         out << "# the program said: " << line << "\n";
     }
+    const bool cutOff = run.end == "until";
+    if (cutOff)
+        out << "# the time limit of " << options.untilMs << " ms (--until) ended the run before the game did\n";
     TraceWriter(out).writeState(run.endMs, run.state, run.end);
-    return solution.impasses.empty() && played && run.notices.empty() ? 0 : 1;
+    return solution.impasses.empty() && !solution.loop && played && run.notices.empty() && !cutOff ? 0 : 1;
 }
 
 }  // namespace tarvo::tools

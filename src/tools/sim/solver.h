@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,9 +20,19 @@ struct Impasse {
     bool windowOpened = false;
 };
 
+// An event that the game keeps coming back to whatever input was found for it: the search
+// stopped there, and the game plays on from it without inputs.
+struct Loop {
+    std::string scene;
+    int line = 0;
+    double windowStart = 0, windowEnd = 0;
+};
+
 struct Solution {
     InputScript script;           // the winning input: the base script and one rule an input
-    std::vector<Impasse> impasses;  // events that every input (or no input) loses a life at
+    std::vector<Impasse> impasses;  // events that every input (or no input) loses a life at,
+                                    // each (scene, line) once
+    std::optional<Loop> loop;
     SimResult final;              // the replay of script
 };
 
@@ -32,7 +43,8 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& base, co
 // The whole script as the language writes it, with the impasses as comments.
 std::string formatSolution(const Solution& solution, const std::string& gameName);
 
-// Solves, prints the script and the final state; 0 when every event was passed.
+// Solves, prints the script and the final state; 0 when every event was passed and the game
+// ended of itself.
 int solveGame(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options,
               std::ostream& out);
 

@@ -1,6 +1,9 @@
 #include "tools/sim/trace_writer.h"
 
 #include <charconv>
+#include <cstdio>
+
+#include "game/text_file.h"
 
 namespace tarvo::tools {
 namespace {
@@ -14,7 +17,18 @@ std::string number(double value) {
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::size_t length = utf8SequenceLength(text, i);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(text.substr(i, length));
+                i += length - 1;
+            }
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

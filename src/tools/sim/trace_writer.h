@@ -12,6 +12,8 @@
 
 namespace tarvo::tools {
 
+// text as a JSON string. Bytes that are no UTF-8 (a file name in a legacy code page) are
+// written as U+FFFD each, so that every line is valid JSON.
 std::string jsonString(std::string_view text);
 
 // text with every occurrence of hidden written as shown (hidden empty: text as it is).
