@@ -42,17 +42,28 @@ std::string keep(const QImage& image, const std::string& name) {
     return path.string();
 }
 
+// The game screen's window with its player, shown, playing video from the start.
+struct ShownPlayer {
+    std::unique_ptr<platform::Window> window;
+    MpvPlayer* player = nullptr;
+};
+
+ShownPlayer showPlayer(QtPlatform& platform, const std::string& video) {
+    ShownPlayer shown{platform.createWindow("frmMain")};
+    shown.window->setOuterSize(6750, 5295);
+    shown.window->setBackground(platform::kBlack);
+    shown.player = dynamic_cast<MpvPlayer*>(shown.window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
+    shown.window->show();
+    if (shown.player) shown.player->setURL(video);
+    return shown;
+}
+
 TEST(MpvWindow, the_picture_shows_and_moves_while_the_thread_is_busy_and_under_a_box) {
     if (!onX11()) GTEST_SKIP() << "needs an X display";
     const std::string video = testVideo(15, 10);
     QtPlatform platform(app());
-    auto window = platform.createWindow("frmMain");
-    window->setOuterSize(6750, 5295);
-    window->setBackground(platform::kBlack);
-    auto* player = dynamic_cast<MpvPlayer*>(window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
+    auto [window, player] = showPlayer(platform, video);
     ASSERT_NE(player, nullptr);
-    window->show();
-    player->setURL(video);
     ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 1.0; }))
         << "status " << player->status() << ": " << player->errorText();
     const std::string output = player->currentVideoOutput();
@@ -108,13 +119,8 @@ TEST(MpvWindow, a_small_picture_keeps_its_size_and_a_large_one_shrinks_to_fit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string video = testVideo(15, 10, c.size);
-        auto window = platform.createWindow("frmMain");
-        window->setOuterSize(6750, 5295);
-        window->setBackground(platform::kBlack);
-        auto* player = dynamic_cast<MpvPlayer*>(window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
+        auto [window, player] = showPlayer(platform, video);
         ASSERT_NE(player, nullptr);
-        window->show();
-        player->setURL(video);
         ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 0.5; }))
             << "status " << player->status() << ": " << player->errorText();
         QWidget& area = player->videoWidget();
