@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libx11-dev
-  libmpv-dev libsdl2-dev
+  libmpv-dev libsdl2-dev libavformat-dev libavcodec-dev libavutil-dev
   ffmpeg
   xvfb xauth xdotool x11-utils
   fonts-liberation fonts-dejavu-core

@@ -39,6 +39,18 @@ public:
     virtual std::string errorText() = 0;
     // True once playback has stopped or reached the end of the file.
     virtual bool isFinished() = 0;
+
+    // Desktop additions; a screen that never calls them sees the behaviour above unchanged.
+    // The next setURL opens its file at this position instead of at its start, so that no
+    // frame from before it is shown; cleared by that setURL. Positions and status read as
+    // above: the screen still sets the position once the file has opened.
+    virtual void setStartPosition(double seconds) = 0;
+    // While paused, the picture, the sound and the position stand still; a new URL keeps it.
+    virtual void setPaused(bool paused) = 0;
+    virtual bool isPaused() const = 0;
+    // Loudness 0 to 100 (clamped); kept across URLs.
+    virtual void setVolume(int percent) = 0;
+    virtual int volume() const = 0;
 };
 
 }  // namespace tarvo::platform

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace tarvo::qt {
 namespace {
@@ -276,17 +278,26 @@ void MpvPlayer::setURL(const std::string& path) {
     }
     state_ = State::Connecting;
     const std::string file = resolveMediaPath(path);
-    const char* args[] = {"loadfile", file.c_str(), "replace", nullptr};
-    mpv_node result{};
-    mpv_node command{};
-    mpv_node items[3];
-    mpv_node_list list{3, items, nullptr};
-    for (int i = 0; i < 3; ++i) {
-        items[i].format = MPV_FORMAT_STRING;
-        items[i].u.string = const_cast<char*>(args[i]);
+    // Named arguments: the same call on mpv 0.35 and later. A start position opens the file
+    // there, so that nothing from before it is drawn.
+    const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
+    const std::string startOption = start ? "start=" + std::to_string(*start) : std::string();
+    std::vector<const char*> keys{"name", "url", "flags"};
+    std::vector<const char*> values{"loadfile", file.c_str(), "replace"};
+    if (start) {
+        keys.push_back("options");
+        values.push_back(startOption.c_str());
     }
-    command.format = MPV_FORMAT_NODE_ARRAY;
+    std::vector<mpv_node> items(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char*>(values[i]);
+    }
+    mpv_node_list list{static_cast<int>(items.size()), items.data(), const_cast<char**>(keys.data())};
+    mpv_node command{};
+    command.format = MPV_FORMAT_NODE_MAP;
     command.u.list = &list;
+    mpv_node result{};
     if (const int rc = mpv_command_node(mpv_, &command, &result); rc < 0) {
         fail(mpv_error_string(rc));
         return;
@@ -298,7 +309,22 @@ void MpvPlayer::setURL(const std::string& path) {
                 entryId_ = result.u.list->values[i].u.int64;
     }
     mpv_free_node_contents(&result);
-    mpv_set_property_string(mpv_, "pause", "no");
+    mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
+}
+
+void MpvPlayer::setStartPosition(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) startPosition_ = seconds;
+    else startPosition_.reset();
+}
+
+void MpvPlayer::setPaused(bool paused) {
+    paused_ = paused;
+    if (mpv_) mpv_set_property_string(mpv_, "pause", paused ? "yes" : "no");
+}
+
+void MpvPlayer::setVolume(int percent) {
+    volume_ = std::clamp(percent, 0, 100);
+    if (mpv_) mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
 }
 
 std::string MpvPlayer::status() {

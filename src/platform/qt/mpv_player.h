@@ -42,6 +42,11 @@ public:
     bool hasFailed() override;
     std::string errorText() override;
     bool isFinished() override;
+    void setStartPosition(double seconds) override;
+    void setPaused(bool paused) override;
+    bool isPaused() const override { return paused_; }
+    void setVolume(int percent) override;
+    int volume() const override { return volume_; }
 
     QWidget& videoWidget() { return *video_; }
     // The video output that mpv runs, "" while none runs.
@@ -83,6 +88,9 @@ private:
     bool eof_ = false;  // mpv's eof-reached, as last reported
     bool videoChecked_ = false;
     std::string error_;
+    std::optional<double> startPosition_;  // for the next setURL
+    bool paused_ = false;
+    int volume_ = 50;
 };
 
 }  // namespace tarvo::qt

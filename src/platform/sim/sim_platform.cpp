@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace tarvo::sim {
 
@@ -64,9 +65,32 @@ void SimMediaPlayer::setURL(const std::string& path) {
     log("setURL", path);
     url_ = path;
     pendingSeek_.reset();
+    openAt_ = std::exchange(startPosition_, std::nullopt);
     basePos_ = 0;
     state_ = path.empty() ? State::Empty : State::Connecting;
     openedAt_ = sim_.now_;
+}
+
+void SimMediaPlayer::setStartPosition(double seconds) {
+    log("start", std::to_string(seconds));
+    if (std::isfinite(seconds) && seconds > 0) startPosition_ = seconds;
+    else startPosition_.reset();
+}
+
+void SimMediaPlayer::setPaused(bool paused) {
+    if (paused == paused_) return;
+    log(paused ? "pause" : "resume", "");
+    update();
+    if (state_ == State::Playing) {
+        basePos_ = currentPosition();  // the position stands still from here
+        baseTime_ = sim_.now_;
+    }
+    paused_ = paused;
+}
+
+void SimMediaPlayer::setVolume(int percent) {
+    volume_ = std::clamp(percent, 0, 100);
+    log("volume", std::to_string(volume_));
 }
 
 void SimMediaPlayer::update() {
@@ -84,7 +108,7 @@ void SimMediaPlayer::update() {
     }
     duration_ = *duration;
     state_ = State::Playing;
-    basePos_ = 0;
+    basePos_ = std::clamp(openAt_.value_or(0.0), 0.0, duration_);
     baseTime_ = openedAt_ + sim_.connectingMs;
     if (pendingSeek_) {  // applied as the file opened, however late this read comes
         basePos_ = std::clamp(*pendingSeek_, 0.0, duration_);
@@ -108,6 +132,7 @@ double SimMediaPlayer::currentPosition() {
     update();
     switch (state_) {
         case State::Playing:
+            if (paused_) return basePos_;
             return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
         case State::Stopped: return basePos_;
         case State::Connecting: return pendingSeek_.value_or(0.0);  // a seek reads back at once

@@ -132,6 +132,11 @@ public:
     bool hasFailed() override;
     std::string errorText() override;
     bool isFinished() override;
+    void setStartPosition(double seconds) override;
+    void setPaused(bool paused) override;
+    bool isPaused() const override { return paused_; }
+    void setVolume(int percent) override;
+    int volume() const override { return volume_; }
 
 private:
     enum class State { Empty, Connecting, Playing, Stopped, Failed };
@@ -146,6 +151,10 @@ private:
     double basePos_ = 0;
     double duration_ = 0;
     std::optional<double> pendingSeek_;
+    std::optional<double> startPosition_;  // for the next setURL
+    std::optional<double> openAt_;         // where the current file opens
+    bool paused_ = false;
+    int volume_ = 50;
 };
 
 class SimWindow : public platform::Window {
