@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 #include "app/screens.h"
 #include "platform/qt/qt_platform.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -95,6 +95,7 @@ public:
         return std::make_unique<WatchedWindow>(real_.createWindow(name), player);
     }
     void messageBox(const std::string& text, const std::string& title) override { real_.messageBox(text, title); }
+    void authorReport(const std::string& line) override { real_.authorReport(line); }
     void processEvents() override { real_.processEvents(); }
     tarvo::platform::KeyState& keys() override { return real_.keys(); }
     tarvo::platform::Joystick& joystick() override { return real_.joystick(); }
@@ -201,11 +202,10 @@ int main(int argc, char** argv) {
     game.sceneIndex = 1;
     game.sceneFiles[1] = game.currentScene = "bench.txt";
     tarvo::ScenePlayer scene;
-    tarvo::SceneLines lines{};
     Recorder recorder(platform);
-    tarvo::Context context{platform, game, scene, lines, folder, &recorder};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id)
+    tarvo::Context context{platform, game, folder, &recorder};
+    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
+        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
                                            : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
     });
     std::error_code ec;

@@ -5,28 +5,30 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/runtime/runner.h"
 #include "app/screens.h"
+#include "game/program.h"
+#include "game/scene_player.h"
 #include "platform/qt/qt_platform.h"
-#include "player/scene_player.h"
+#include "runtime/runner.h"
 
 int main(int argc, char** argv) {
     // The video is embedded in an X11 window: on a Wayland desktop run through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarvo");
-    QApplication::setApplicationVersion("0.01");
+    QApplication::setApplicationName(tarvo::kProgramName);
+    QApplication::setApplicationVersion(tarvo::kVersionText);
     // libmpv needs C number formatting, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 
     tarvo::qt::QtPlatform platform(app);
     tarvo::GameState game;
     tarvo::ScenePlayer scene;
-    tarvo::SceneLines sceneLines{};
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
-    tarvo::Context context{platform, game, scene, sceneLines, folder};
+    tarvo::Context context{platform, game, folder};
 
-    tarvo::runScreens(context, tarvo::ScreenId::MainMenu, tarvo::makeScreen);
+    tarvo::runScreens(context, tarvo::ScreenId::MainMenu, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
+        return tarvo::makeScreen(c, id, scene);
+    });
     return 0;
 }

@@ -8,10 +8,10 @@
 
 namespace tarvo {
 
-std::unique_ptr<Screen> makeScreen(Context& context, ScreenId id) {
+std::unique_ptr<Screen> makeScreen(Context& context, ScreenId id, ScenePlayer& scene) {
     switch (id) {
         case ScreenId::MainMenu: return std::make_unique<frmMainMenu>(context);
-        case ScreenId::Game: return std::make_unique<frmMain>(context);
+        case ScreenId::Game: return std::make_unique<frmMain>(context, scene);
         case ScreenId::Movie: return std::make_unique<frmShowMovie>(context);
         case ScreenId::Start: return std::make_unique<frmGenericStart>(context);
         case ScreenId::Continue: return std::make_unique<frmGenericContinue>(context);

@@ -3,10 +3,12 @@
 
 #include <memory>
 
-#include "app/runtime/screen.h"
+#include "game/scene_player.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 
-std::unique_ptr<Screen> makeScreen(Context& context, ScreenId id);
+// scene is the game screen's record, which lives as long as the program runs.
+std::unique_ptr<Screen> makeScreen(Context& context, ScreenId id, ScenePlayer& scene);
 
 }  // namespace tarvo

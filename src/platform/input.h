@@ -29,9 +29,15 @@ public:
     virtual std::int16_t GetKeyState(int virtualKey) = 0;
 };
 
+inline constexpr std::int16_t kKeyHeld = -128;
+inline constexpr std::int16_t kKeyHeldToggled = -127;
+
+// Whether a state word says the key is held: only the held states have bit 12 set.
+inline bool isKeyHeld(std::int16_t state) { return (state & 0x1000) != 0; }
+
 // Shared by both backends: the state word for a key that is held or not, with its toggle.
 inline std::int16_t keyStateWord(bool held, bool toggled) {
-    return static_cast<std::int16_t>((held ? -128 : 0) + (toggled ? 1 : 0));
+    return static_cast<std::int16_t>((held ? kKeyHeld : 0) + (toggled ? 1 : 0));
 }
 
 struct JOYINFO {

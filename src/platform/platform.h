@@ -22,6 +22,10 @@ public:
     // A modal box with an OK button only and no icon; returns when the user has closed it.
     virtual void messageBox(const std::string& text, const std::string& title) = 0;
 
+    // One line for the game's author about a fault of the game's files that the player met
+    // while playing ("scene1.txt:12: ..."). The real backend writes it to the standard error.
+    virtual void authorReport(const std::string& line) = 0;
+
     // One processing of pending window events: timer ticks, repaints, input, clicks. The real
     // backend waits for the next event or timer rather than spinning, so an idle loop does not
     // burn a core; a key press is still seen by the next pass.

@@ -1,12 +1,12 @@
 #include "player/frmMain.h"
 
-#include "player/scene_player.h"
 
 namespace tarvo {
 
 using platform::Rect;
 
-frmMain::frmMain(Context& context) : Screen(context) {
+frmMain::frmMain(Context& context, ScenePlayer& scene)
+    : Screen(context), scene_(scene), walk_(context.game, scene, *this) {
     window_ = ctx_.platform.createWindow("frmMain");
     platform::Window& w = *window_;
     w.setBackground(platform::kBlack);

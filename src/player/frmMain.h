@@ -1,34 +1,28 @@
 // The game screen: plays one scene of a game. It loads the scene script, plays the scene's
 // stretch of video, opens and closes the input windows of its events on the video's own
 // position, records the player's input, resolves each event into actions and keeps the score
-// line. Opened afresh for every scene; what lives across scenes is in ctx.scene.
+// line. Opened afresh for every scene; what lives across scenes is in its ScenePlayer record.
+// The rules of the walk over the script are the game layer's (SceneWalk); the screen is its
+// host: the video, the labels, the boxes and the trace.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "app/runtime/screen.h"
+#include "game/scene_player.h"
+#include "game/scene_walk.h"
 #include "platform/window.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 
-// A fault in a game's files: a script that cannot be read, a value that is no number, a video
-// that cannot be opened. Carries the script line where there is one (0 otherwise).
-class SceneError : public std::runtime_error {
+class frmMain : public Screen, private SceneHost {
 public:
-    SceneError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
-    int line() const { return line_; }
-
-private:
-    int line_;
-};
-
-class frmMain : public Screen {
-public:
-    explicit frmMain(Context& context);
+    // scene is the game screen's record, which outlives every opening of the screen.
+    frmMain(Context& context, ScenePlayer& scene);
     ~frmMain() override;
 
 protected:
@@ -40,7 +34,6 @@ private:
     // scene_script.cpp
     void startScene();
     void loadSceneScript(const std::filesystem::path& path);
-    void findNextEvent();
 
     // playback.cpp
     void mediaTimer_Timer();
@@ -49,15 +42,20 @@ private:
     void lblTimer_Change();
     // Tells a tracing tool that a window opened (its event line) or closed (0).
     void traceWindow(std::int16_t openLine);
-    // One line "script:line: what" on the error output for game authors; a repeat of the
-    // previous report is left out.
-    void reportToAuthor(int line, const std::string& text);
 
-    // actions.cpp
-    void resolveEvent(std::int16_t line);
-    void runBlock(int& n);
-    void runAction(int line);
-    void playSegment(double from, double to);
+    // scene_host.cpp: what the scene walk needs of the screen.
+    double position() override;
+    void seek(double seconds) override;
+    void playSegment(double from, double to) override;
+    void showMessage(const std::string& text) override;
+    void scoreOrLivesChanged() override;
+    void windowOpened(int eventLine, const std::string& hint) override;
+    void windowClosed() override;
+    void eventResolved(int eventLine, const std::string& input) override;
+    void actionRun(std::string_view keyword, const std::string& value) override;
+    // One line "script:line: what" for game authors, through the platform; a repeat of the
+    // previous report is left out.
+    void authorReport(int line, const std::string& text) override;
 
     // input.cpp
     void Form_Unload();
@@ -78,6 +76,8 @@ private:
     // "scene1.txt, line 4: " for messages that point an author at a script line.
     std::string where(int line) const;
 
+    ScenePlayer& scene_;
+    SceneWalk walk_;
     std::unique_ptr<platform::Window> window_;
     platform::MediaPlayer* mediaMain = nullptr;
     platform::Timer* mediaTimer = nullptr;
@@ -92,7 +92,6 @@ private:
 
     std::string scriptName_;  // the scene script as the game names it, for messages
     std::string lastReport_;
-    int resolvingLine_ = 0;   // the event line being resolved, for messages
     std::int16_t tracedOpen_ = 0;  // the event line whose window was traced as open
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
 };

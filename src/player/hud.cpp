@@ -1,8 +1,8 @@
 // The score line, and the ends of a game on the game screen.
 #include <string>
 
+#include "game/program.h"
 #include "player/frmMain.h"
-#include "player/scene_player.h"
 
 namespace tarvo {
 
@@ -33,7 +33,7 @@ void frmMain::endGame() {
 
 void frmMain::endOnError(const std::string& text) {
     mediaTimer->setEnabled(false);
-    ctx_.platform.messageBox(text, "Tarvo");
+    ctx_.platform.messageBox(text, kProgramName);
     endGame();
 }
 

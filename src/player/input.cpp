@@ -2,38 +2,24 @@
 #include <array>
 #include <string>
 
+#include "game/program.h"
+#include "game/scene_rules.h"
 #include "player/frmMain.h"
-#include "player/scene_player.h"
 
 namespace tarvo {
 namespace {
 
-struct InputRow {
-    int key;               // virtual key in keyboard mode
-    std::uint32_t button;  // button bit in joystick mode; 0 for a direction
-    const char* caption;
-    const char* code;
+// The keyboard's key for each row of the input codes, in their order.
+constexpr std::array<int, kInputCodes.size()> kInputKeys{
+    platform::VK_SPACE, platform::VK_V,     platform::VK_B,  platform::VK_M,
+    platform::VK_LEFT,  platform::VK_RIGHT, platform::VK_UP, platform::VK_DOWN,
 };
-
-// In this order: an earlier row wins over a later one held in the same pass.
-constexpr std::array<InputRow, 8> kInputRows{{
-    {platform::VK_SPACE, 1, "Button 1", "1"},
-    {platform::VK_V, 2, "Button 2", "2"},
-    {platform::VK_B, 4, "Button 3", "3"},
-    {platform::VK_M, 8, "Button 4", "4"},
-    {platform::VK_LEFT, 0, "Left", "L"},
-    {platform::VK_RIGHT, 0, "Right", "R"},
-    {platform::VK_UP, 0, "Up", "U"},
-    {platform::VK_DOWN, 0, "Down", "D"},
-}};
-
-constexpr int kHeldBit = 0x1000;
 
 }  // namespace
 
 void frmMain::Form_Load() {
-    ScenePlayer& sp = ctx_.scene;
-    window_->setCaption("Tarvo v0.01");
+    ScenePlayer& sp = scene_;
+    window_->setCaption(programCaption());
     sp.screenClosed = kFalse;
     sp.seekPending = kFalse;
     startScene();  // hands over when the game cannot go on
@@ -50,7 +36,7 @@ void frmMain::Form_Load() {
 
 void frmMain::Form_Unload() {
     traceWindow(0);
-    ctx_.scene.screenClosed = kTrue;
+    scene_.screenClosed = kTrue;
 }
 
 void frmMain::checkJoystick() {
@@ -60,8 +46,8 @@ void frmMain::checkJoystick() {
     if (result == platform::JOYERR_NOERROR) {
         platform::JOYCAPSA caps;
         joystick.joyGetDevCapsA(0, &caps, sizeof caps);
-        ctx_.scene.joyXMax = static_cast<std::int32_t>(caps.wXmax);
-        ctx_.scene.joyYMax = static_cast<std::int32_t>(caps.wYmax);
+        scene_.joyXMax = static_cast<std::int32_t>(caps.wXmax);
+        scene_.joyYMax = static_cast<std::int32_t>(caps.wYmax);
         return;
     }
     std::string text;
@@ -73,17 +59,16 @@ void frmMain::checkJoystick() {
         text = "Unknown Error\r\nfinishing...";
     // The game is over on this screen: no tick runs behind the box.
     mediaTimer->setEnabled(false);
-    ctx_.platform.messageBox(text, "Tarvo");
+    ctx_.platform.messageBox(text, kProgramName);
     handOver(ScreenId::None);
 }
 
 void frmMain::pollKeyboard() {
     platform::KeyState& keys = ctx_.platform.keys();
-    const ScenePlayer& sp = ctx_.scene;
-    for (std::size_t row = 0; row < kInputRows.size(); ++row) {
-        const int state = keys.GetKeyState(kInputRows[row].key);
-        if (sp.eventOpen != kFalse && (state & kHeldBit) != 0 && sp.inputKey.empty())
-            recordInput(static_cast<int>(row));
+    const ScenePlayer& sp = scene_;
+    for (std::size_t row = 0; row < kInputKeys.size(); ++row) {
+        const bool held = platform::isKeyHeld(keys.GetKeyState(kInputKeys[row]));
+        if (sp.eventOpen != kFalse && held && sp.inputKey.empty()) recordInput(static_cast<int>(row));
     }
 }
 
@@ -91,22 +76,28 @@ void frmMain::pollJoystick() {
     platform::JOYINFO info;
     // A joystick gone in mid-scene records nothing; the next opening reports it.
     if (ctx_.platform.joystick().joyGetPos(0, &info) != platform::JOYERR_NOERROR) return;
-    const ScenePlayer& sp = ctx_.scene;
+    const ScenePlayer& sp = scene_;
     const auto x = static_cast<std::int64_t>(info.wXpos);
     const auto y = static_cast<std::int64_t>(info.wYpos);
-    const std::array<bool, 8> held{
-        (info.wButtons & 1) != 0, (info.wButtons & 2) != 0, (info.wButtons & 4) != 0,
-        (info.wButtons & 8) != 0, x == 0, x == sp.joyXMax, y == 0, y == sp.joyYMax,
+    auto held = [&](const InputCode& input) {
+        switch (input.direction) {
+            case Direction::None: return (info.wButtons & (1u << (input.button - 1))) != 0;
+            case Direction::Left: return x == 0;
+            case Direction::Right: return x == sp.joyXMax;
+            case Direction::Up: return y == 0;
+            case Direction::Down: return y == sp.joyYMax;
+        }
+        return false;
     };
-    for (std::size_t row = 0; row < kInputRows.size(); ++row)
-        if (sp.eventOpen != kFalse && held[row] && sp.inputKey.empty())
+    for (std::size_t row = 0; row < kInputCodes.size(); ++row)
+        if (sp.eventOpen != kFalse && held(kInputCodes[row]) && sp.inputKey.empty())
             recordInput(static_cast<int>(row));
 }
 
 void frmMain::recordInput(int row) {
-    const InputRow& input = kInputRows[static_cast<std::size_t>(row)];
-    lblKeys->setText(input.caption);
-    ctx_.scene.inputKey = input.code;
+    const InputCode& input = kInputCodes[static_cast<std::size_t>(row)];
+    lblKeys->setText(std::string(input.caption));
+    scene_.inputKey = input.code;
     ctx_.traceEvent("input", {{"code", std::string(input.code)}});
 }
 

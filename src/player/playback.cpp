@@ -2,11 +2,9 @@
 // resolves the current event's window, all on the video's own position.
 #include <charconv>
 #include <exception>
-#include <iostream>
 #include <string>
 
 #include "player/frmMain.h"
-#include "player/scene_player.h"
 
 namespace tarvo {
 namespace {
@@ -29,17 +27,23 @@ void frmMain::mediaTimer_Timer() {
         bool& flag;
         ~Leave() { flag = false; }
     } leave{inTick_};
+    // Any failure ends the tick, told to the author as a failed resolution is; the next
+    // tick starts afresh.
     try {
         tick();
     } catch (const HandOver&) {
         throw;
+    } catch (const SceneError& error) {
+        authorReport(error.line(), error.what());
+    } catch (const std::exception& error) {
+        authorReport(scene_.eventLine, std::string("the playback tick failed: ") + error.what());
     } catch (...) {
-        // Any failure ends the tick quietly; the next tick starts afresh.
+        authorReport(scene_.eventLine, "the playback tick failed.");
     }
 }
 
 void frmMain::tick() {
-    ScenePlayer& sp = ctx_.scene;
+    ScenePlayer& sp = scene_;
     platform::MediaPlayer& player = *mediaMain;
 
     const std::string shown = positionText(player.currentPosition());
@@ -61,43 +65,7 @@ void frmMain::tick() {
 
     if (player.currentPosition() >= sp.sceneEnd) sceneEnded();
 
-    const double position = player.currentPosition();
-    if (position >= sp.eventStart && position <= sp.eventEnd) {
-        lblEvent->setText("EVENT");
-        if (!sp.hintText.empty()) {
-            lblHint->setVisible(true);
-            lblHint->setText(sp.hintText);
-        }
-        traceWindow(sp.eventLine);
-        sp.eventOpen = kTrue;
-        return;
-    }
-
-    lblEvent->setText("");
-    lblKeys->setText("");
-    lblHint->setText("");
-    traceWindow(0);
-    sp.eventOpen = kFalse;
-    if (player.currentPosition() >= sp.eventEnd) {
-        // A resolution that fails still counts as done, so its actions never run twice.
-        try {
-            resolveEvent(sp.eventLine);
-        } catch (const HandOver&) {
-            throw;
-        } catch (const SceneError& error) {
-            reportToAuthor(error.line(), error.what());
-        } catch (const std::exception& error) {
-            reportToAuthor(sp.eventLine, error.what());
-        }
-        try {
-            findNextEvent();
-        } catch (const SceneError& error) {
-            // No event is pending now; the scan fails again at every tick, reported once.
-            reportToAuthor(error.line(), error.what());
-        }
-        sp.inputKey.clear();
-        sp.entryMatched = kFalse;
-    }
+    walk_.windowPass(player.currentPosition());
 }
 
 void frmMain::sceneEnded() {
@@ -126,13 +94,6 @@ void frmMain::traceWindow(std::int16_t openLine) {
         ctx_.traceEvent("window", {{"line", std::int64_t{tracedOpen_}}, {"open", false}});
     }
     tracedOpen_ = openLine;
-}
-
-void frmMain::reportToAuthor(int line, const std::string& text) {
-    std::string report = scriptName_ + ":" + std::to_string(line) + ": " + text;
-    if (report == lastReport_) return;
-    std::cerr << report << '\n';
-    lastReport_ = std::move(report);
 }
 
 void frmMain::lblTimer_Change() {

@@ -1,32 +1,29 @@
-// Scene start, the scene script loader and the event lookup.
+// Scene start and the scene script loader.
 #include <exception>
 #include <string>
 
-#include "game/fields.h"
-#include "game/numbers.h"
+#include "game/program.h"
 #include "game/scene_script.h"
 #include "game/text_file.h"
 #include "player/frmMain.h"
-#include "player/scene_player.h"
-#include "player/text_util.h"
 
 namespace tarvo {
 
 void frmMain::startScene() {
     GameState& game = ctx_.game;
-    ScenePlayer& sp = ctx_.scene;
+    ScenePlayer& sp = scene_;
     const std::string named =
         game.gameName.empty() ? "This game" : "The game \"" + game.gameName + "\"";
     if (game.sceneCount <= 0) {
         // A game without scenes would run off its scene list at the first scene end.
-        ctx_.platform.messageBox(named + " has no scenes to play.", "Tarvo");
+        ctx_.platform.messageBox(named + " has no scenes to play.", kProgramName);
         endGame();
     }
     if (game.lives <= 0) {
         // Only a game that gives no lives starts a scene without any. Handing over at once, as
         // at the last life, would let a held key 2 start it again and again without a pause.
         ctx_.platform.messageBox(named + " starts with " + std::to_string(game.lives) +
-                                     " lives: there is nothing to play.", "Tarvo");
+                                     " lives: there is nothing to play.", kProgramName);
         endGame();
     }
 
@@ -53,11 +50,11 @@ void frmMain::startScene() {
 }
 
 void frmMain::loadSceneScript(const std::filesystem::path& path) {
-    ScenePlayer& sp = ctx_.scene;
+    ScenePlayer& sp = scene_;
     sp.sceneStart = 0;
     sp.sceneEnd = 0;
     sp.eventLine = 1;
-    for (std::string& slot : ctx_.sceneLines) slot.clear();
+    for (std::string& slot : sp.sceneLines) slot.clear();
 
     std::string readError;
     const auto text = readTextLines(path, &readError);
@@ -74,42 +71,8 @@ void frmMain::loadSceneScript(const std::filesystem::path& path) {
     }
     sp.sceneStart = script.sceneStart;
     sp.sceneEnd = script.sceneEnd;
-    ctx_.sceneLines = script.lines;
-    findNextEvent();
-}
-
-void frmMain::findNextEvent() {
-    ScenePlayer& sp = ctx_.scene;
-    const SceneLines& lines = ctx_.sceneLines;
-    sp.eventStart = 0;
-    sp.eventEnd = 0;
-    sp.hintText.clear();
-    int found = 0;
-    // A scan that fails leaves no event pending, so a resolved event is not resolved again.
-    auto fail = [&](int n, const std::string& text) {
-        sp.eventLine = static_cast<std::int16_t>(kSceneLineSlots);
-        return SceneError(n, text);
-    };
-    // The scan cuts every slot, also after the choice, as the game screen always has.
-    for (int n = 1; n <= kSceneLineSlots; ++n) {
-        splitFields(lines[n], sp.fields);
-        if (found != 0 || lowerAscii(sp.fields[1]) != "event") continue;
-        const auto start = toNumber(sp.fields[2]);
-        if (!start)
-            throw fail(n, "\"event\" needs a window start in seconds, not \"" + sp.fields[2] +
-                                    "\".");
-        if (*start > mediaMain->currentPosition()) {
-            const auto end = toNumber(sp.fields[3]);
-            if (!end)
-                throw fail(n, "\"event\" needs a window end in seconds, not \"" +
-                                        sp.fields[3] + "\".");
-            sp.eventStart = *start;
-            sp.eventEnd = *end;
-            sp.hintText = sp.fields[5];
-            found = n;
-        }
-    }
-    sp.eventLine = static_cast<std::int16_t>(found != 0 ? found : kSceneLineSlots);
+    walk_.setLines(script.lines);
+    walk_.findNextEvent();
 }
 
 }  // namespace tarvo

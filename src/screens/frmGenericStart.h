@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/definition.h"
+#include "game/program.h"
 
 namespace tarvo {
 
@@ -35,7 +36,7 @@ frmMainMenu::~frmMainMenu() = default;
 
 void frmMainMenu::Form_Load() {
     optKeyboard_->setSelected(true);
-    window_->setCaption(std::string("Tarvo v") + kVersionText);
+    window_->setCaption(programCaption());
     fileGames_->setFolder(ctx_.folder.string(), "*.trv");
     window_->show();
     cmdPlay_->setFocus();
@@ -50,7 +51,7 @@ void frmMainMenu::cmdPlay_Click() {
 void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
 
 void frmMainMenu::cmdAbout_Click() {
-    ctx_.platform.messageBox(std::string(kProgramName) + " v" + kVersionText,
+    ctx_.platform.messageBox(programCaption(),
                              std::string("About ") + kProgramName);
 }
 

@@ -4,12 +4,9 @@
 
 #include <memory>
 
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
-
-inline constexpr const char* kProgramName = "Tarvo";
-inline constexpr const char* kVersionText = "0.01";
 
 class frmMainMenu : public Screen {
 public:

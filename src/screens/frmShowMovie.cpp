@@ -1,6 +1,7 @@
 #include "screens/frmShowMovie.h"
 
 #include "game/high_score.h"
+#include "game/program.h"
 #include "game/text_file.h"
 #include "screens/key_screen.h"
 
@@ -87,7 +88,7 @@ void frmShowMovie::loadMovie() {
     mediaMovie_->setURL(moviePath_);
     if (!waitForConnecting()) {
         ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
-                                     mediaMovie_->errorText(), "Tarvo");
+                                     mediaMovie_->errorText(), kProgramName);
         movieOver();
         return;
     }
@@ -109,7 +110,7 @@ void frmShowMovie::timerMovie_Timer() {
     if (mediaMovie_->status() == platform::kStatusConnecting) return;
     if (mediaMovie_->hasFailed()) {
         ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
-                                     mediaMovie_->errorText(), "Tarvo");
+                                     mediaMovie_->errorText(), kProgramName);
         movieOver();
         return;
     }
@@ -153,7 +154,7 @@ void frmShowMovie::saveScore() {
     const bool writes = !game.highScorePath.empty() && game.score > game.hiScore;
     std::string error;
     if (!saveHighScore(game, &error)) {
-        ctx_.platform.messageBox("The high score could not be saved: " + error, "Tarvo");
+        ctx_.platform.messageBox("The high score could not be saved: " + error, kProgramName);
         return;
     }
     if (writes) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 

@@ -6,17 +6,6 @@
 
 namespace tarvo {
 
-namespace {
-
-// The held states are -128 and -127; only they have bit 12 set.
-constexpr std::int16_t kHeldBit = 0x1000;
-constexpr std::int16_t kHeld = -128;
-constexpr std::int16_t kHeldToggled = -127;
-
-bool isHeld(std::int16_t state) { return (state & kHeldBit) != 0; }
-
-}  // namespace
-
 void showCredits(platform::Label& lblCredits, std::int16_t credits) {
     lblCredits.setText("Credit(s) " + std::to_string(credits));
 }
@@ -44,7 +33,7 @@ void KeyPoll::pass() {
     // Key 1 is read twice back to back: a held key shows as -128 or, with its toggle on, -127.
     const std::int16_t first = keys_.GetKeyState(platform::VK_1);
     const std::int16_t second = keys_.GetKeyState(platform::VK_1);
-    if (first != kHeld && second != kHeldToggled) {
+    if (first != platform::kKeyHeld && second != platform::kKeyHeldToggled) {
         coinLatch_ = false;
     } else if (!coinLatch_) {
         game_.credits = addSaturated16(game_.credits, 1);
@@ -52,7 +41,7 @@ void KeyPoll::pass() {
         showCredits(lblCredits_, game_.credits);
     }
 
-    if (!startFlag_ && isHeld(keys_.GetKeyState(platform::VK_2))) {
+    if (!startFlag_ && platform::isKeyHeld(keys_.GetKeyState(platform::VK_2))) {
         if (actions_.prepareStart) actions_.prepareStart();
         game_.credits = addSaturated16(game_.credits, -1);  // no credit needed; may go below 0
         showCredits(lblCredits_, game_.credits);
@@ -61,7 +50,7 @@ void KeyPoll::pass() {
         return;
     }
 
-    if (isHeld(keys_.GetKeyState(platform::VK_ESCAPE))) actions_.escape();
+    if (platform::isKeyHeld(keys_.GetKeyState(platform::VK_ESCAPE))) actions_.escape();
 }
 
 }  // namespace tarvo

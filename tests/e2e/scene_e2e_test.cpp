@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 #include "platform/qt/qt_platform.h"
 #include "player/frmMain.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 #include "qt/qt_test_support.h"
 #include "support/sim_rig.h"
 
@@ -97,9 +97,8 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
     game.sceneIndex = 1;
     game.sceneFiles[1] = game.currentScene = "scene.txt";
     ScenePlayer scene;
-    SceneLines lines{};
     Player player(platform, 5);
-    Context context{platform, game, scene, lines, folder.path(), &player};
+    Context context{platform, game, folder.path(), &player};
 
     // A safety net: a scene that never ends is closed as its close box would.
     bool timedOut = false;
@@ -114,7 +113,7 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
     std::vector<ScreenId> opened;
     runScreens(context, ScreenId::Game, [&](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
         opened.push_back(id);
-        if (id == ScreenId::Game) return std::make_unique<frmMain>(c);
+        if (id == ScreenId::Game) return std::make_unique<frmMain>(c, scene);
         return std::make_unique<testing::StubScreen>(c, id);
     });
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 #include "player_rig.h"
 
 namespace tarvo::testing {

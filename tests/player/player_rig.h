@@ -90,8 +90,8 @@ protected:
     // ends the run. Returns the screens opened, in order.
     std::vector<ScreenId> play(std::int64_t limitMs = 600'000) {
         rig.run(ScreenId::Game,
-                [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
-                    if (id == ScreenId::Game) return std::make_unique<frmMain>(c);
+                [this](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+                    if (id == ScreenId::Game) return std::make_unique<frmMain>(c, rig.scene);
                     return nullptr;
                 },
                 limitMs);

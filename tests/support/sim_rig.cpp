@@ -11,7 +11,7 @@
 
 namespace tarvo::testing {
 
-SimRig::SimRig() : ctx{sim, game, scene, lines, folder.path()} {}
+SimRig::SimRig() : ctx{sim, game, folder.path()} {}
 
 void SimRig::write(const std::string& name, const std::string& content) {
     auto target = folder.path() / name;
@@ -36,9 +36,9 @@ ScreenId SimRig::run(ScreenId first, const ScreenFactory& factory, std::int64_t 
 ScreenId SimRig::runReal(ScreenId first, const ScreenSet& real, std::int64_t limitMs) {
     return run(
         first,
-        [real](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+        [this, real](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
             if (std::find(real.begin(), real.end(), id) == real.end()) return nullptr;
-            return makeScreen(c, id);
+            return makeScreen(c, id, scene);
         },
         limitMs);
 }

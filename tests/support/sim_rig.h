@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime/runner.h"
-#include "app/runtime/screen.h"
+#include "runtime/runner.h"
+#include "runtime/screen.h"
 #include "platform/sim/sim_platform.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 #include "support/temp_folder.h"
 
 namespace tarvo {
@@ -48,8 +48,7 @@ public:
 
     sim::SimPlatform sim;
     GameState game;
-    ScenePlayer scene;
-    SceneLines lines{};
+    ScenePlayer scene;  // the game screen's record
     TempFolder folder;
     Context ctx;
 

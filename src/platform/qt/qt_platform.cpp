@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include "platform/qt/qt_key_state.h"
@@ -29,6 +30,8 @@ QtPlatform::~QtPlatform() = default;
 std::unique_ptr<platform::Window> QtPlatform::createWindow(const std::string& name) {
     return std::make_unique<QtWindow>(*this, name);
 }
+
+void QtPlatform::authorReport(const std::string& line) { std::cerr << line << '\n'; }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     QString body = QString::fromStdString(text);

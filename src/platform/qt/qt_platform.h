@@ -26,6 +26,7 @@ public:
 
     std::unique_ptr<platform::Window> createWindow(const std::string& name) override;
     void messageBox(const std::string& text, const std::string& title) override;
+    void authorReport(const std::string& line) override;
     void processEvents() override;
     platform::KeyState& keys() override;
     platform::Joystick& joystick() override;

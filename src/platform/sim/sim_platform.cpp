@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <utility>
 
 namespace tarvo::sim {
@@ -334,6 +335,12 @@ void SimPlatform::messageBox(const std::string& text, const std::string& title) 
     messages_.push_back(SimMessage{now_, title, text});
     if (onMessage) onMessage(messages_.back());
     advance(messageBoxMs, false);
+}
+
+void SimPlatform::authorReport(const std::string& line) {
+    authorReports_.push_back(line);
+    if (onAuthorReport) onAuthorReport(line);
+    else std::cerr << line << '\n';
 }
 
 void SimPlatform::processEvents() { advance(1, true); }

@@ -293,6 +293,12 @@ public:
     const std::vector<SimMessage>& messages() const { return messages_; }
     std::function<void(const SimMessage&)> onMessage;  // called as each box opens
 
+    // Author reports, in order. Each goes to onAuthorReport when that is set, else to the
+    // standard error as on the real desktop.
+    void authorReport(const std::string& line) override;
+    const std::vector<std::string>& authorReports() const { return authorReports_; }
+    std::function<void(const std::string& line)> onAuthorReport;
+
     // Observers for tools and tests.
     std::function<void(const std::string& window, const std::string& label,
                        const std::string& text)> onLabelText;
@@ -323,6 +329,7 @@ private:
 
     std::int64_t now_ = 0;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
+    std::vector<std::string> authorReports_;
     std::vector<SimTimer*> timers_;
     std::vector<SimWindow*> windows_;
     std::vector<std::string> windowLog_;

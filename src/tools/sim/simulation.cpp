@@ -6,12 +6,13 @@
 #include <optional>
 #include <tuple>
 
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 #include "app/screens.h"
 #include "game/definition.h"
+#include "game/program.h"
 #include "game/text_file.h"
 #include "platform/sim/sim_platform.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 #include "tools/sim/scratch_folder.h"
 #include "tools/sim/trace_writer.h"
 
@@ -65,7 +66,7 @@ public:
     Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
                std::ostream* out)
         : script_(script), options_(options), gameFolder_(trvPath.parent_path().empty() ? fs::path(".") : trvPath.parent_path()),
-          scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
+          scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scratch_.path(), this} {
         trvName_ = trvPath.filename().string();
         if (out) writer_.emplace(*out, scratch_.path().string(), gameFolder_.string());
         crossings_.assign(script_.rules.size(), 0);
@@ -101,17 +102,17 @@ public:
         SimResult result;
         const DefinitionLoad load = loadGameDefinition(game_, scratch_.path(), trvName_);
         if (!load.ok) {
-            sim_.messageBox(load.error, "Tarvo");
+            sim_.messageBox(load.error, kProgramName);
             result.error = load.error;
             end_ = "refused";
         } else {
-            for (const std::string& warning : load.warnings) sim_.messageBox(warning, "Tarvo");
+            for (const std::string& warning : load.warnings) sim_.messageBox(warning, kProgramName);
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
             runScreens(ctx_, load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start,
                        [this](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
                            if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
-                           return makeScreen(c, id);
+                           return makeScreen(c, id, scene_);
                        },
                        [this] { return sim_.timeLimitReached(); });
             if (end_.empty()) end_ = sim_.timeLimitReached() ? "until" : "ended";
@@ -315,7 +316,6 @@ private:
     sim::SimPlatform sim_;
     GameState game_;
     ScenePlayer scene_;
-    SceneLines lines_{};
     Context ctx_;
     std::string trvName_;
     std::optional<TraceWriter> writer_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/text_util.h"
+#include "game/ascii.h"
 #include "tools/check/checker.h"
 #include "tools/sim/trace_writer.h"
 

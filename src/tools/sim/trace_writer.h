@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 #include "game/game_state.h"
 
 namespace tarvo::tools {

@@ -15,8 +15,6 @@
 
 namespace tarvo {
 
-struct ScenePlayer;
-
 enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
 
 // "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
@@ -37,13 +35,11 @@ public:
     virtual void event(std::string_view kind, std::initializer_list<TraceField> fields) = 0;
 };
 
-// What the screens share: the desktop, the one GameState, the game screen's ScenePlayer and
-// script table, and the program's folder (where games and their files live).
+// What the screens share: the desktop, the one GameState and the program's folder (where
+// games and their files live). A screen's own records are its own.
 struct Context {
     platform::Platform& platform;
     GameState& game;
-    ScenePlayer& scene;
-    SceneLines& sceneLines;
     std::filesystem::path folder;
     Trace* trace = nullptr;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 

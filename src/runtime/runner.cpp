@@ -1,4 +1,4 @@
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 
 namespace tarvo {
 namespace {

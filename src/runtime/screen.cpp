@@ -1,4 +1,4 @@
-#include "app/runtime/screen.h"
+#include "runtime/screen.h"
 
 namespace tarvo {
 

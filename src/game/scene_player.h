@@ -28,6 +28,7 @@ struct ScenePlayer {
     Bool16 entryMatched = kFalse;
     double playUntil = 0;
     Fields fields{};
+    SceneLines sceneLines{};       // the current scene script's stored lines
 };
 
 }  // namespace tarvo

@@ -1,0 +1,66 @@
+// The game screen as the scene walk's host: the video, the score line, the boxes, the labels
+// of the open window and what a tracing tool is told.
+#include <algorithm>
+#include <string>
+
+#include "game/program.h"
+#include "player/frmMain.h"
+
+namespace tarvo {
+
+double frmMain::position() { return mediaMain->currentPosition(); }
+
+void frmMain::seek(double seconds) { mediaMain->setCurrentPosition(seconds); }
+
+// Holds the tick while the segment plays. Besides passing the segment's end, the wait ends
+// when the player stops or runs out of file, or when the segment has had its length plus two
+// seconds of wall time, so a segment past the end of the video cannot hang the game.
+void frmMain::playSegment(double from, double to) {
+    // Nothing repaints while the tick waits: show the labels as the tick left them (the hint of
+    // the window that just passed is gone) before the segment plays.
+    window().repaint();
+    const std::int64_t started = ctx_.platform.nowMs();
+    const auto limitMs = static_cast<std::int64_t>(std::clamp(to - from, 0.0, 86400.0) * 1000.0) + 2000;
+    while (mediaMain->currentPosition() <= to) {
+        if (mediaMain->isFinished()) return;
+        if (ctx_.platform.nowMs() - started >= limitMs) return;
+        ctx_.platform.pauseMs(1);
+    }
+}
+
+void frmMain::showMessage(const std::string& text) { ctx_.platform.messageBox(text, kProgramName); }
+
+void frmMain::scoreOrLivesChanged() { updateHud(); }
+
+void frmMain::windowOpened(int eventLine, const std::string& hint) {
+    lblEvent->setText("EVENT");
+    if (!hint.empty()) {
+        lblHint->setVisible(true);
+        lblHint->setText(hint);
+    }
+    traceWindow(static_cast<std::int16_t>(eventLine));
+}
+
+void frmMain::windowClosed() {
+    lblEvent->setText("");
+    lblKeys->setText("");
+    lblHint->setText("");
+    traceWindow(0);
+}
+
+void frmMain::eventResolved(int eventLine, const std::string& input) {
+    ctx_.traceEvent("resolve", {{"line", std::int64_t{eventLine}}, {"input", input}});
+}
+
+void frmMain::actionRun(std::string_view keyword, const std::string& value) {
+    ctx_.traceEvent("action", {{"keyword", std::string(keyword)}, {"value", value}});
+}
+
+void frmMain::authorReport(int line, const std::string& text) {
+    std::string report = scriptName_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " + text;
+    if (report == lastReport_) return;
+    ctx_.platform.authorReport(report);
+    lastReport_ = std::move(report);
+}
+
+}  // namespace tarvo
