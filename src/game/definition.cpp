@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/ascii.h"
 #include "game/fields.h"
 #include "game/high_score.h"
 #include "game/numbers.h"
@@ -29,12 +30,6 @@ constexpr KeywordInfo kKeywords[] = {
     {"scene", DefinitionKey::Scene},
     {"scene_rand", DefinitionKey::SceneRand},
 };
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return text;
-}
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -275,6 +270,12 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
     }
     load.ok = true;
     return load;
+}
+
+std::vector<std::string> definitionKeywords() {
+    std::vector<std::string> keywords;
+    for (const auto& known : kKeywords) keywords.emplace_back(known.keyword);
+    return keywords;
 }
 
 }  // namespace tarvo

@@ -72,4 +72,7 @@ std::string describeIssue(const std::string& fileName, const DefinitionIssue& is
 DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& folder,
                                   const std::string& fileName);
 
+// Every keyword of the definition format, in lower case, for the checker's "did you mean".
+std::vector<std::string> definitionKeywords();
+
 }  // namespace tarvo

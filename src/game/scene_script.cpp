@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "game/ascii.h"
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/scene_rules.h"
 
 namespace tarvo {
 namespace {
@@ -13,13 +15,6 @@ std::string trimSpaces(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
 }
 
 }  // namespace
@@ -34,10 +29,10 @@ SceneScript parseSceneScript(const std::vector<std::string>& lines) {
         if (line.empty() || line.front() == ';') continue;
         splitFields(line, fields);
         const std::string keyword = lowerAscii(fields[1]);
-        if (keyword == "videofile") {
+        if (keyword == kVideoFileKeyword) {
             script.videoFile = fields[2];
             script.videoLine = lineNumber;
-        } else if (keyword == "starttime" || keyword == "endtime") {
+        } else if (keyword == kStartTimeKeyword || keyword == kEndTimeKeyword) {
             const auto seconds = toNumber(fields[2]);
             if (!seconds) {
                 script.errors.push_back({lineNumber, "\"" + keyword +
@@ -45,7 +40,7 @@ SceneScript parseSceneScript(const std::vector<std::string>& lines) {
                                                          fields[2] + "\"."});
                 continue;
             }
-            const bool start = keyword == "starttime";
+            const bool start = keyword == kStartTimeKeyword;
             (start ? script.sceneStart : script.sceneEnd) = *seconds;
             (start ? script.startLine : script.endLine) = lineNumber;
         } else if (lineNumber > kSceneLineSlots) {

@@ -2,6 +2,7 @@
 // reach, and the poll loop that every key-reading screen runs.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -16,6 +17,11 @@
 namespace tarvo {
 
 enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
+
+// Every screen, and every mode of the movie screen, for tools that name them.
+inline constexpr std::array<ScreenId, 5> kScreens{ScreenId::MainMenu, ScreenId::Game, ScreenId::Movie,
+                                                  ScreenId::Start, ScreenId::Continue};
+inline constexpr std::array<MovieMode, 3> kMovieModes{MovieMode::Attract, MovieMode::Ending, MovieMode::Credits};
 
 // "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
 const char* screenName(ScreenId id);

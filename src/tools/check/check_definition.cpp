@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/ascii.h"
 #include "game/definition.h"
 #include "game/fields.h"
 #include "game/numbers.h"
@@ -11,15 +12,7 @@
 namespace tarvo::tools {
 namespace {
 
-const std::vector<std::string> kDefinitionKeywords = {
-    "lives", "continues", "attract_file", "ending_file", "credits_file", "highscore_file",
-    "author", "game_name", "version", "scene", "scene_rand"};
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+const std::vector<std::string> kDefinitionKeywords = definitionKeywords();
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 

@@ -6,23 +6,20 @@
 #include <set>
 #include <tuple>
 
+#include "game/ascii.h"
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/scene_rules.h"
 #include "game/scene_script.h"
+#include "game/scene_walk.h"
 #include "tools/check/checker.h"
 
 namespace tarvo::tools {
 namespace {
 
-const std::vector<std::string> kSceneKeywords = {
-    "event", "if_entry", "if_miss", "end_entry", "end_event", "end_scene", "message", "play",
-    "jump", "scoremod", "lifemod", "videofile", "starttime", "endtime"};
+const std::vector<std::string> kKeywords(kSceneKeywords.begin(), kSceneKeywords.end());
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+std::string lower(std::string_view text) { return lowerAscii(text); }
 
 std::string q(const std::string& text) { return "\"" + text + "\""; }
 
@@ -32,10 +29,7 @@ std::string trimSpaces(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool isAction(const std::string& keyword) {
-    return keyword == "message" || keyword == "play" || keyword == "jump" ||
-           keyword == "scoremod" || keyword == "lifemod";
-}
+bool isAction(const std::string& keyword) { return actionOf(keyword).has_value(); }
 
 // The messages of the shared reading end with a full stop; the checker's own end without one.
 std::string withoutFullStop(std::string text) {
@@ -55,11 +49,46 @@ struct EventInfo {
     std::vector<PositionAction> actions;  // in the order the walk meets them, every block run
 };
 
-const std::vector<std::string> kInputCodes = {"1", "2", "3", "4", "l", "r", "u", "d"};
+bool isInputCode(const std::string& code) { return inputCodeOf(code).has_value(); }
 
-bool isInputCode(const std::string& lowerCode) {
-    return std::find(kInputCodes.begin(), kInputCodes.end(), lowerCode) != kInputCodes.end();
+// Every input code as the checker names them: "1, 2, 3, 4, L, R, U and D".
+std::string inputCodeList() {
+    std::string list;
+    for (std::size_t i = 0; i < kInputCodes.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == kInputCodes.size() ? " and " : ", ") + std::string(kInputCodes[i].code);
+    return list;
 }
+
+// A host for the scene walk that plays nothing and records what an event's blocks do to the
+// video position.
+class PositionRecorder : public SceneHost {
+public:
+    std::vector<PositionAction> actions;
+
+    double position() override { return at_; }
+    void seek(double seconds) override {
+        at_ = seconds;
+        actions.push_back({PositionAction::Jump, seconds});
+    }
+    void playSegment(double from, double to) override {
+        // The seek to the segment's start came just before: the two are one "play". The wait
+        // ends once the position is past the end; one moved there already is.
+        if (!actions.empty() && actions.back().kind == PositionAction::Jump && actions.back().to == from)
+            actions.pop_back();
+        at_ = std::max(from, to);
+        actions.push_back({PositionAction::Play, at_});
+    }
+    void showMessage(const std::string&) override { actions.push_back({PositionAction::Message}); }
+    void scoreOrLivesChanged() override {}
+    void windowOpened(int, const std::string&) override {}
+    void windowClosed() override {}
+    void eventResolved(int, const std::string&) override {}
+    void actionRun(std::string_view, const std::string&) override {}
+    void authorReport(int, const std::string&) override {}
+
+private:
+    double at_ = 0;
+};
 
 class SceneChecker {
 public:
@@ -108,10 +137,10 @@ private:
             if (line.empty() || line.front() == ';') continue;
             splitFields(line, f);
             const std::string keyword = lower(f[1]);
-            if (keyword != "videofile" && keyword != "starttime" && keyword != "endtime") continue;
-            if (keyword == "endtime") endTimeWritten = true;
+            if (keyword != kVideoFileKeyword && keyword != kStartTimeKeyword && keyword != kEndTimeKeyword) continue;
+            if (keyword == kEndTimeKeyword) endTimeWritten = true;
             checkEquals(n, f);
-            if (keyword == "videofile" && !f[3].empty())
+            if (keyword == kVideoFileKeyword && !f[3].empty())
                 add(n, false, "a file name ends at the first blank: only " + q(f[2]) +
                                   " is taken and " + q(f[3]) + " is ignored");
         }
@@ -151,16 +180,16 @@ private:
         bool actions = false;
         for (int m = n + 1; m <= kSceneLineSlots; ++m) {
             const std::string& text = script_.lines[m];
-            if (block ? lower(text) == "end_entry" : text == "end_event" || text == "end_scene") return;
+            if (block ? endsBlock(text) : endsEvent(text)) return;
             const std::string keyword = keywordAt(m);
-            if (keyword == "event") {
+            if (keyword == kEventKeyword) {
                 add(n, false, block ? "the block has no \"end_entry\" before the next event (line " +
                                           std::to_string(m) + "): its actions run on into that event"
                                     : "the event has no \"end_event\" before the next event (line " +
                                           std::to_string(m) + "): its resolution walks on into that event's blocks");
                 return;
             }
-            if (block && actions && (keyword == "if_entry" || keyword == "if_miss")) {
+            if (block && actions && (keyword == kEntryKeyword || keyword == kMissKeyword)) {
                 add(n, false, "the block has no \"end_entry\" before the next block (line " + std::to_string(m) +
                                   "): when it runs, the actions of that block run with it");
                 return;
@@ -171,21 +200,19 @@ private:
                             : "the event has no \"end_event\": its resolution fails past line 200");
     }
 
+    // A line meant as a marker (it starts with one in any letter case): whether it counts, and
+    // a warning when it does not.
     bool checkMarker(int n, const std::string& text) {
-        const std::string low = lower(text);
-        for (const char* marker : {"end_event", "end_scene"}) {
-            if (low.rfind(marker, 0) != 0 || text == marker) continue;
-            add(n, false, low == marker ? q(text) + " differs in letter case: only " + q(marker) +
-                                              " in lower case ends the event"
-                                        : q(text) + " has more on the line: only a line that is exactly " +
-                                              q(marker) + " ends the event");
-            return true;
-        }
-        if (low.rfind("end_entry", 0) == 0 && low != "end_entry") {
-            add(n, false, q(text) + " has more on the line: only a line that is exactly \"end_entry\" ends the block");
-            return true;
-        }
-        return low == "end_entry" || text == "end_event" || text == "end_scene";
+        const auto meant = markerMeant(text);
+        if (!meant) return false;
+        const bool block = *meant == kEndEntryMarker;
+        if (block ? endsBlock(text) : endsEvent(text)) return true;
+        const std::string marker(*meant);
+        add(n, false, lower(text) == marker
+                          ? q(text) + " differs in letter case: only " + q(marker) + " in lower case ends the event"
+                          : q(text) + " has more on the line: only a line that is exactly " + q(marker) +
+                                (block ? " ends the block" : " ends the event"));
+        return true;
     }
 
     void checkStored(int n) {
@@ -193,21 +220,20 @@ private:
         Fields f;
         splitFields(text, f);
         const std::string keyword = lower(f[1]);
-        if (lower(text) == "end_entry") inBlock_ = false;
+        if (endsBlock(text)) inBlock_ = false;
         // Outside a running block the walk ends at the event's end; inside one it goes on.
-        if ((text == "end_event" || text == "end_scene") && !inBlock_) inEvent_ = false;
+        if (endsEvent(text) && !inBlock_) inEvent_ = false;
         if (checkMarker(n, text)) return;
         checkEquals(n, f);
-        if (keyword == "event") {
+        if (keyword == kEventKeyword) {
             inBlock_ = false;
             inEvent_ = true;
             checkEvent(n, f);
-        } else if (keyword == "if_entry" || keyword == "if_miss") {
-            const std::string code = lower(f[2]);
-            if (keyword == "if_entry" && !code.empty() && !isInputCode(code))
-                add(n, false, "no input gives the code " + q(f[2]) +
-                                  ": the codes are 1, 2, 3, 4, L, R, U and D");
-            else if (keyword == "if_entry" && !code.empty() && isInputCode(lower(f[3])))
+        } else if (keyword == kEntryKeyword || keyword == kMissKeyword) {
+            const std::string& code = f[2];
+            if (keyword == kEntryKeyword && !code.empty() && !isInputCode(code))
+                add(n, false, "no input gives the code " + q(f[2]) + ": the codes are " + inputCodeList());
+            else if (keyword == kEntryKeyword && !code.empty() && isInputCode(f[3]))
                 add(n, false, "only the first code counts: the block is for " + q(f[2]) + " alone and " +
                                   q(f[3]) + " is ignored; write a block for each input");
             if (!inEvent_)
@@ -223,13 +249,13 @@ private:
             // Only spaces are trimmed: the tab stays in front of the keyword.
             const std::size_t word = keyword.find_first_not_of('\t');
             const std::string rest = word == std::string::npos ? "" : keyword.substr(word);
-            const bool known = std::find(kSceneKeywords.begin(), kSceneKeywords.end(), rest) != kSceneKeywords.end();
-            const std::string meant = known ? rest : closeKeyword(rest, kSceneKeywords);
+            const bool known = std::find(kKeywords.begin(), kKeywords.end(), rest) != kKeywords.end();
+            const std::string meant = known ? rest : closeKeyword(rest, kKeywords);
             if (!meant.empty())
                 add(n, false, "the line starts with a tab, which becomes part of its keyword: " + q(meant) +
                                   " is not recognised and the line does nothing; indent with spaces");
         } else {
-            const std::string meant = closeKeyword(keyword, kSceneKeywords);
+            const std::string meant = closeKeyword(keyword, kKeywords);
             if (keyword.find('=') != std::string::npos)
                 add(n, false, q(f[1]) + " is no keyword and the line does nothing: \"=\" does not separate a value");
             else if (!meant.empty())
@@ -289,47 +315,32 @@ private:
     }
 
     // The jumps, segments and messages that the event's resolution can run, as if every block
-    // ran: that walk meets every line that any real one runs.
+    // ran: the player's own walk, with every block taken, meets every line that any real one runs.
     std::vector<PositionAction> positionActions(int line) const {
-        std::vector<PositionAction> found;
-        Fields f;
-        auto take = [&](int m) {
-            splitFields(script_.lines[m], f);
-            const std::string keyword = lower(f[1]);
-            if (keyword == "jump") {
-                if (const auto to = toNumber(f[2])) found.push_back({PositionAction::Jump, *to});
-            } else if (keyword == "play") {
-                const auto from = toNumber(f[2]), to = toNumber(f[3]);
-                // The wait ends once the position is past the end; one moved there already is.
-                if (from && to) found.push_back({PositionAction::Play, std::max(*from, *to)});
-            } else if (keyword == "message") {
-                found.push_back({PositionAction::Message});
-            }
-        };
-        int n = line;
-        while (n < kSceneLineSlots && script_.lines[n] != "end_event" && script_.lines[n] != "end_scene") {
-            ++n;
-            const std::string keyword = keywordAt(n);
-            if (keyword != "if_entry" && keyword != "if_miss") continue;
-            while (n < kSceneLineSlots && lower(script_.lines[n]) != "end_entry") take(++n);
-        }
-        return found;
+        GameState game;
+        ScenePlayer scene;
+        PositionRecorder recorder;
+        SceneWalk walk(game, scene, recorder);
+        walk.setLines(script_.lines);
+        walk.walkEveryBlock(line);
+        return recorder.actions;
     }
 
     void checkAction(int n, const std::string& keyword, const Fields& f) {
-        if (keyword == "message") {
+        const Action action = *actionOf(keyword);
+        if (action == Action::Message) {
             if (!f[3].empty())
                 add(n, false, "a message is one word: only " + q(f[2]) + " is shown");
-        } else if (keyword == "play") {
+        } else if (action == Action::Play) {
             const auto from = number(n, keyword, f[2], "a segment start in seconds");
             const auto to = number(n, keyword, f[3], "a segment end in seconds");
             if (from && to && *to < *from)
                 add(n, false, "the segment ends (" + formatSeconds(*to) + " s) before it starts (" +
                                   formatSeconds(*from) + " s)");
-        } else if (keyword == "jump") {
+        } else if (action == Action::Jump) {
             number(n, keyword, f[2], "a position in seconds");
         } else {
-            const bool score = keyword == "scoremod";
+            const bool score = action == Action::ScoreMod;
             const bool fits = score ? toWhole32(f[2]).has_value() : toWhole16(f[2]).has_value();
             if (!fits)
                 add(n, true, toNumber(f[2]) ? q(f[2]) + " is outside the range of " +

@@ -4,18 +4,17 @@
 #include <cmath>
 #include <sstream>
 
+#include "game/ascii.h"
 #include "game/numbers.h"
+#include "game/scene_rules.h"
 #include "platform/input.h"
+#include "runtime/screen.h"
 #include "tools/check/checker.h"
 
 namespace tarvo::tools {
 namespace {
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+std::string lower(std::string_view text) { return lowerAscii(text); }
 
 struct NamedInput {
     const char* name;
@@ -77,11 +76,23 @@ std::optional<double> readSeconds(const std::vector<std::string>& words, std::si
 // The names that "when screen NAME opens" can wait for, in any letter case: the screens and the
 // movie screen's modes, as the trace's "open" lines name them.
 bool isScreenName(const std::string& name) {
-    static const char* const names[] = {"frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue",
-                                        "frmMainMenu", "Attract", "Ending", "Credits"};
-    for (const char* known : names)
-        if (lower(known) == lower(name)) return true;
+    for (ScreenId id : kScreens)
+        if (equalsIgnoringAsciiCase(screenName(id), name)) return true;
+    for (MovieMode mode : kMovieModes)
+        if (equalsIgnoringAsciiCase(movieModeName(mode), name)) return true;
     return false;
+}
+
+// "frmMain, ..., Ending or Credits": the names worth waiting for (reaching the menu ends a run).
+std::string screenNameList() {
+    std::vector<std::string> names;
+    for (ScreenId id : kScreens)
+        if (id != ScreenId::MainMenu) names.push_back(screenName(id));
+    for (MovieMode mode : kMovieModes) names.push_back(movieModeName(mode));
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
 }
 
 class LineParser {
@@ -199,9 +210,8 @@ public:
                 rule.name = next();
                 if (rule.name.empty() || !word("opens")) return fail("write \"when screen NAME opens ...\"");
                 if (!isScreenName(rule.name))
-                    return fail("no screen or movie mode is named \"" + rule.name +
-                                "\": write frmMain, frmShowMovie, frmGenericStart, frmGenericContinue, "
-                                "Attract, Ending or Credits");
+                    return fail("no screen or movie mode is named \"" + rule.name + "\": write " +
+                                screenNameList());
             } else {
                 return fail("\"when\" needs \"scene\" or \"screen\"");
             }
@@ -253,16 +263,17 @@ std::optional<InputName> lookUpInput(const std::string& word) {
 }
 
 InputName inputForCode(const std::string& code, bool joystick) {
-    static const char* keys[] = {"Space", "V", "B", "M"};
-    const std::string c = lower(code);
-    std::string name;
-    if (c >= "1" && c <= "4" && c.size() == 1)
-        name = joystick ? "Button" + c : keys[c[0] - '1'];
-    else if (c == "l") name = joystick ? "StickLeft" : "Left";
-    else if (c == "r") name = joystick ? "StickRight" : "Right";
-    else if (c == "u") name = joystick ? "StickUp" : "Up";
-    else if (c == "d") name = joystick ? "StickDown" : "Down";
-    return *lookUpInput(name.empty() ? "Space" : name);
+    // The game screen's keys for buttons 1 to 4, and each direction's key and stick end.
+    static const char* const keys[] = {"Space", "V", "B", "M"};
+    static const char* const directions[][2] = {{"Left", "StickLeft"}, {"Right", "StickRight"},
+                                                {"Up", "StickUp"}, {"Down", "StickDown"}};
+    const std::optional<InputCode> row = inputCodeOf(code);
+    std::string name = "Space";
+    if (row && row->button != 0)
+        name = joystick ? "Button" + std::to_string(row->button) : keys[row->button - 1];
+    else if (row)
+        name = directions[static_cast<int>(row->direction) - 1][joystick ? 1 : 0];
+    return *lookUpInput(name);
 }
 
 InputScript parseInputScript(const std::string& text, std::vector<InputError>& errors) {

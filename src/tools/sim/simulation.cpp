@@ -8,6 +8,7 @@
 
 #include "runtime/runner.h"
 #include "app/screens.h"
+#include "game/ascii.h"
 #include "game/definition.h"
 #include "game/program.h"
 #include "game/text_file.h"
@@ -21,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+std::string lower(std::string_view text) { return lowerAscii(text); }
 
 // Stands in for the main menu: reaching it ends the run.
 class MenuReached : public Screen {

@@ -4,15 +4,17 @@
 #include <cmath>
 
 #include "game/ascii.h"
+#include "game/scene_rules.h"
+#include "runtime/screen.h"
 #include "tools/check/checker.h"
 #include "tools/sim/trace_writer.h"
 
 namespace tarvo::tools {
 namespace {
 
-// The inputs tried at an event, in the input table's order. No input comes first and keeps the
-// event unless one of these does better, so that an event that needs none gets none.
-const char* const kCandidates[] = {"1", "2", "3", "4", "L", "R", "U", "D"};
+// The inputs tried at an event are the input codes, in their table's order. No input comes
+// first and keeps the event unless one of them does better, so that an event that needs none
+// gets none.
 
 struct Decision {
     Resolution event;
@@ -44,7 +46,8 @@ InputScript startingScript(const InputScript& base) {
     if (!script.rules.empty()) return script;
     std::vector<InputError> errors;
     const InputScript start = parseInputScript(
-        "at 0 tap 1\nat 200 tap 2\nwhen screen frmGenericContinue opens tap 2\n", errors);
+        std::string("at 0 tap 1\nat 200 tap 2\nwhen screen ") + screenName(ScreenId::Continue) + " opens tap 2\n",
+        errors);
     script.rules = start.rules;
     return script;
 }
@@ -122,7 +125,8 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
         // No input is what this round's replay gave already.
         Decision best{next, ""};
         if (best.event.windowOpened && best.event.crossing > 0) {
-            for (const char* code : kCandidates) {
+            for (const InputCode& candidate : kInputCodes) {
+                const std::string code(candidate.code);
                 std::vector<Decision> trial = decisions;
                 trial.push_back({best.event, code});
                 const SimResult tried = runSimulation(trvPath, compose(base, trial, options.joystick), quiet, nullptr);
