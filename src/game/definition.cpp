@@ -5,6 +5,7 @@
 
 #include "game/ascii.h"
 #include "game/fields.h"
+#include "game/game_flow.h"
 #include "game/high_score.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
@@ -262,12 +263,7 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
     game.sceneIndex = 1;
     game.currentScene = game.sceneFiles[1];
     game.credits = 0;
-    if (!game.attractFile.empty()) {
-        game.movieMode = MovieMode::Attract;
-        load.first = FirstScreen::Movie;
-    } else {
-        load.first = FirstScreen::Start;
-    }
+    load.first = enterTitle(game);
     load.ok = true;
     return load;
 }

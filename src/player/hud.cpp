@@ -22,14 +22,7 @@ void frmMain::updateHud() {
     endGame();
 }
 
-void frmMain::endGame() {
-    GameState& game = ctx_.game;
-    if (!game.attractFile.empty()) {
-        game.movieMode = MovieMode::Attract;
-        handOver(ScreenId::Movie);
-    }
-    handOver(ScreenId::Start);
-}
+void frmMain::endGame() { handOverToTitle(); }
 
 void frmMain::endOnError(const std::string& text) {
     mediaTimer->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "runtime/screen.h"
 
+#include "game/game_flow.h"
+
 namespace tarvo {
 
 const char* screenName(ScreenId id) {
@@ -31,6 +33,10 @@ ScreenId Screen::run() {
     }
     return next_;
 }
+
+ScreenId screenOf(FirstScreen title) { return title == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start; }
+
+void Screen::handOverToTitle() { handOver(screenOf(enterTitle(ctx_.game))); }
 
 void Screen::handOver(ScreenId next) {
     next_ = next;

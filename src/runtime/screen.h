@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "game/definition.h"
 #include "game/game_state.h"
 #include "platform/platform.h"
 
@@ -22,6 +23,9 @@ enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
 inline constexpr std::array<ScreenId, 5> kScreens{ScreenId::MainMenu, ScreenId::Game, ScreenId::Movie,
                                                   ScreenId::Start, ScreenId::Continue};
 inline constexpr std::array<MovieMode, 3> kMovieModes{MovieMode::Attract, MovieMode::Ending, MovieMode::Credits};
+
+// The screen that shows a game's title.
+ScreenId screenOf(FirstScreen title);
 
 // "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
 const char* screenName(ScreenId id);
@@ -76,6 +80,8 @@ protected:
 
     // Closes this screen, names the next one and abandons the calling operation.
     [[noreturn]] void handOver(ScreenId next);
+    // Hands over to the title of this game (the attract movie, else the start screen).
+    [[noreturn]] void handOverToTitle();
 
     // Wraps a handler given to the window layer so that a hand-over inside it ends the
     // handler, never the event processing around it.

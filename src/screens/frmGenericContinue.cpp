@@ -54,11 +54,7 @@ void frmGenericContinue::showCountdown() {
         return;
     }
     // The game is over: back to the title loop of the game.
-    if (!ctx_.game.attractFile.empty()) {
-        ctx_.game.movieMode = MovieMode::Attract;
-        handOver(ScreenId::Movie);
-    }
-    handOver(ScreenId::Start);
+    handOverToTitle();
 }
 
 void frmGenericContinue::pollKeys() {
@@ -67,11 +63,7 @@ void frmGenericContinue::pollKeys() {
     // A continue keeps the scene position and continuesLeft: the same scene is played again.
     KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
                  KeyActions{
-                     .prepareStart =
-                         [this] {
-                             ctx_.game.score = 0;
-                             ctx_.game.lives = ctx_.game.startLives;
-                         },
+                     .prepareStart = [this] { continueReset(ctx_.game); },
                      .launch = [this] { handOver(ScreenId::Game); },
                      .escape =
                          [this] {

@@ -19,7 +19,7 @@ frmMainMenu::frmMainMenu(Context& context) :
     cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
     platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
     platform::Button* cmdAbout =
-        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, "A&bout Tarvo");
+        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
     platform::Label* lblGames = window_->addLabel("lblGames", Rect{120, 240, 2175, 495});
     lblGames->setText("Select a game to play!");
     lblGames->setAlignment(platform::Alignment::Center);
@@ -68,7 +68,7 @@ void frmMainMenu::startSelectedGame() {
         return;
     }
     for (const std::string& warning : load.warnings) ctx_.platform.messageBox(warning, kProgramName);
-    handOver(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
+    handOver(screenOf(load.first));
 }
 
 }  // namespace tarvo

@@ -72,7 +72,7 @@ void frmShowMovie::loadMovie() {
         case MovieMode::None:
             // A game with an ending or credits movie but none for attract: its title loop is
             // the start screen, as everywhere else.
-            if (game.attractFile.empty()) handOver(ScreenId::Start);
+            if (titleScreen(game) == FirstScreen::Start) handOver(ScreenId::Start);
             lblCredits_->setVisible(true);
             file = &game.attractFile;
             movieStart_ = game.attractStart;

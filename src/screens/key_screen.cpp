@@ -17,14 +17,6 @@ void styleCreditLabel(platform::Label& lblCredits) {
     lblCredits.setColors(platform::kYellow, platform::kBlack);
 }
 
-void newGameReset(GameState& game) {
-    game.score = 0;
-    game.lives = game.startLives;
-    game.continuesLeft = game.startContinues;
-    game.sceneIndex = 1;
-    game.currentScene = game.sceneFiles[1];
-}
-
 KeyPoll::KeyPoll(platform::KeyState& keys, GameState& game, platform::Label& lblCredits,
                  KeyActions actions) :
     keys_(keys), game_(game), lblCredits_(lblCredits), actions_(std::move(actions)) {}

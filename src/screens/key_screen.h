@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/game_flow.h"
 #include "game/game_state.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -16,9 +17,6 @@ void showCredits(platform::Label& lblCredits, std::int16_t credits);
 
 // The layout every key screen gives its credit label; it stays hidden until the opening shows it.
 void styleCreditLabel(platform::Label& lblCredits);
-
-// A new game: score 0, fresh lives and continues, back at the first scene.
-void newGameReset(GameState& game);
 
 // What key 2 and Esc do on one screen. The shared part of key 2 (one credit off, the label
 // rewritten, the start flag set) runs between prepareStart and launch. launch and escape end by

@@ -16,11 +16,22 @@
 #include <thread>
 
 #include "e2e/x_desktop.h"
+#include "game/program.h"
 
 namespace tarvo::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The caption of the menu and the game screen, as a pattern for the window search.
+const std::string kCaption = [] {
+    std::string pattern = "^";
+    for (char c : programCaption()) {
+        if (std::string_view(".^$*+?()[]{}|\\").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "$";
+}();
 using namespace std::chrono_literals;
 
 // Places inside the windows in pixels: the screens' layouts in twips divided by 15.
@@ -145,7 +156,7 @@ protected:
     // The menu of a fresh program; picks the game in the given row of the list with Play.
     WindowId openMenu() {
         start();
-        return newWindow("^Tarvo v0\\.01$", kMenuSize);
+        return newWindow(kCaption, kMenuSize);
     }
     WindowId play(WindowId menu, int row, const std::string& caption, const int (&size)[2]) {
         desktop_.click(menu, kMenuList.x + 20, kMenuList.y + 8);
@@ -164,7 +175,7 @@ protected:
     // clock well before its window opens, and up half a second after the prompt has gone. With
     // missFirst the first window passes untouched, the scene replays it, and the key wins then.
     void playScene(const Scene& scene, int number, bool missFirst, const std::string& heldKey) {
-        const WindowId game = newWindow("^Tarvo v0\\.01$", kGameSize);
+        const WindowId game = newWindow(kCaption, kGameSize);
         if (!heldKey.empty()) desktop_.keyUp(heldKey);
         const auto opened = Clock::now();
         const std::string name = "scene" + std::to_string(number);
@@ -219,7 +230,7 @@ TEST_F(ProgramTest, MenuListsTheGamesAndPlayShowsTheAttractMovie) {
     shotOfPicture(movie, kMovieVideo, "attract");
     EXPECT_FALSE(desktop_.isVisible(menu));
 
-    menu = pressToOpen("Escape", "^Tarvo v0\\.01$", kMenuSize);
+    menu = pressToOpen("Escape", kCaption, kMenuSize);
     movie = play(menu, 1, "^Second Demo$", kMovieSize);
     const Image first = shotOfPicture(movie, kMovieVideo, "second-attract");
     waitUntil("the attract movie to move", 20s, [&] {
@@ -244,7 +255,7 @@ TEST_F(ProgramTest, GameWithoutAttractMovieOpensTheStartScreen) {
     desktop_.shot(start, "start-screen");
     EXPECT_GT(desktop_.grab(start, {32, 32, 377, 30}).fraction([](int r, int g, int b) { return std::max({r, g, b}) < 100; }), 0.02);
     desktop_.key("1");
-    const WindowId game = pressToOpen("2", "^Tarvo v0\\.01$", kGameSize);
+    const WindowId game = pressToOpen("2", kCaption, kGameSize);
     shotOfPicture(game, kGameVideo, "scene1-from-start-screen");
     EXPECT_FALSE(desktop_.isVisible(start));
 }
@@ -293,7 +304,7 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     EXPECT_EQ(desktop_.mappingCount(), mapped_) << "a window was mapped after the ending's";
 
     // Esc leads back to the menu, and Quit ends the program.
-    menu = pressToOpen("Escape", "^Tarvo v0\\.01$", kMenuSize);
+    menu = pressToOpen("Escape", kCaption, kMenuSize);
     desktop_.key("alt+q");
     waitUntil("the program to end", 30s, [&] { return !program_->running(); });
 
@@ -302,7 +313,7 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     movie = play(menu, 0, "^Tarvo Demo$", kMovieSize);
     shotOfPicture(movie, kMovieVideo, "run2-attract");
     desktop_.key("1");
-    const WindowId game = pressToOpen("2", "^Tarvo v0\\.01$", kGameSize);
+    const WindowId game = pressToOpen("2", kCaption, kGameSize);
     shotOfPicture(game, kGameVideo, "run2-scene1-playing");
     for (int life = 1; life <= 3; ++life)
         awaitWindow(game, scenes[0].events[0], "run2-scene1-missed-" + std::to_string(life));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
 
@@ -140,7 +141,7 @@ TEST_F(PlayerTest, MessageHoldsTheTickUntilClosed) {
     rig.sim.messageBoxMs = 500;
     play();
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
     EXPECT_EQ(rig.sim.messages()[0].text, "Watch_out!");
     const std::int64_t opened = rig.sim.messages()[0].t;
     const auto actions = trace.of("action");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
 
@@ -124,7 +125,7 @@ TEST_F(PlayerTest, NoLivesAtSceneStartSaysSoAndEndsTheGame) {
     EXPECT_EQ(play(), (std::vector<ScreenId>{S::Game, S::Start}));
     ASSERT_EQ(rig.sim.messages().size(), 1u);
     EXPECT_EQ(rig.sim.messages()[0].text, "The game \"Harbor\" starts with 0 lives: there is nothing to play.");
-    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
     EXPECT_EQ(std::count(rig.sim.shownLog().begin(), rig.sim.shownLog().end(), "frmMain"), 0);
     EXPECT_EQ(rig.game.continuesLeft, 2);
     EXPECT_TRUE(textsOf("lblTimer").empty());

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
 
@@ -161,7 +162,7 @@ TEST_P(JoystickCheck, TellsTheUserAndEndsTheProgram) {
     rig.sim.simJoystick().result = GetParam().result;
     EXPECT_EQ(play(), std::vector<ScreenId>{ScreenId::Game});
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
     EXPECT_EQ(rig.sim.messages()[0].text, GetParam().text);
     // After the scene's start, which showed the score line; nothing of the game changed.
     EXPECT_EQ(textsOf("lblScore"), std::vector<std::string>{"Score: 70"});
@@ -191,7 +192,7 @@ TEST_F(PlayerTest, WindowLooksAsDesigned) {
     rig.sim.at(100, [this] {
         sim::SimWindow* w = rig.sim.window("frmMain");
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->caption(), "Tarvo v0.01");
+        EXPECT_EQ(w->caption(), std::string(kProgramName) + " v" + kVersionText);
         EXPECT_TRUE(w->isShown());
         EXPECT_EQ(w->background(), kBlack);
         EXPECT_EQ(w->borderStyle(), BorderStyle::FixedSingle);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
 
@@ -162,7 +163,7 @@ TEST_P(ScriptFault, IsReportedAndEndsTheGameWithoutAContinue) {
     rig.game.score = 40;
     EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
     for (const std::string& part : GetParam().named)
         EXPECT_NE(rig.sim.messages()[0].text.find(part), std::string::npos)
             << rig.sim.messages()[0].text << " lacks " << part;

@@ -1,6 +1,7 @@
 // The main menu: its layout, the game list, Play, Quit, About and the loader's verdicts.
 #include <gtest/gtest.h>
 
+#include "game/program.h"
 #include "front_end.h"
 
 namespace tarvo::testing {
@@ -38,7 +39,7 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
     rig.write("notes.txt", "");
     rig.sim.at(5, [&] {
         sim::SimWindow& w = menu();
-        EXPECT_EQ(w.caption(), "Tarvo v0.01");
+        EXPECT_EQ(w.caption(), std::string(kProgramName) + " v" + kVersionText);
         EXPECT_TRUE(w.innerSize());
         EXPECT_EQ(w.width(), 4065);
         EXPECT_EQ(w.height(), 3975);
@@ -121,7 +122,7 @@ TEST_F(MainMenuTest, AboutShowsNameAndVersion) {
     });
     run();
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].text, "Tarvo v0.01");
+    EXPECT_EQ(rig.sim.messages()[0].text, std::string(kProgramName) + " v" + kVersionText);
 }
 
 // The first screen follows the definition: the movie screen when it names an attract movie.
@@ -162,7 +163,7 @@ TEST_F(MainMenuTest, ARefusedDefinitionIsShownAndTheMenuStaysUsable) {
     rig.sim.at(10, [&] {
         ASSERT_EQ(rig.sim.messages().size(), 1u);
         EXPECT_NE(rig.sim.messages()[0].text.find("bad.trv"), std::string::npos);
-        EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+        EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
         EXPECT_EQ(rig.game.gameName, "Earlier");
         EXPECT_FALSE(menu().isClosed());
         play("good.trv");

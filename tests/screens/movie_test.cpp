@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/program.h"
 #include "front_end.h"
 #include "game/text_file.h"
 
@@ -224,7 +225,7 @@ TEST_F(MovieTest, ASaveThatFailsIsShownAndTheChainGoesOn) {
     leaveAt(1500);
     run();
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].title, "Tarvo");
+    EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
     EXPECT_TRUE(trace.of("save").empty());
     EXPECT_EQ(modesOpened(), (std::vector<std::string>{"Ending", "Credits", "Attract"}));
 }

@@ -106,7 +106,7 @@ public:
             for (const std::string& warning : load.warnings) sim_.messageBox(warning, kProgramName);
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
-            runScreens(ctx_, load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start,
+            runScreens(ctx_, screenOf(load.first),
                        [this](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
                            if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
                            return makeScreen(c, id, scene_);
