@@ -36,9 +36,9 @@ void frmMain::mediaTimer_Timer() {
     } catch (const SceneError& error) {
         authorReport(error.line(), error.what());
     } catch (const std::exception& error) {
-        authorReport(scene_.eventLine, std::string("the playback tick failed: ") + error.what());
+        authorReport(0, std::string("the playback tick failed: ") + error.what());
     } catch (...) {
-        authorReport(scene_.eventLine, "the playback tick failed.");
+        authorReport(0, "the playback tick failed.");
     }
 }
 

@@ -1,5 +1,6 @@
 // Event resolution against the recorded input, and the five actions.
 #include <climits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -208,36 +209,54 @@ TEST_F(PlayerTest, JumpChoosesTheNextEventFromTheNewPosition) {
 TEST_F(PlayerTest, FailedResolutionCountsAsResolvedAndIsReportedOnce) {
     scenes({oneEvent("if_miss\nscoremod 5\nscoremod lots\nscoremod 1\nend_entry\nend_event\n"
                      "event 2.2 2.4\nif_miss\nscoremod 10\nend_entry\nend_event\n")});
-    ::testing::internal::CaptureStderr();
     play();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const auto& reports = rig.sim.authorReports();
     // The action before the fault stays; the rest of the event does not run; the next event
     // is resolved as usual.
     EXPECT_EQ(rig.game.score, 15);
     EXPECT_EQ(trace.of("resolve").size(), 2u);
-    EXPECT_EQ(errors.rfind("s1.txt:6: ", 0), 0u) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("s1.txt:6: ", 0), 0u) << reports[0];
 }
 
 TEST_F(PlayerTest, WalkPastLine200IsAFailedResolution) {
     scenes({oneEvent("if_miss\nscoremod 5\n")});
-    ::testing::internal::CaptureStderr();
     play();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const auto& reports = rig.sim.authorReports();
     EXPECT_EQ(rig.game.score, 5);
     EXPECT_EQ(trace.of("resolve").size(), 1u);
-    EXPECT_EQ(errors.rfind("s1.txt:200: ", 0), 0u) << errors;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("s1.txt:200: ", 0), 0u) << reports[0];
 }
 
 TEST_F(PlayerTest, BadEventLaterInTheTableLeavesNoEventPending) {
     // The scan after the first resolution meets a start that is no number.
     scenes({oneEvent("if_miss\nscoremod 5\nend_entry\nend_event\nevent soon 3\nend_event\n", 4)});
-    ::testing::internal::CaptureStderr();
     play();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rig.game.score, 5);
     EXPECT_EQ(trace.of("resolve").size(), 1u);
-    EXPECT_EQ(errors, "s1.txt:8: \"event\" needs a window start in seconds, not \"soon\".\n");
+    EXPECT_EQ(rig.sim.authorReports(),
+              (std::vector<std::string>{"s1.txt:8: \"event\" needs a window start in seconds, not \"soon\"."}));
+}
+
+// A failure inside a tick that is no fault of the script is not swallowed: the author hears of
+// it as of a failed resolution, and the next tick goes on.
+TEST_F(PlayerTest, AFailedTickIsReportedAndTheGameGoesOn) {
+    scenes({oneEvent("if_miss\nscoremod 5\nend_entry\nend_event\n")});
+    const auto recordLabel = rig.sim.onLabelText;
+    bool failed = false;
+    rig.sim.onLabelText = [&](const std::string& window, const std::string& label, const std::string& text) {
+        recordLabel(window, label, text);
+        if (label == "lblTimer" && text == "0.500" && !failed) {
+            failed = true;
+            throw std::logic_error("a label broke");
+        }
+    };
+    play();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(rig.sim.authorReports(),
+              (std::vector<std::string>{"s1.txt: the playback tick failed: a label broke"}));
+    EXPECT_EQ(rig.game.score, 5);
 }
 
 TEST_F(PlayerTest, ActionsAreTraced) {
