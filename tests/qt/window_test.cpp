@@ -114,15 +114,21 @@ TEST_F(QtWindowTest, labels_take_place_font_colours_alignment_and_border) {
     QLabel* shown = child<QLabel>("lblScore");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->geometry(), QRect(24, 0, 145, 25));
-    EXPECT_EQ(QFontInfo(shown->font()).family(), "Liberation Mono");
-    EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), 9.75);
-    EXPECT_TRUE(shown->font().bold());
+    // What the look needs: a fixed-pitch face of the asked size and weight.
+    const QFontInfo matched(shown->font());
+    EXPECT_TRUE(matched.fixedPitch()) << matched.family().toStdString();
+    EXPECT_DOUBLE_EQ(matched.pointSizeF(), 9.75);
+    EXPECT_TRUE(matched.bold());
     EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(255, 255, 0));
     EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(0, 0, 0));
     EXPECT_TRUE(shown->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(shown->frameShape(), QFrame::Box);
     EXPECT_EQ(shown->text(), "Score: 10\nnext");
     EXPECT_EQ(label->text(), "Score: 10\r\nnext");
+
+    // Whatever else the desktop has (tests/qt/courier-alias.conf aliases Courier to another
+    // face), the score line looks the same: its face is the one that setup installs.
+    EXPECT_EQ(matched.family(), "Liberation Mono");
 
     label->setFontSize(20);
     EXPECT_EQ(label->font(), (platform::Font{"Courier", 20, true}));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_platform.h"
 
 namespace tarvo::qt {
@@ -51,11 +52,7 @@ void QtLabel::setVisible(bool visible) {
 
 void QtLabel::setFont(const platform::Font& font) {
     font_ = font;
-    QFont qfont = QApplication::font();
-    if (!font.face.empty()) qfont.setFamily(toQt(font.face));
-    if (font.points > 0) qfont.setPointSizeF(font.points);
-    qfont.setBold(font.bold);
-    label_->setFont(qfont);
+    label_->setFont(desktopFont(font));
 }
 
 void QtLabel::setFontSize(double points) {
