@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test: the unit and end-to-end
-# tests (under a virtual X display), the same core tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# Sets up a fresh machine, builds everything and runs every test: the direction of the folder
+# dependencies, the unit and end-to-end tests (under a virtual X display), the same core tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the real backend's tests under the
+# same sanitizers, and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
 bash scripts/setup.sh
+
+echo "== folder dependencies"
+bash scripts/check-deps.sh
 
 echo "== build (tests, real backend)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -24,6 +28,16 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
+# The real backend (Qt, libmpv with its wake-up callback from mpv's own thread, SDL2) under
+# AddressSanitizer and UBSan. ThreadSanitizer reports races inside Qt and FFmpeg, which are not
+# built for it, on every run. Leaks are left to the core run above: the desktop libraries keep
+# allocations of their own until the process ends.
+echo "== sanitizer build (real backend)"
+cmake -S . -B build-asan-qt -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WITH_QT=ON -DTARVO_SANITIZE=ON >/dev/null
+cmake --build build-asan-qt -j "$jobs" --target test_qt
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan-qt --output-on-failure -j "$jobs" --timeout 600 -L qt
+
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVO_WITH_QT=OFF -DTARVO_FUZZ=ON >/dev/null
@@ -33,9 +47,18 @@ for fuzzer in build-fuzz/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   corpus="$root/build-fuzz/corpus/$name"
-  mkdir -p "$corpus"
+  # Crash files go to a scratch folder of the build, never into the source tree.
+  artifacts="$root/build-fuzz/artifacts/$name"
+  mkdir -p "$corpus" "$artifacts"
   cp -n "$root/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
   echo "-- $name (${seconds}s)"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  log="$root/build-fuzz/$name.log"
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      "$corpus" >"$log" 2>&1; then
+    cat "$log"
+    echo "$name failed: the input that shows it is in $artifacts" >&2
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units|^Done ' "$log" || tail -n 1 "$log"
 done
 echo "== all tests passed"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Shows that the folders of src/ depend one way: each folder may include its own headers and
+# those of the folders below it, never one above or beside it.
+#   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools
+# The backends (platform/qt, platform/sim) implement the contract and see only it and game/;
+# only app/main.cpp picks the real backend, only the tools use the simulated one.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+allowed() {
+  case "$1" in
+    game) echo "game" ;;
+    platform) echo "platform game" ;;
+    platform/qt) echo "platform/qt platform game" ;;
+    platform/sim) echo "platform/sim platform game" ;;
+    runtime) echo "runtime platform game" ;;
+    player) echo "player runtime platform game" ;;
+    screens) echo "screens runtime platform game" ;;
+    app) echo "app player screens runtime platform game" ;;
+    tools/*) echo "tools/check tools/sim tools/media app player screens runtime platform platform/sim game" ;;
+    *) echo "" ;;
+  esac
+}
+
+faults=0
+while IFS= read -r file; do
+  folder=$(dirname "$file")
+  permitted=$(allowed "$folder")
+  if [ -z "$permitted" ]; then
+    echo "$file: the folder $folder has no place in the layers" >&2
+    faults=$((faults + 1))
+    continue
+  fi
+  [ "$file" = app/main.cpp ] && permitted="$permitted platform/qt"
+  while IFS= read -r included; do
+    target=$(dirname "$included")
+    case " $permitted " in
+      *" $target "*) ;;
+      *) echo "$file includes \"$included\": $folder may not depend on $target" >&2
+         faults=$((faults + 1)) ;;
+    esac
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find . -name '*.cpp' -o -name '*.h' -o -name '*.h.in' | sed 's|^\./||' | sort)
+
+if [ "$faults" -ne 0 ]; then
+  echo "check-deps: $faults include(s) against the direction of the layers" >&2
+  exit 1
+fi
+echo "check-deps: the folders of src/ depend one way"
