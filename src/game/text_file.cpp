@@ -12,6 +12,8 @@
 #include <memory>
 #include <system_error>
 
+#include "game/ascii.h"
+
 namespace tarvo {
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -168,7 +170,7 @@ std::string foldCase(std::string_view name) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c + ('a' - 'A'));
+            out[i] = lowerAsciiChar(out[i]);
         } else if (c == 0xC3 && i + 1 < out.size()) {
             const auto next = static_cast<unsigned char>(out[i + 1]);
             if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);

@@ -264,8 +264,9 @@ private:
     }
 
     void checkEvent(int n, const Fields& f) {
-        const auto start = number(n, "event", f[2], "a window start in seconds");
-        const auto end = number(n, "event", f[3], "a window end in seconds");
+        const std::string keyword(kEventKeyword);
+        const auto start = number(n, keyword, f[2], "a window start in seconds");
+        const auto end = number(n, keyword, f[3], "a window end in seconds");
         // A lone "-" in field 4 is the placeholder that a hint in field 5 needs.
         if (!f[4].empty() && f[4] != "-" && f[5].empty())
             add(n, false, "the hint " + q(f[4]) + " is in field 4, which is never shown: the hint is field 5 (\"event " +

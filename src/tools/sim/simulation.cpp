@@ -10,6 +10,7 @@
 #include "app/screens.h"
 #include "game/ascii.h"
 #include "game/definition.h"
+#include "game/scene_rules.h"
 #include "game/program.h"
 #include "game/text_file.h"
 #include "platform/sim/sim_platform.h"
@@ -134,7 +135,7 @@ public:
         if (kind == "open") opened(textField(fields, "screen"), textField(fields, "mode"), textField(fields, "scene"));
         else if (kind == "window" && boolField(fields, "open"))
             windowLine_ = static_cast<int>(wholeField(fields, "line"));
-        else if (kind == "action" && textField(fields, "keyword") == "message") scriptMessage_ = true;
+        else if (kind == "action" && textField(fields, "keyword") == kMessageKeyword) scriptMessage_ = true;
         else if (kind == "resolve") resolved(static_cast<int>(wholeField(fields, "line")), textField(fields, "input"));
     }
 
