@@ -11,8 +11,8 @@
 #include "game/numbers.h"
 #include "game/scene_rules.h"
 #include "game/scene_script.h"
-#include "game/scene_walk.h"
 #include "tools/check/checker.h"
+#include "tools/check/position_actions.h"
 
 namespace tarvo::tools {
 namespace {
@@ -37,12 +37,6 @@ std::string withoutFullStop(std::string text) {
     return text;
 }
 
-// What a run of the event's blocks can do to the video position.
-struct PositionAction {
-    enum Kind { Jump, Play, Message } kind;
-    double to = 0;  // where the video goes on: the jump's target, the end of the segment
-};
-
 struct EventInfo {
     int line;
     double start, end;
@@ -58,37 +52,6 @@ std::string inputCodeList() {
         list += (i == 0 ? "" : i + 1 == kInputCodes.size() ? " and " : ", ") + std::string(kInputCodes[i].code);
     return list;
 }
-
-// A host for the scene walk that plays nothing and records what an event's blocks do to the
-// video position.
-class PositionRecorder : public SceneHost {
-public:
-    std::vector<PositionAction> actions;
-
-    double position() override { return at_; }
-    void seek(double seconds) override {
-        at_ = seconds;
-        actions.push_back({PositionAction::Jump, seconds});
-    }
-    void playSegment(double from, double to) override {
-        // The seek to the segment's start came just before: the two are one "play". The wait
-        // ends once the position is past the end; one moved there already is.
-        if (!actions.empty() && actions.back().kind == PositionAction::Jump && actions.back().to == from)
-            actions.pop_back();
-        at_ = std::max(from, to);
-        actions.push_back({PositionAction::Play, at_});
-    }
-    void showMessage(const std::string&) override { actions.push_back({PositionAction::Message}); }
-    void scoreOrLivesChanged() override {}
-    void windowOpened(int, const std::string&) override {}
-    void windowClosed() override {}
-    void eventResolved(int, const std::string&) override {}
-    void actionRun(std::string_view, const std::string&) override {}
-    void authorReport(int, const std::string&) override {}
-
-private:
-    double at_ = 0;
-};
 
 class SceneChecker {
 public:
@@ -277,7 +240,7 @@ private:
         else
             checkEnd(n, false);
         if (!start || !end) return;
-        events_.push_back({n, *start, *end, positionActions(n)});
+        events_.push_back({n, *start, *end, positionActions(script_.lines, n)});
         if (endsAtOnce()) return;
         const double sceneStart = script_.sceneStart, sceneEnd = script_.sceneEnd;
         const bool hasEnd = script_.endLine != 0;
@@ -313,18 +276,6 @@ private:
         else if (hasEnd && *end >= sceneEnd)
             add(n, false, "the window reaches the scene's end time (" + formatSeconds(sceneEnd) +
                               " s): the scene ends first and the event is never resolved");
-    }
-
-    // The jumps, segments and messages that the event's resolution can run, as if every block
-    // ran: the player's own walk, with every block taken, meets every line that any real one runs.
-    std::vector<PositionAction> positionActions(int line) const {
-        GameState game;
-        ScenePlayer scene;
-        PositionRecorder recorder;
-        SceneWalk walk(game, scene, recorder);
-        walk.setLines(script_.lines);
-        walk.walkEveryBlock(line);
-        return recorder.actions;
     }
 
     void checkAction(int n, const std::string& keyword, const Fields& f) {
