@@ -51,7 +51,7 @@ bool frmShowMovie::isAttract() const {
 
 void frmShowMovie::loadMovie() {
     GameState& game = ctx_.game;
-    readHighScore(game);
+    readHighScore(game, ctx_.platform.highScores());
     showCredits(*lblCredits_, game.credits);
     window_->setCaption(game.gameName);
 
@@ -150,13 +150,13 @@ void frmShowMovie::changeMode(MovieMode mode) {
 
 void frmShowMovie::saveScore() {
     const GameState& game = ctx_.game;
-    const bool writes = !game.highScorePath.empty() && game.score > game.hiScore;
+    bool wrote = false;
     std::string error;
-    if (!saveHighScore(game, &error)) {
+    if (!saveHighScore(game, ctx_.folder, &error, &wrote, ctx_.platform.highScores())) {
         ctx_.platform.messageBox("The high score could not be saved: " + error, "Tarvo");
         return;
     }
-    if (writes) {
+    if (wrote) {
         ctx_.traceEvent("save", {{"path", game.highScorePath},
                                  {"value", static_cast<std::int64_t>(game.score)}});
     }
