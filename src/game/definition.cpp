@@ -239,6 +239,16 @@ DefinitionParse parseGameDefinition(const std::vector<std::string>& lines) {
     return result;
 }
 
+std::string warningsText(const std::vector<std::string>& warnings) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) text += (i ? "\n" : "") + warnings[i];
+    if (warnings.size() > kShown)
+        text += "\n(" + std::to_string(warnings.size() - kShown) + " more; " +
+                std::to_string(warnings.size()) + " warnings in all)";
+    return text;
+}
+
 std::string describeIssue(const std::string& fileName, const DefinitionIssue& issue) {
     return fileName + " line " + std::to_string(issue.lineNumber) + ": " + inQuotes(issue.line) +
            ": " + issue.reason;

@@ -76,6 +76,10 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
                                   const std::string& fileName,
                                   HighScoreStore& store = fileHighScores());
 
+// The loading warnings as one message: the first ten, one a line, and how many there are in all
+// when there are more, so that a game with thousands of bad lines gives one box, not thousands.
+std::string warningsText(const std::vector<std::string>& warnings);
+
 // Why a "highscore_file" name is refused: it leads outside the game's folder, by its text or
 // through a link on the disk.
 std::string leadsOutsideReason(const std::string& name);

@@ -66,7 +66,7 @@ void frmMainMenu::startSelectedGame() {
         ctx_.platform.messageBox(load.error, kProgramName);
         return;
     }
-    for (const std::string& warning : load.warnings) ctx_.platform.messageBox(warning, kProgramName);
+    if (!load.warnings.empty()) ctx_.platform.messageBox(warningsText(load.warnings), kProgramName);
     handOver(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
 }
 

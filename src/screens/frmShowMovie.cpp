@@ -115,7 +115,7 @@ void frmShowMovie::timerMovie_Timer() {
     }
     // The end of the file counts as the end too: an end position past it would otherwise hold
     // the ending, which reads no keys, on its last frame for good, its high score unsaved.
-    if (mediaMovie_->currentPosition() < movieEnd_ && !mediaMovie_->isFinished()) return;
+    if (!platform::stretchIsOver(*mediaMovie_, movieEnd_)) return;
     if (isAttract()) {
         mediaMovie_->setCurrentPosition(movieStart_);  // the title loop plays over and over
         return;

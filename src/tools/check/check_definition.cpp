@@ -148,7 +148,12 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
                 break;
             case DefinitionKey::HighScoreFile:
                 // A missing one is created; an existing one is found whatever its letter case.
-                if (!entry.text.empty()) check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
+                if (entry.text.empty()) break;
+                // The player refuses a name that leads out through a link as one that does by its text.
+                if (!liesInsideFolder(folder, resolveGamePath(folder, entry.text)))
+                    check.add(entry.lineNumber, true, leadsOutsideReason(entry.text));
+                else
+                    check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
                 break;
             case DefinitionKey::Scene:
                 if (++sceneLines == kMaxScenes + 1)
