@@ -87,7 +87,15 @@ public:
     bool checkFile(int number, const std::string& what, const std::string& name, bool mayBeMissing = false) {
         const FileLookup file = lookUpGameFile(folder_, name);
         if (!file.exists) {
-            if (!mayBeMissing) add(number, true, what + " " + inQuotes(name) + " not found");
+            // A folder, a FIFO, a device or a link loop is there, but is no file to read.
+            const auto path = resolveGamePath(folder_, name);
+            std::error_code ec;
+            std::string reason;
+            if (!name.empty() && (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) &&
+                !readFirstLine(path, &reason))
+                add(number, true, what + " " + inQuotes(name) + " cannot be read (" + reason + ")");
+            else if (!mayBeMissing)
+                add(number, true, what + " " + inQuotes(name) + " not found");
             return false;
         }
         if (file.caseDiffers)
