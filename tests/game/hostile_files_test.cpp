@@ -40,7 +40,7 @@ TEST(ReadTextLines, RefusesEverythingButARegularFileOfAtMost16MB) {
         {"fifo", [](const fs::path& x) { ASSERT_EQ(::mkfifo(x.c_str(), 0644), 0); }, " is not a regular file"},
         {"zero", [](const fs::path& x) { fs::create_symlink("/dev/zero", x); }, " is not a regular file"},
         {"urandom", [](const fs::path& x) { fs::create_symlink("/dev/urandom", x); }, " is not a regular file"},
-        {"loop", [](const fs::path& x) { fs::create_symlink(x.filename(), x); }, ": Too many levels of symbolic links"},
+        {"loop", [](const fs::path& x) { fs::create_symlink(x.filename(), x); }, " is a loop of links"},
         {"dangling", [](const fs::path& x) { fs::create_symlink("gone", x); }, ": No such file or directory"},
         {"huge", [](const fs::path& x) { makeSized(x, kMaxTextFileBytes + 1); }, " is larger than 16 MB"},
     };

@@ -55,7 +55,7 @@ TEST(CheckHostile, EntriesThatAreNoFilesAndLinksThatLeadOutAreErrors) {
              fs::create_symlink("l.txt", g.path("l.txt"));
              g.write("g.trv", "scene s.txt\nscene l.txt\n");
          },
-         2, "Too many levels of symbolic links)"},
+         2, "l.txt is a loop of links)"},
         {"SceneLinksToDevZero",
          [](GameFolder& g, const fs::path&) {
              fs::create_symlink("/dev/zero", g.path("z.txt"));
