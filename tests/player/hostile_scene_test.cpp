@@ -53,6 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                      " is larger than 16 MB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name that climbs out of the folder to a device is read as the player reads any name, and
+// refused by what it leads to: the program once grew to gigabytes reading /dev/zero.
+TEST_F(PlayerTest, ASceneNamedUpToDevZeroIsRefused) {
+    scenes({"videofile v.avi\nendtime 0.5\n"});
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "..\\";
+    rig.game.sceneFiles[1] = rig.game.currentScene = name + "dev\\zero";
+    EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_TRUE(rig.sim.messages()[0].text.ends_with("/dev/zero is not a regular file)."))
+        << rig.sim.messages()[0].text;
+}
+
 // A script saved by a Windows editor as "Unicode" plays like any other.
 TEST_F(PlayerTest, AUtf16SceneScriptPlays) {
     scenes({""});
