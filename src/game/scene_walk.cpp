@@ -6,6 +6,7 @@
 #include "game/fields.h"
 #include "game/numbers.h"
 #include "game/scene_rules.h"
+#include "game/text_file.h"
 
 namespace tarvo {
 
@@ -29,13 +30,13 @@ void SceneWalk::findNextEvent() {
     std::optional<double> position;
     for (const EventLine& event : events_) {
         if (!event.start)
-            throw SceneError(event.line, "\"event\" needs a window start in seconds, not \"" +
-                                             event.startText + "\".");
+            throw SceneError(event.line, "\"event\" needs a window start in seconds, not " +
+                                             quoteText(event.startText) + ".");
         if (!position) position = host_.position();
         if (*event.start <= *position) continue;
         if (!event.end)
-            throw SceneError(event.line, "\"event\" needs a window end in seconds, not \"" +
-                                             event.endText + "\".");
+            throw SceneError(event.line, "\"event\" needs a window end in seconds, not " +
+                                             quoteText(event.endText) + ".");
         sp.eventStart = *event.start;
         sp.eventEnd = *event.end;
         sp.hintText = event.hint;
@@ -139,13 +140,13 @@ void SceneWalk::runAction(int line) {
     auto seconds = [&](int slot) {
         const auto value = toNumber(fields[slot]);
         if (!value)
-            throw SceneError(line, "\"" + keyword + "\" needs a number of seconds, not \"" +
-                                       fields[slot] + "\".");
+            throw SceneError(line, "\"" + keyword + "\" needs a number of seconds, not " +
+                                       quoteText(fields[slot]) + ".");
         return *value;
     };
     auto notWhole = [&] {
-        return SceneError(line, "\"" + keyword + "\" needs a whole number, not \"" + fields[2] +
-                                    "\".");
+        return SceneError(line, "\"" + keyword + "\" needs a whole number, not " +
+                                    quoteText(fields[2]) + ".");
     };
 
     switch (*action) {

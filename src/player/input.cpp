@@ -15,6 +15,8 @@ constexpr std::array<int, kInputCodes.size()> kInputKeys{
     platform::VK_LEFT,  platform::VK_RIGHT, platform::VK_UP, platform::VK_DOWN,
 };
 
+constexpr const char* kJoystickGoneText = "The joystick is disconnected: plug it in again";
+
 }  // namespace
 
 void frmMain::Form_Load() {
@@ -74,8 +76,11 @@ void frmMain::pollKeyboard() {
 
 void frmMain::pollJoystick() {
     platform::JOYINFO info;
-    // A joystick gone in mid-scene records nothing; the next opening reports it.
-    if (ctx_.platform.joystick().joyGetPos(0, &info) != platform::JOYERR_NOERROR) return;
+    if (ctx_.platform.joystick().joyGetPos(0, &info) != platform::JOYERR_NOERROR) {
+        holdForJoystick(true);
+        return;
+    }
+    holdForJoystick(false);
     const ScenePlayer& sp = scene_;
     const auto x = static_cast<std::int64_t>(info.wXpos);
     const auto y = static_cast<std::int64_t>(info.wYpos);
@@ -92,6 +97,24 @@ void frmMain::pollJoystick() {
     for (std::size_t row = 0; row < kInputCodes.size(); ++row)
         if (sp.eventOpen != kFalse && held(kInputCodes[row]) && sp.inputKey.empty())
             recordInput(static_cast<int>(row));
+}
+
+// A joystick gone in mid-scene would lose lives without a word: the video and the tick stand
+// still with a message until it answers again, then the scene goes on where it stood.
+void frmMain::holdForJoystick(bool gone) {
+    if (gone == joystickGone_) return;
+    joystickGone_ = gone;
+    if (gone) {
+        tickWasOn_ = mediaTimer->isEnabled();
+        mediaTimer->setEnabled(false);
+        mediaMain->setPaused(true);
+        lblHint->setVisible(true);
+        lblHint->setText(kJoystickGoneText);
+        return;
+    }
+    lblHint->setText("");  // the next tick shows the hint again while a window is open
+    mediaMain->setPaused(false);
+    mediaTimer->setEnabled(tickWasOn_);
 }
 
 void frmMain::recordInput(int row) {

@@ -104,7 +104,7 @@ public:
             result.error = load.error;
             end_ = "refused";
         } else {
-            for (const std::string& warning : load.warnings) sim_.messageBox(warning, kProgramName);
+            if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), kProgramName);
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
             runScreens(ctx_, screenOf(load.first),
