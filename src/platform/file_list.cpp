@@ -1,14 +1,14 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "game/ascii.h"
 #include "platform/window.h"
 
 namespace tarvo::platform {
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return lowerAsciiChar(c); }
 
 // "*" matches any run of characters and "?" any one; letters compare without regard to case.
 bool matches(std::string_view pattern, std::string_view name) {

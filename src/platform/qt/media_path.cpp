@@ -1,9 +1,9 @@
 #include "platform/qt/media_path.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
+
+#include "game/ascii.h"
 
 namespace tarvo::qt {
 
@@ -19,12 +19,7 @@ std::string resolveMediaPath(const std::string& path) {
     const std::string name = wanted.filename().string();
     for (fs::directory_iterator it(wanted.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return it->path().string();
+        if (equalsIgnoringAsciiCase(candidate, name)) return it->path().string();
     }
     return path;
 }
