@@ -35,6 +35,11 @@ public:
     // Lets a little time pass without processing window events: used by waits that read the
     // player in a loop (the picture keeps playing meanwhile).
     virtual void pauseMs(int milliseconds) = 0;
+
+    // Whether the user asked to leave the running game for the main menu (the desktop's Esc
+    // while a screen is paused): the screen has been closed and the runner opens the menu
+    // instead of what it named. Taking the request clears it.
+    virtual bool takeMenuRequest() { return false; }
 };
 
 }  // namespace tarvo::platform

@@ -63,6 +63,8 @@ private:
     void opened();
     void sendSeek(double seconds);
     void checkVideoOutput();
+    // Sets mpv's zoom so that a picture smaller than its area is not stretched.
+    void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& reason);
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
@@ -71,6 +73,7 @@ private:
 
     QPointer<QWidget> video_;
     std::string videoOutput_;
+    QSize area_;  // the player's area at the layout's own size
     mpv_handle* mpv_ = nullptr;
     std::atomic<bool> wakeUpPosted_{false};
 
