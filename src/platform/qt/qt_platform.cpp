@@ -150,6 +150,7 @@ void PausableJoystick::setPaused(bool paused) {
 std::uint32_t PausableJoystick::joyGetPos(unsigned id, platform::JOYINFO* info) {
     const std::uint32_t result = real_.joyGetPos(id, info);
     if (result != platform::JOYERR_NOERROR || !info) return result;
+    if (!paused_ && !blockOnNextRead_ && blockedButtons_ == 0 && !blockedX_ && !blockedY_) return result;
     platform::JOYCAPSA caps;
     real_.joyGetDevCapsA(id, &caps, sizeof caps);
     const auto atEnd = [](std::uint32_t value, std::uint32_t max) { return value == 0 || value == max; };
