@@ -201,5 +201,40 @@ TEST_F(StageGame, ASceneThatStartsAtTenSecondsShowsNoFrameFromBeforeIt) {
     EXPECT_EQ(seen.find('r'), std::string::npos) << "a frame from before 10 s showed: " << seen;
 }
 
+// What the middle of the stage shows: red, green, or something else; ' ' when it is not shown.
+char colourAtStageCentre() {
+    QWidget* stage = stageWindow();
+    if (!stage) return ' ';
+    const QPoint centre = stage->mapToGlobal(stage->rect().center());
+    const QRgb pixel = stage->screen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixel(0, 0);
+    if (qRed(pixel) > 150 && qGreen(pixel) < 90 && qBlue(pixel) < 90) return 'r';
+    if (qGreen(pixel) > 150 && qRed(pixel) < 90 && qBlue(pixel) < 90) return 'g';
+    return '.';
+}
+
+TEST_F(StageGame, NothingBlinksBetweenTwoScenes) {
+    if (!qt::test::onX11()) GTEST_SKIP() << "needs an X display";
+    video("red.mp4", "-f lavfi -i color=c=red:s=320x240:r=25:d=4");
+    video("green.mp4", "-f lavfi -i color=c=lime:s=320x240:r=25:d=4");
+    folder.write("scene.txt", "videofile red.mp4\nstarttime 0\nendtime 1.5\n");
+    folder.write("next.txt", "videofile green.mp4\nstarttime 0.5\nendtime 2\n");
+    game.sceneCount = 2;
+    game.sceneFiles[2] = "next.txt";
+    std::string seen;
+    QTimer looker;
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        const char c = colourAtStageCentre();
+        if (c != ' ' && (seen.empty() || seen.back() != c)) seen += c;
+    });
+    looker.start(5);
+    const std::vector<ScreenId> opened = run(ScreenId::Game);
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::Game, ScreenId::Start}));
+    // Each change of what shows, once: the first scene's red stays until the second's green.
+    const auto red = seen.find('r');
+    ASSERT_NE(red, std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(red, 2), "rg") << "between the scenes: " << seen;
+}
+
 }  // namespace
 }  // namespace tarvo::e2e

@@ -224,6 +224,14 @@ void Desktop::watchInside(WindowId parent) {
     childLog_ = shotFolder_ / ("x-events-" + std::to_string(parent) + ".log");
     fs::remove(childLog_);
     childEvents_ = listen(std::to_string(parent), childLog_);
+    // "     0x200014 "Tarvo": ("tarvo" "Tarvo")  100x30+0+0  +736+363"
+    firstChildren_.clear();
+    std::istringstream tree(run("xwininfo -children -id " + std::to_string(parent)));
+    for (std::string line; std::getline(tree, line);) {
+        const auto at = line.find("0x");
+        if (at != std::string::npos && line.find_first_not_of(' ') == at && line.find("children") == std::string::npos)
+            firstChildren_.push_back(std::stoul(line.substr(at), nullptr, 16));
+    }
 }
 
 std::vector<WindowId> Desktop::childMappings() const {
@@ -238,6 +246,7 @@ WindowId Desktop::waitForNewChild(std::size_t& mark, Seconds timeout) const {
             const std::vector<WindowId> shown = windows(".*");
             for (std::size_t i = mark; i < mapped.size() && fresh == 0; ++i) {
                 if (std::find(shown.begin(), shown.end(), mapped[i]) == shown.end()) continue;
+                if (std::find(firstChildren_.begin(), firstChildren_.end(), mapped[i]) != firstChildren_.end()) continue;
                 fresh = mapped[i];
                 mark = i + 1;
             }

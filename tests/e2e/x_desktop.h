@@ -93,7 +93,8 @@ public:
     // Watches the windows inside one top-level window (the screens on the program's stage).
     void watchInside(WindowId parent);
     // Waits for a window inside the watched one to be mapped after the first `mark` such
-    // mappings and to be shown still; moves the mark past it.
+    // mappings and to be shown still; moves the mark past it. Windows that were there when the
+    // watch began (the screen shown then, and what lies over every screen) do not count.
     WindowId waitForNewChild(std::size_t& mark, Seconds timeout) const;
     std::string caption(WindowId id) const;
     bool isVisible(WindowId id) const;
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<Process> events_;
     std::filesystem::path childLog_;
     std::unique_ptr<Process> childEvents_;
+    std::vector<WindowId> firstChildren_;
     int shotCount_ = 0;
 };
 

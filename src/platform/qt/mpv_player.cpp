@@ -198,7 +198,10 @@ void MpvPlayer::handle(const mpv_event& event) {
                 seekTarget_.reset();
                 eof_ = readFlag("eof-reached");  // its change may still be on the way
             }
-            if (state_ == State::Playing) checkVideoOutput();
+            if (state_ == State::Playing) {
+                checkVideoOutput();
+                pictureShown_ = true;
+            }
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -268,7 +271,7 @@ void MpvPlayer::setURL(const std::string& path) {
     pollEvents();  // what belongs to the previous file is dealt with under its state
     url_ = path;
     entryId_ = -1;
-    entryStarted_ = loaded_ = videoChecked_ = eof_ = false;
+    entryStarted_ = loaded_ = videoChecked_ = eof_ = pictureShown_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
     lastPosition_ = 0;
@@ -393,6 +396,7 @@ void MpvPlayer::setCurrentPosition(double seconds) {
 void MpvPlayer::stop() {
     pollEvents();
     if (state_ == State::Empty || state_ == State::Failed || state_ == State::Stopped) return;
+    if (onBeforeStop) onBeforeStop();
     const char* args[] = {"stop", nullptr};
     if (mpv_) mpv_command(mpv_, args);
     state_ = State::Stopped;

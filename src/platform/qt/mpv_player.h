@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,10 @@ public:
     int volume() const override { return volume_; }
 
     QWidget& videoWidget() { return *video_; }
+    // Called when playback is about to stop, while its last picture still shows.
+    std::function<void()> onBeforeStop;
+    // Whether playback of the last URL has shown its first picture.
+    bool hasShownPicture() const { return pictureShown_; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
     // The output that was asked for ("null" when no picture is drawn).
@@ -90,6 +95,7 @@ private:
     double lastPosition_ = 0;
     bool eof_ = false;  // mpv's eof-reached, as last reported
     bool videoChecked_ = false;
+    bool pictureShown_ = false;
     std::string error_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;

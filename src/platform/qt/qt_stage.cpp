@@ -16,6 +16,11 @@ namespace tarvo::qt {
 namespace {
 
 constexpr int kVolumeShownMs = 1500;
+// The held picture is checked this often, and lifted at the latest after kCurtainChecks checks
+// (a screen whose player never shows a picture); a drawn screen gets two checks to paint.
+constexpr int kCurtainCheckMs = 20;
+constexpr int kCurtainChecks = 150;
+constexpr int kDrawnChecks = 2;
 
 QLabel* makeOverlay(QWidget* stage) {
     auto* label = new QLabel(stage);
@@ -36,12 +41,17 @@ QLabel* makeOverlay(QWidget* stage) {
 Stage::Stage(StageKeys keys) :
     QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-    keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), volumeLabel_(makeOverlay(this)) {
+    keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), volumeLabel_(makeOverlay(this)),
+    curtain_(makeOverlay(this)) {
     setObjectName(QStringLiteral("stage"));
     setMinimumSize(160, 120);
     pausedLabel_->setText(QStringLiteral("PAUSED"));
     volumeHide_.setSingleShot(true);
     QObject::connect(&volumeHide_, &QTimer::timeout, volumeLabel_, &QWidget::hide);
+    curtain_->setObjectName(QStringLiteral("heldPicture"));
+    curtain_->setScaledContents(true);
+    curtainCheck_.setInterval(kCurtainCheckMs);
+    QObject::connect(&curtainCheck_, &QTimer::timeout, curtain_, [this] { liftPictureWhenDrawn(); });
     qApp->installEventFilter(this);
 }
 
@@ -62,6 +72,7 @@ void Stage::present(QtWindow& page) {
     setCaption(page.caption());
     layoutPage();
     page.widget().show();
+    if (curtain_->isVisible()) curtain_->raise();
     pausedLabel_->raise();
     volumeLabel_->raise();
     if (!isVisible()) {
@@ -71,6 +82,25 @@ void Stage::present(QtWindow& page) {
     }
     raise();
     activateWindow();
+}
+
+void Stage::holdPicture() {
+    if (curtain_->isVisible() || !isVisible() || !screen()) return;
+    curtain_->setPixmap(screen()->grabWindow(winId()));
+    curtain_->setGeometry(rect());
+    curtain_->show();
+    curtain_->raise();
+    curtainChecks_ = drawnChecks_ = 0;
+    curtainCheck_.start();
+}
+
+void Stage::liftPictureWhenDrawn() {
+    const bool drawn = page_ && page_->widget().isVisible() && page_->hasDrawn();
+    drawnChecks_ = drawn ? drawnChecks_ + 1 : 0;
+    if (drawnChecks_ < kDrawnChecks && ++curtainChecks_ < kCurtainChecks) return;
+    curtainCheck_.stop();
+    curtain_->hide();
+    curtain_->clear();
 }
 
 void Stage::withdraw(QtWindow& page) {
@@ -92,6 +122,7 @@ void Stage::paintEvent(QPaintEvent*) {
 
 void Stage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    curtain_->setGeometry(rect());  // the held picture stretches for the moment it is shown
     layoutPage();
 }
 

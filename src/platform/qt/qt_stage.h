@@ -37,6 +37,10 @@ public:
     double scale() const { return scale_; }
     void setCaption(const std::string& caption);
 
+    // Keeps what the stage shows now (the last picture of a screen that is closing) over the
+    // stage until the next screen has drawn, so that nothing blinks between two screens.
+    void holdPicture();
+
     void toggleFullScreen();
     void showPaused(bool paused);
     void showVolume(int percent);
@@ -53,6 +57,7 @@ protected:
 private:
     void layoutPage();
     void placeOverlays();
+    void liftPictureWhenDrawn();
     bool belongsHere(QObject* watched) const;
     bool handleKey(const QKeyEvent& key);
 
@@ -64,6 +69,10 @@ private:
     QLabel* pausedLabel_;
     QLabel* volumeLabel_;
     QTimer volumeHide_;
+    QLabel* curtain_;
+    QTimer curtainCheck_;
+    int curtainChecks_ = 0;
+    int drawnChecks_ = 0;
     // Fullscreen made by hand where no window manager does it.
     bool ownFullScreen_ = false;
     QRect normalGeometry_;

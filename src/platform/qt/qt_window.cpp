@@ -173,6 +173,13 @@ void QtWindow::setPaused(bool paused) {
     for (auto& player : players_) player->setPaused(paused);
 }
 
+bool QtWindow::hasDrawn() const {
+    if (players_.empty()) return true;
+    for (const auto& player : players_)
+        if (player->hasShownPicture() || player->hasFailed()) return true;
+    return false;
+}
+
 void QtWindow::setVolume(int percent) {
     for (auto& player : players_) player->setVolume(percent);
 }
@@ -235,6 +242,8 @@ void QtWindow::repaint() { widget_->repaint(); }
 void QtWindow::close() {
     if (closed_) return;
     closed_ = true;
+    // The last picture stays until the next screen has drawn.
+    if (stage_ && stage_->page() == this && hasMediaPlayer()) stage_->holdPicture();
     hide();
     for (auto& timer : timers_) timer->shutDown();
     for (auto& player : players_) player->stop();
@@ -284,6 +293,11 @@ platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platfor
     auto player = std::make_unique<MpvPlayer>(widget_.get(), toPixels(place));
     player->videoWidget().setObjectName(QString::fromStdString(name));
     player->setVolume(platform_.volume());
+    if (stage_) {
+        player->onBeforeStop = [this] {
+            if (stage_->page() == this) stage_->holdPicture();
+        };
+    }
     if (stage_ && platform_.isPaused() && stage_->page() == this) player->setPaused(true);
     this->place(&player->videoWidget(), place);
     return players_.emplace_back(std::move(player)).get();

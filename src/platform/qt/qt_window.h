@@ -85,6 +85,8 @@ public:
     QSize layoutSize() const;
     void applyScale(double factor);
     bool hasMediaPlayer() const { return !players_.empty(); }
+    // Whether the page shows its picture: at once without a player, else once a player has.
+    bool hasDrawn() const;
     // Freezes the timers and pauses the players, or lets them go on.
     void setPaused(bool paused);
     void setVolume(int percent);
