@@ -98,9 +98,19 @@ void Stage::liftPictureWhenDrawn() {
     const bool drawn = page_ && page_->widget().isVisible() && page_->hasDrawn();
     drawnChecks_ = drawn ? drawnChecks_ + 1 : 0;
     if (drawnChecks_ < kDrawnChecks && ++curtainChecks_ < kCurtainChecks) return;
+    liftPicture();
+}
+
+void Stage::liftPicture() {
     curtainCheck_.stop();
     curtain_->hide();
     curtain_->clear();
+}
+
+void Stage::hideEvent(QHideEvent* event) {
+    // Back at the menu: the next game starts without the last one's picture.
+    liftPicture();
+    QWidget::hideEvent(event);
 }
 
 void Stage::withdraw(QtWindow& page) {

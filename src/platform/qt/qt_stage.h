@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +59,7 @@ private:
     void layoutPage();
     void placeOverlays();
     void liftPictureWhenDrawn();
+    void liftPicture();
     bool belongsHere(QObject* watched) const;
     bool handleKey(const QKeyEvent& key);
 
