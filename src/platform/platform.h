@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "game/high_score.h"
 #include "platform/input.h"
 #include "platform/media_player.h"
 #include "platform/window.h"
@@ -40,6 +41,10 @@ public:
     // while a screen is paused): the screen has been closed and the runner opens the menu
     // instead of what it named. Taking the request clears it.
     virtual bool takeMenuRequest() { return false; }
+
+    // Where high scores are kept between runs: the files that the games name, unless a backend
+    // keeps them elsewhere (the simulated one can keep them in memory).
+    virtual HighScoreStore& highScores() { return fileHighScores(); }
 };
 
 }  // namespace tarvo::platform

@@ -243,7 +243,9 @@ WindowId Desktop::waitForNewChild(std::size_t& mark, Seconds timeout) const {
     try {
         waitUntil("a new screen inside the window", timeout, [&] {
             const std::vector<WindowId> mapped = childMappings();
-            const std::vector<WindowId> shown = windows(".*");
+            std::istringstream ids(run("xdotool search --onlyvisible --name '.*' 2>/dev/null", true));
+            std::vector<WindowId> shown;
+            for (WindowId id; ids >> id;) shown.push_back(id);
             for (std::size_t i = mark; i < mapped.size() && fresh == 0; ++i) {
                 if (std::find(shown.begin(), shown.end(), mapped[i]) == shown.end()) continue;
                 if (std::find(firstChildren_.begin(), firstChildren_.end(), mapped[i]) != firstChildren_.end()) continue;
@@ -269,7 +271,9 @@ std::string Desktop::run(const std::string& command, bool allowFailure) const {
 }
 
 std::vector<WindowId> Desktop::windows(const std::string& captionRegex) const {
-    std::istringstream ids(run("xdotool search --onlyvisible --name " + quoted(captionRegex) + " 2>/dev/null", true));
+    // The root's children only: the windows inside the program's own (its screens, their
+    // controls) carry names too.
+    std::istringstream ids(run("xdotool search --maxdepth 1 --onlyvisible --name " + quoted(captionRegex) + " 2>/dev/null", true));
     std::vector<WindowId> found;
     for (WindowId id; ids >> id;) found.push_back(id);
     return found;

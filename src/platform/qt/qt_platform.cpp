@@ -4,10 +4,12 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_stage.h"
 #include "platform/qt/qt_window.h"
@@ -96,11 +98,19 @@ void QtPlatform::changeVolume(int step) {
 }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {
-    QString body = QString::fromStdString(text);
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Each line is cut for display like a label: a box quotes the lines of a game's files.
+    QStringList lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
+        lines << shownText(text.substr(from, stop - from));
+        from = end + 1;
+    }
     QWidget* over = QApplication::activeWindow();
     if (!over && stage_ && stage_->isVisible()) over = stage_.get();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), body, QMessageBox::Ok, over);
+    QMessageBox box(QMessageBox::NoIcon, shownText(title), lines.join(QLatin1Char('\n')), QMessageBox::Ok, over);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
     box.exec();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/x11_native.h"
 
@@ -120,7 +121,7 @@ void Stage::withdraw(QtWindow& page) {
 }
 
 void Stage::setCaption(const std::string& caption) {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(shownText(caption));
     // Qt would show the program's name for an empty title.
     if (caption.empty() && internalWinId()) clearX11WindowTitle(internalWinId());
 }

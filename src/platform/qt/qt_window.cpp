@@ -110,7 +110,7 @@ void QtWindow::setCaption(const std::string& caption) {
         if (stage_->page() == this) stage_->setCaption(caption);
         return;
     }
-    widget_->setWindowTitle(QString::fromStdString(caption));
+    widget_->setWindowTitle(shownText(caption));
     if (caption.empty() && widget_->internalWinId()) clearX11WindowTitle(widget_->internalWinId());
 }
 
