@@ -80,10 +80,6 @@ protected:
         stage().resize(size);
         EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == size; }, 5000)) << size.width() << "x" << size.height();
     }
-    void pumpFor(int ms) {
-        const std::int64_t end = platform_.nowMs() + ms;
-        while (platform_.nowMs() < end) platform_.processEvents();
-    }
 
     QtPlatform platform_{app()};
     std::unique_ptr<platform::Window> page_ = platform_.createWindow("frmMain");
@@ -187,19 +183,25 @@ TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fulls
                 tapKey(stage(), Qt::Key_F11);
                 ASSERT_TRUE(waitUntil(platform_, [&] { return stage().size() == stage().screen()->size(); }, 5000));
             }
-            pumpFor(700);  // mpv follows its window's new size
             const double f = stage().scale();
-            const QPoint origin = area->mapToGlobal(QPoint(0, 0));
-            const QImage shot = stage().screen()->grabWindow(0, origin.x(), origin.y(), area->width(), area->height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
-            const QRect box = litBox(shot);
-            ASSERT_FALSE(box.isEmpty()) << "no picture";
             // Not stretched: the fit at the layout's size, never more than the picture's own
             // size there, times the layout's scale.
             const double fit = std::min({1.0, 377.0 / video.width, 303.0 / video.height});
-            EXPECT_NEAR(box.width(), video.width * fit * f, 2 + 0.01 * box.width());
-            EXPECT_NEAR(box.height(), video.height * fit * f, 2 + 0.01 * box.height());
+            const double width = video.width * fit * f, height = video.height * fit * f;
+            QImage shot;
+            QRect box;
+            // mpv follows its window's new size on its own threads: wait for the picture to get there.
+            waitUntil(platform_, [&] {
+                const QPoint origin = area->mapToGlobal(QPoint(0, 0));
+                shot = stage().screen()->grabWindow(0, origin.x(), origin.y(), area->width(), area->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+                box = litBox(shot);
+                return std::abs(box.width() - width) <= 2 + 0.01 * width && std::abs(box.height() - height) <= 2 + 0.01 * height;
+            }, 10000);
+            ASSERT_FALSE(box.isEmpty()) << "no picture";
+            EXPECT_NEAR(box.width(), width, 2 + 0.01 * width);
+            EXPECT_NEAR(box.height(), height, 2 + 0.01 * height);
             const double aspect = static_cast<double>(box.width()) / box.height();
             EXPECT_NEAR(aspect / (static_cast<double>(video.width) / video.height), 1.0, 0.01);
             // All four markers, each in its corner of the picture.

@@ -18,10 +18,11 @@ namespace {
 
 constexpr int kVolumeShownMs = 1500;
 // The held picture is checked this often, and lifted at the latest after kCurtainChecks checks
-// (a screen whose player never shows a picture); a drawn screen gets two checks to paint.
+// (a screen whose player never shows a picture); a drawn screen gets a few checks to paint, as
+// mpv reports its first picture a little before it is on the screen.
 constexpr int kCurtainCheckMs = 20;
 constexpr int kCurtainChecks = 150;
-constexpr int kDrawnChecks = 2;
+constexpr int kDrawnChecks = 3;
 
 QLabel* makeOverlay(QWidget* stage) {
     auto* label = new QLabel(stage);
