@@ -64,7 +64,20 @@ void QtLabel::setVisible(bool visible) {
 
 void QtLabel::setFont(const platform::Font& font) {
     font_ = font;
-    label_->setFont(desktopFont(font));
+    applyFont();
+}
+
+void QtLabel::setScale(double scale) {
+    if (scale == scale_ || scale <= 0) return;
+    scale_ = scale;
+    applyFont();
+}
+
+void QtLabel::applyFont() {
+    QFont qfont = desktopFont(font_);
+    const double points = qfont.pointSizeF();
+    if (points > 0) qfont.setPointSizeF(points * scale_);
+    label_->setFont(qfont);
 }
 
 void QtLabel::setFontSize(double points) {
@@ -179,8 +192,13 @@ void QtTimer::shutDown() {
     update();
 }
 
+void QtTimer::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    update();
+}
+
 void QtTimer::update() {
-    if (shutDown_ || !enabled_ || interval_ <= 0) {
+    if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
     } else if (!timer_.isActive() || timer_.interval() != interval_) {
         timer_.start(interval_);
