@@ -9,7 +9,9 @@
 // time (scheduled actions run meanwhile; no timer fires), then is dismissed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -228,7 +230,8 @@ public:
     bool held(int vk) const;
 
 private:
-    std::map<int, bool> held_, toggled_;
+    // Virtual keys are below 256; an array keeps the polls that read every key cheap.
+    std::array<bool, 256> held_{}, toggled_{};
 };
 
 class SimJoystick : public platform::Joystick {
@@ -277,6 +280,12 @@ public:
     std::int64_t now() const { return now_; }
     // Runs fn when the clock reaches ms (at once on the next step when ms has passed).
     void at(std::int64_t ms, std::function<void()> fn);
+    // Called once for every new ms, after the actions due then: a tool that follows the
+    // program step by step.
+    std::function<void()> onEachMs;
+    // Sets the clock forward before anything has run: a tool that takes up a run from a moment
+    // it saved starts there.
+    void startAt(std::int64_t ms) { now_ = std::max(now_, ms); }
     void keyDownAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.press(vk); }); }
     void keyUpAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.release(vk); }); }
     SimKeys& simKeys() { return keys_; }
@@ -287,6 +296,8 @@ public:
     // Duration of a video file; the default gives existing files a very long duration and makes
     // missing files fail.
     std::function<std::optional<double>(const std::string& path)> mediaDuration;
+    // Why a file failed to open, as the player says it; without it: no such file.
+    std::function<std::string(const std::string& path)> mediaError;
 
     // Message boxes.
     int messageBoxMs = 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <system_error>
 
@@ -13,7 +14,7 @@ namespace tarvo::tools {
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder(const fs::path& game, const fs::path& definition) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};  // solver runs make scratch folders at once
     std::error_code ec;
     fs::path temp = fs::canonical(fs::temp_directory_path(), ec);
     if (ec) temp = fs::temp_directory_path();

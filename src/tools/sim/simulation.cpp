@@ -1,17 +1,19 @@
 #include "tools/sim/simulation.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 #include "app/runtime/runner.h"
 #include "app/screens.h"
 #include "game/definition.h"
 #include "game/text_file.h"
-#include "platform/sim/sim_platform.h"
-#include "player/scene_player.h"
+#include "player/text_util.h"
+#include "tools/sim/run_state.h"
 #include "tools/sim/scratch_folder.h"
 #include "tools/sim/trace_writer.h"
 
@@ -20,16 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Stands in for the main menu: reaching it ends the run.
 class MenuReached : public Screen {
 public:
-    explicit MenuReached(Context& c) : Screen(c), window_(c.platform.createWindow("frmMainMenu")) {}
+    explicit MenuReached(Context& c)
+        : Screen(c), window_(c.platform.createWindow(screenName(ScreenId::MainMenu))) {}
 
 protected:
     void Form_Load() override { handOver(ScreenId::None); }
@@ -39,28 +36,14 @@ private:
     std::unique_ptr<platform::Window> window_;
 };
 
-std::string textField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* s = std::get_if<std::string>(&f.value)) return *s;
-    return {};
+std::optional<std::string> readWhole(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::int64_t wholeField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* i = std::get_if<std::int64_t>(&f.value)) return *i;
-    return 0;
-}
-
-bool boolField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* b = std::get_if<bool>(&f.value)) return *b;
-    return false;
-}
-
-class Simulation : public Trace {
+class Simulation : public Observer {
 public:
     Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
                std::ostream* out)
@@ -68,14 +51,15 @@ public:
           scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
         trvName_ = trvPath.filename().string();
         if (out) writer_.emplace(*out, scratch_.path().string(), gameFolder_.string());
+        for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
         crossings_.assign(script_.rules.size(), 0);
         fired_.assign(script_.rules.size(), 0);
     }
 
-    SimResult run() {
+    SimResult run(const SceneStart* from) {
         sim_.connectingMs = script_.connectingMs.value_or(sim_.connectingMs);
         sim_.messageBoxMs = script_.messageBoxMs.value_or(options_.messageBoxMs);
-        if (options_.anyVideo) sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
+        useVideos();
         sim_.onLabelText = [this](const std::string& window, const std::string& label, const std::string& text) {
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
@@ -85,39 +69,33 @@ public:
             if (scriptMessage_) scriptMessage_ = false;
             else notices_.push_back(replacePath(m.text, scratch_.path().string(), gameFolder_.string()));
         };
-        sim_.simJoystick().attach();
-        game_.useJoystick = options_.joystick ? kTrue : kFalse;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
-            const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::At) continue;
-            ++pendingAt_;
-            sim_.at(rule.atMs, [this, i] {
-                --pendingAt_;
-                apply(script_.rules[i].action);
-            });
-        }
-        watch();
+        sim_.onEachMs = [this] { watch(); };
 
         SimResult result;
-        const DefinitionLoad load = loadGameDefinition(game_, scratch_.path(), trvName_);
-        if (!load.ok) {
-            sim_.messageBox(load.error, "Tarvo");
-            result.error = load.error;
-            end_ = "refused";
-        } else {
-            for (const std::string& warning : load.warnings) sim_.messageBox(warning, "Tarvo");
+        if (from) {
+            restore(*from->state);
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
-            runScreens(ctx_, load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start,
-                       [this](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
-                           if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
-                           return makeScreen(c, id);
-                       },
-                       [this] { return sim_.timeLimitReached(); });
-            if (end_.empty()) end_ = sim_.timeLimitReached() ? "until" : "ended";
+            play(ScreenId::Game);
+        } else {
+            sim_.simJoystick().attach();
+            game_.useJoystick = options_.joystick ? kTrue : kFalse;
+            for (std::size_t i = 0; i < script_.rules.size(); ++i)
+                if (script_.rules[i].trigger == InputRule::Trigger::At) schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
+            const DefinitionLoad load = loadGameDefinition(game_, scratch_.path(), trvName_);
+            if (!load.ok) {
+                sim_.messageBox(load.error, "Tarvo");
+                result.error = load.error;
+                end_ = RunEnd::Refused;
+            } else {
+                for (const std::string& warning : load.warnings) sim_.messageBox(warning, "Tarvo");
+                result.started = true;
+                sim_.setTimeLimit(options_.untilMs);
+                play(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
+            }
         }
         closeResolution();
-        if (writer_) writer_->writeState(sim_.now(), game_, end_);
+        if (writer_) writer_->writeState(sim_.now(), game_, runEndName(end_));
         result.state = game_;
         const std::string scratch = scratch_.path().string();
         if (result.state.highScorePath.rfind(scratch, 0) == 0)
@@ -128,42 +106,87 @@ public:
         result.ruleCrossings = crossings_;
         result.opened = std::move(opened_);
         result.notices = std::move(notices_);
+        result.sceneStarts = std::move(sceneStarts_);
         return result;
     }
 
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        emit(kind, fields);
-        if (kind == "open") opened(textField(fields, "screen"), textField(fields, "mode"), textField(fields, "scene"));
-        else if (kind == "window" && boolField(fields, "open"))
-            windowLine_ = static_cast<int>(wholeField(fields, "line"));
-        else if (kind == "action" && textField(fields, "keyword") == "message") scriptMessage_ = true;
-        else if (kind == "resolve") resolved(static_cast<int>(wholeField(fields, "line")), textField(fields, "input"));
+    void observe(const Observation& observation) override {
+        if (writer_ && !options_.quiet) writer_->write(sim_.now(), observation);
+        if (const auto* o = std::get_if<ScreenOpened>(&observation)) opened(*o);
+        else if (const auto* w = std::get_if<EventWindowChanged>(&observation)) {
+            if (w->open) windowLine_ = w->line;
+        } else if (const auto* a = std::get_if<ActionRun>(&observation)) {
+            if (a->keyword == "message") scriptMessage_ = true;
+        } else if (const auto* r = std::get_if<EventResolved>(&observation)) {
+            resolved(r->line, r->input);
+        }
     }
 
 private:
+    void play(ScreenId first) {
+        runScreens(ctx_, first,
+                   [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+                       if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
+                       return makeScreen(c, id);
+                   },
+                   [this] { return sim_.timeLimitReached(); });
+        if (end_ == RunEnd::None) end_ = sim_.timeLimitReached() ? RunEnd::Until : RunEnd::Ended;
+    }
+
+    // Each video plays as long as its file lasts and fails as the player fails on it, unless
+    // every video is taken as playing without end.
+    void useVideos() {
+        if (options_.anyVideo) {
+            sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
+            return;
+        }
+        sim_.mediaDuration = [this](const std::string& path) -> std::optional<double> {
+            const media::VideoProbe& probe = probed(path);
+            if (probe.playable) return probe.durationSeconds;
+            if (probe.stillPicture) return 0.0;  // shows one picture and never advances
+            return std::nullopt;
+        };
+        sim_.mediaError = [this](const std::string& path) { return probed(path).problem; };
+    }
+
+    const media::VideoProbe& probed(const std::string& path) {
+        auto it = probes_.find(path);
+        if (it == probes_.end())
+            it = probes_.emplace(path, options_.probe ? options_.probe(path) : media::probeVideo(path)).first;
+        return it->second;
+    }
+
     void emit(std::string_view kind, std::initializer_list<TraceField> fields) {
         if (writer_ && !options_.quiet) writer_->write(sim_.now(), kind, fields);
     }
 
-    void opened(const std::string& screen, const std::string& mode, const std::string& sceneName) {
+    void opened(const ScreenOpened& o) {
+        if (o.screen == ScreenId::Game) sceneStarts_.push_back(save());
         closeResolution();
+        const std::string screen = screenName(o.screen);
+        const std::string mode = o.screen == ScreenId::Movie ? movieModeName(o.mode) : "";
         opened_.push_back(mode.empty() ? screen : screen + " " + mode);
-        if (enoughResolutions()) return;
         visitScene_.clear();
-        if (screen == "frmMain") {
+        gameWindow_ = nullptr;  // the last screen is gone
+        gameVideo_ = nullptr;
+        if (enoughResolutions()) return;
+        if (o.screen == ScreenId::Game) {
             ++visit_;
-            visitScene_ = sceneName;
+            visitScene_ = lowerAscii(o.scene);
+            visitRules_.clear();
+            for (std::size_t i = 0; i < script_.rules.size(); ++i)
+                if (script_.rules[i].trigger == InputRule::Trigger::SceneReaches && ruleNames_[i] == visitScene_)
+                    visitRules_.push_back(i);
             previous_.reset();
             windowLine_ = 0;
             played_ = true;
         }
-        if (screen == "frmMainMenu") end_ = "menu";
+        if (o.screen == ScreenId::MainMenu) end_ = RunEnd::Menu;
         bool ruleFired = false;
         for (std::size_t i = 0; i < script_.rules.size(); ++i) {
             const InputRule& rule = script_.rules[i];
             if (rule.trigger != InputRule::Trigger::ScreenOpens) continue;
-            const std::string name = lower(rule.name);
-            if (name != lower(screen) && (mode.empty() || name != lower(mode))) continue;
+            if (ruleNames_[i] != lowerAscii(screen) && (mode.empty() || ruleNames_[i] != lowerAscii(mode))) continue;
             ++fired_[i];
             if (rule.occurrence == 0 || fired_[i] == rule.occurrence) {
                 apply(rule.action);
@@ -171,9 +194,9 @@ private:
             }
         }
         // Back on the title after a game, with nothing left in the script: the game is over.
-        const bool title = screen == "frmGenericStart" || (screen == "frmShowMovie" && mode == "Attract");
-        if (title && played_ && pendingAt_ == 0 && !ruleFired) {
-            end_ = "title";
+        const bool title = o.screen == ScreenId::Start || (o.screen == ScreenId::Movie && o.mode == MovieMode::Attract);
+        if (title && played_ && pending_.empty() && !ruleFired) {
+            end_ = RunEnd::Title;
             sim_.setTimeLimit(sim_.now());
         }
     }
@@ -182,7 +205,7 @@ private:
     bool enoughResolutions() {
         const int wanted = options_.stopAfterResolutions;
         if (wanted <= 0 || static_cast<int>(resolutions_.size()) < wanted) return false;
-        end_ = "enough";
+        end_ = RunEnd::Enough;
         sim_.setTimeLimit(sim_.now());
         return true;
     }
@@ -192,7 +215,7 @@ private:
         if (enoughResolutions()) return;
         Resolution r;
         r.t = sim_.now();
-        r.scene = visitScene_;
+        r.scene = game_.currentScene;
         r.visit = visit_;
         r.line = line;
         r.input = input;
@@ -203,110 +226,72 @@ private:
         r.livesBefore = game_.lives;
         r.scoreBefore = game_.score;
         resolutions_.push_back(r);
-        open_ = true;
+        resolutionOpen_ = true;
         windowLine_ = 0;
     }
 
     void closeResolution() {
-        if (!open_) return;
-        open_ = false;
+        if (!resolutionOpen_) return;
+        resolutionOpen_ = false;
         resolutions_.back().livesAfter = game_.lives;
         resolutions_.back().scoreAfter = game_.score;
     }
 
-    int crossingsOf(const std::string& sceneName, double at) const {
+    int crossingsOf(const std::string& lowerScene, double at) const {
         int n = 0;
-        for (const auto& [name, lo, hi] : segments_)
-            if (name == lower(sceneName) && lo < at && at <= hi) ++n;
+        for (const PlayedStretch& s : stretches_)
+            if (s.scene == lowerScene && s.lo < at && at <= s.hi) ++n;
         return n;
     }
 
     // Every virtual ms: follow the game screen's video and fire the "reaches" rules whose
     // position it has passed since the last ms.
     void watch() {
-        sim_.at(sim_.now() + 1, [this] { watch(); });
         if (visitScene_.empty()) return;
-        sim::SimWindow* window = sim_.window("frmMain");
-        if (!window || window->isClosed()) return;
-        sim::SimMediaPlayer* media = window->media("mediaMain");
-        if (!media) return;
-        const double position = media->currentPosition();
+        if (!gameWindow_) {
+            gameWindow_ = sim_.window(screenName(ScreenId::Game));
+            gameVideo_ = gameWindow_ ? gameWindow_->media("mediaMain") : nullptr;
+        }
+        if (!gameVideo_ || gameWindow_->isClosed()) return;
+        const double position = gameVideo_->currentPosition();
         const bool first = !previous_;
         const double before = first ? -std::numeric_limits<double>::infinity() : *previous_;
         previous_ = position;
         if (first || position < before)
-            segments_.push_back({lower(visitScene_), first ? before : position, position});
+            stretches_.push_back({visitScene_, first ? before : position, position});
         else
-            std::get<2>(segments_.back()) = position;
-        if (open_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
+            stretches_.back().hi = position;
+        if (resolutionOpen_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
             resolutions_.back().cameBack = true;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
+        for (std::size_t i : visitRules_) {
             const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
             if (!(before < rule.seconds && rule.seconds <= position)) continue;
-            if (lower(rule.name) != lower(visitScene_)) continue;
             ++crossings_[i];
             if (rule.occurrence == 0 || crossings_[i] == rule.occurrence) apply(rule.action);
         }
     }
 
-    void setHeld(const InputName& input, bool held) {
-        sim::SimJoystick& joy = sim_.simJoystick();
-        switch (input.kind) {
-            case InputName::Kind::Key:
-                held ? sim_.simKeys().press(input.code) : sim_.simKeys().release(input.code);
-                break;
-            case InputName::Kind::Button: {
-                const std::uint32_t bit = 1u << (input.code - 1);
-                joy.state.wButtons = held ? joy.state.wButtons | bit : joy.state.wButtons & ~bit;
-                break;
-            }
-            case InputName::Kind::Stick:
-                if (input.code == 'L' || input.code == 'R')
-                    joy.state.wXpos = !held ? joy.xMax / 2 : input.code == 'L' ? 0 : joy.xMax;
-                else
-                    joy.state.wYpos = !held ? joy.yMax / 2 : input.code == 'U' ? 0 : joy.yMax;
-                break;
-        }
-        emit(held ? "press" : "release", {{"input", input.name}});
+    // New work goes after all scheduled so far; restored work keeps its place.
+    void schedule(PendingInput work, bool restored = false) {
+        if (!restored) work.order = nextOrder_++;
+        pending_.push_back(work);
+        const std::uint64_t order = work.order;
+        sim_.at(work.t, [this, order] {
+            const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                         [&](const PendingInput& p) { return p.order == order; });
+            if (it == pending_.end()) return;
+            const PendingInput done = *it;
+            pending_.erase(it);
+            if (done.rule >= 0) apply(script_.rules[static_cast<std::size_t>(done.rule)].action);
+            for (const auto& input : done.release) setHeld(input, false);
+        });
     }
 
-    void apply(const InputAction& a) {
-        sim::SimJoystick& joy = sim_.simJoystick();
-        switch (a.verb) {
-            case InputAction::Verb::Press:
-                for (const auto& input : a.inputs) setHeld(input, true);
-                break;
-            case InputAction::Verb::Release:
-                for (const auto& input : a.inputs) setHeld(input, false);
-                break;
-            case InputAction::Verb::ReleaseAll:
-                sim_.simKeys().releaseAll();
-                joy.state.wButtons = 0;
-                joy.centre();
-                emit("release", {{"input", std::string("all")}});
-                break;
-            case InputAction::Verb::Tap: {
-                for (const auto& input : a.inputs) setHeld(input, true);
-                ++pendingAt_;
-                const std::vector<InputName> inputs = a.inputs;
-                sim_.at(sim_.now() + a.holdMs, [this, inputs] {
-                    --pendingAt_;
-                    for (const auto& input : inputs) setHeld(input, false);
-                });
-                break;
-            }
-            case InputAction::Verb::Axis:
-                (a.axis == 'x' ? joy.state.wXpos : joy.state.wYpos) = static_cast<std::uint32_t>(a.value);
-                emit("axis", {{"axis", std::string(1, a.axis)}, {"value", a.value}});
-                break;
-            case InputAction::Verb::Joystick:
-                if (a.joystickResult == platform::JOYERR_NOERROR) joy.attach();
-                else joy.result = a.joystickResult;
-                emit("joystick", {{"result", static_cast<std::int64_t>(a.joystickResult)}});
-                break;
-        }
-    }
+    void setHeld(const InputName& input, bool held);
+    void apply(const InputAction& a);
+    std::shared_ptr<const RunState> saveState();
+    SceneStart save() { return {visit_ + 1, static_cast<int>(resolutions_.size()), saveState()}; }
+    void restore(const RunState& state);
 
     const InputScript& script_;
     const SimOptions& options_;
@@ -319,24 +304,162 @@ private:
     Context ctx_;
     std::string trvName_;
     std::optional<TraceWriter> writer_;
+    std::vector<std::string> ruleNames_;  // in lower case
+    std::map<std::string, media::VideoProbe> probes_;
 
-    std::string end_;
+    RunEnd end_ = RunEnd::None;
     bool played_ = false;
-    int pendingAt_ = 0;
+    std::vector<PendingInput> pending_;
+    std::uint64_t nextOrder_ = 0;
     int visit_ = 0;
-    std::string visitScene_;
+    std::string visitScene_;           // in lower case; "" off the game screen
+    std::vector<std::size_t> visitRules_;  // its "reaches" rules
+    // The game screen's window and video, looked up once it has opened; they live until the
+    // next screen opens.
+    sim::SimWindow* gameWindow_ = nullptr;
+    sim::SimMediaPlayer* gameVideo_ = nullptr;
     std::optional<double> previous_;
     int windowLine_ = 0;
-    bool open_ = false;
+    bool resolutionOpen_ = false;
     std::vector<Resolution> resolutions_;
     std::vector<int> crossings_, fired_;
     std::vector<std::string> opened_;
     bool scriptMessage_ = false;  // the next box is a script's "message"
     std::vector<std::string> notices_;
-    std::vector<std::tuple<std::string, double, double>> segments_;  // scene, (lo, hi]
+    std::vector<PlayedStretch> stretches_;
+    std::vector<SceneStart> sceneStarts_;
 };
 
+void Simulation::setHeld(const InputName& input, bool held) {
+    sim::SimJoystick& joy = sim_.simJoystick();
+    switch (input.kind) {
+        case InputName::Kind::Key:
+            held ? sim_.simKeys().press(input.code) : sim_.simKeys().release(input.code);
+            break;
+        case InputName::Kind::Button: {
+            const std::uint32_t bit = 1u << (input.code - 1);
+            joy.state.wButtons = held ? joy.state.wButtons | bit : joy.state.wButtons & ~bit;
+            break;
+        }
+        case InputName::Kind::Stick:
+            if (input.code == 'L' || input.code == 'R')
+                joy.state.wXpos = !held ? joy.xMax / 2 : input.code == 'L' ? 0 : joy.xMax;
+            else
+                joy.state.wYpos = !held ? joy.yMax / 2 : input.code == 'U' ? 0 : joy.yMax;
+            break;
+    }
+    emit(held ? "press" : "release", {{"input", input.name}});
+}
+
+void Simulation::apply(const InputAction& a) {
+    sim::SimJoystick& joy = sim_.simJoystick();
+    switch (a.verb) {
+        case InputAction::Verb::Press:
+            for (const auto& input : a.inputs) setHeld(input, true);
+            break;
+        case InputAction::Verb::Release:
+            for (const auto& input : a.inputs) setHeld(input, false);
+            break;
+        case InputAction::Verb::ReleaseAll:
+            sim_.simKeys().releaseAll();
+            joy.state.wButtons = 0;
+            joy.centre();
+            emit("release", {{"input", std::string("all")}});
+            break;
+        case InputAction::Verb::Tap:
+            for (const auto& input : a.inputs) setHeld(input, true);
+            schedule({0, sim_.now() + a.holdMs, -1, a.inputs});
+            break;
+        case InputAction::Verb::Axis:
+            (a.axis == 'x' ? joy.state.wXpos : joy.state.wYpos) = static_cast<std::uint32_t>(a.value);
+            emit("axis", {{"axis", std::string(1, a.axis)}, {"value", a.value}});
+            break;
+        case InputAction::Verb::Joystick:
+            if (a.joystickResult == platform::JOYERR_NOERROR) joy.attach();
+            else joy.result = a.joystickResult;
+            emit("joystick", {{"result", static_cast<std::int64_t>(a.joystickResult)}});
+            break;
+    }
+}
+
+std::shared_ptr<const RunState> Simulation::saveState() {
+    auto state = std::make_shared<RunState>();
+    state->t = sim_.now();
+    state->game = game_;
+    state->scene = scene_;
+    state->lines = lines_;
+    state->keys = sim_.simKeys();
+    state->joystick = sim_.simJoystick();
+    state->pending = pending_;
+    state->nextOrder = nextOrder_;
+    state->crossings = crossings_;
+    state->fired = fired_;
+    state->visit = visit_;
+    state->played = played_;
+    state->resolutionOpen = resolutionOpen_;
+    state->scriptMessage = scriptMessage_;
+    state->resolutions = resolutions_;
+    state->opened = opened_;
+    state->notices = notices_;
+    state->stretches = stretches_;
+    state->folder = scratch_.path().string();
+    if (!game_.highScorePath.empty()) state->highScore = readWhole(game_.highScorePath);
+    return state;
+}
+
+void Simulation::restore(const RunState& state) {
+    sim_.startAt(state.t);
+    game_ = state.game;
+    scene_ = state.scene;
+    lines_ = state.lines;
+    sim_.simKeys() = state.keys;
+    sim_.simJoystick() = state.joystick;
+    nextOrder_ = state.nextOrder;
+    for (const PendingInput& work : state.pending) schedule(work, true);
+    visit_ = state.visit;
+    played_ = state.played;
+    resolutionOpen_ = state.resolutionOpen;
+    scriptMessage_ = state.scriptMessage;
+    resolutions_ = state.resolutions;
+    opened_ = state.opened;
+    notices_ = state.notices;
+    stretches_ = state.stretches;
+    // Rules that the saved run did not have are counted over what it played and opened.
+    for (std::size_t i = 0; i < script_.rules.size(); ++i) {
+        const InputRule& rule = script_.rules[i];
+        if (i < state.crossings.size()) {
+            crossings_[i] = state.crossings[i];
+            fired_[i] = state.fired[i];
+        } else if (rule.trigger == InputRule::Trigger::SceneReaches) {
+            crossings_[i] = crossingsOf(ruleNames_[i], rule.seconds);
+        } else if (rule.trigger == InputRule::Trigger::ScreenOpens) {
+            fired_[i] = static_cast<int>(std::count_if(opened_.begin(), opened_.end(), [&](const std::string& o) {
+                const std::string name = lowerAscii(o);
+                const std::size_t blank = name.find(' ');
+                return name.substr(0, blank) == ruleNames_[i] || (blank != std::string::npos && name.substr(blank + 1) == ruleNames_[i]);
+            }));
+        }
+    }
+    const std::string folder = scratch_.path().string();
+    if (game_.highScorePath.rfind(state.folder, 0) == 0)
+        game_.highScorePath = folder + game_.highScorePath.substr(state.folder.size());
+    if (state.highScore) std::ofstream(game_.highScorePath, std::ios::binary) << *state.highScore;
+}
+
 }  // namespace
+
+const char* runEndName(RunEnd end) {
+    switch (end) {
+        case RunEnd::Title: return "title";
+        case RunEnd::Menu: return "menu";
+        case RunEnd::Until: return "until";
+        case RunEnd::Ended: return "ended";
+        case RunEnd::Refused: return "refused";
+        case RunEnd::Enough: return "enough";
+        case RunEnd::None: break;
+    }
+    return "";
+}
 
 std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, const InputScript& script) {
     std::vector<InputError> errors;
@@ -352,8 +475,9 @@ std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, cons
     for (const std::string& scene : scenes) listed += (listed.empty() ? "" : ", ") + scene;
     for (const InputRule& rule : script.rules) {
         if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
-        const bool known = std::any_of(scenes.begin(), scenes.end(),
-                                       [&](const std::string& scene) { return lower(scene) == lower(rule.name); });
+        const bool known = std::any_of(scenes.begin(), scenes.end(), [&](const std::string& scene) {
+            return lowerAscii(scene) == lowerAscii(rule.name);
+        });
         if (!known)
             errors.push_back({rule.line, "the game has no scene \"" + rule.name + "\", so the rule never fires" +
                                              (listed.empty() ? std::string() : " (its scenes: " + listed + ")")});
@@ -362,8 +486,8 @@ std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, cons
 }
 
 SimResult runSimulation(const std::filesystem::path& trvPath, const InputScript& script,
-                        const SimOptions& options, std::ostream* trace) {
-    return Simulation(trvPath, script, options, trace).run();
+                        const SimOptions& options, std::ostream* trace, const SceneStart* from) {
+    return Simulation(trvPath, script, options, trace).run(from);
 }
 
 }  // namespace tarvo::tools

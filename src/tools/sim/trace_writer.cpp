@@ -55,6 +55,36 @@ std::string replacePath(std::string text, const std::string& hidden, const std::
     return text;
 }
 
+void TraceWriter::write(std::int64_t t, const Observation& observation) {
+    struct Line {
+        TraceWriter& writer;
+        std::int64_t t;
+        void operator()(const ScreenOpened& o) const {
+            const std::string screen = screenName(o.screen);
+            if (o.screen == ScreenId::Movie)
+                writer.write(t, "open", {{"screen", screen}, {"mode", std::string(movieModeName(o.mode))}});
+            else if (o.screen == ScreenId::Game)
+                writer.write(t, "open", {{"screen", screen}, {"scene", o.scene}});
+            else
+                writer.write(t, "open", {{"screen", screen}});
+        }
+        void operator()(const EventWindowChanged& o) const {
+            writer.write(t, "window", {{"line", std::int64_t{o.line}}, {"open", o.open}});
+        }
+        void operator()(const InputRecorded& o) const { writer.write(t, "input", {{"code", o.code}}); }
+        void operator()(const EventResolved& o) const {
+            writer.write(t, "resolve", {{"line", std::int64_t{o.line}}, {"input", o.input}});
+        }
+        void operator()(const ActionRun& o) const {
+            writer.write(t, "action", {{"keyword", o.keyword}, {"value", o.value}});
+        }
+        void operator()(const HighScoreSaved& o) const {
+            writer.write(t, "save", {{"path", o.path}, {"value", std::int64_t{o.value}}});
+        }
+    };
+    std::visit(Line{*this, t}, observation);
+}
+
 std::string TraceWriter::text(const std::string& value) const {
     return jsonString(replacePath(value, hidden_, shown_));
 }
@@ -72,7 +102,7 @@ void TraceWriter::write(std::int64_t t, std::string_view kind,
     out_ << line << "}\n";
 }
 
-void TraceWriter::writeState(std::int64_t t, const GameState& g, const std::string& end) {
+void TraceWriter::writeState(std::int64_t t, const GameState& g, std::string_view end) {
     std::string line = "{\"t\":" + std::to_string(t) + ",\"kind\":\"state\",\"end\":" + jsonString(end);
     auto add = [&](const char* name, const std::string& value) {
         line += ",\"" + std::string(name) + "\":" + value;
