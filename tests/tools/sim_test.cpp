@@ -96,7 +96,7 @@ TEST(Sim, TraceOfAShortScene) {
                               R"("currentScene":"s.txt")", R"("sceneFiles":["s.txt","",)", R"("movieMode":"")",
                               R"("useJoystick":0)", R"("startContinues":0)", R"("hiScore":0)"})
         EXPECT_NE(state[0].find(field), std::string::npos) << field << " in " << state[0];
-    // The high-score file was made in a scratch folder, never in the game's own.
+    // The high-score file was made in the run's memory, never in the game's folder.
     EXPECT_FALSE(std::filesystem::exists(game.path("g.hi")));
     EXPECT_EQ(result.state.highScorePath, (game.root() / "g.hi").string());
 }
@@ -210,8 +210,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     return files;
 }
 
-// The high-score file lies in a folder of the game's own: it is made and saved in the scratch
-// folder, the game's folder stays as it was, and the trace names the game's folder.
+// The high-score file lies in a folder of the game's own: it is read from there, made and saved
+// in the run's memory, the game's folder stays as it was, and the trace names the game's folder.
 TEST(Sim, AHighScoreFileInASubfolderIsNeverWrittenInTheGameFolder) {
     struct Case {
         const char* name;      // as the definition names it
@@ -242,7 +242,7 @@ TEST(Sim, AHighScoreFileInASubfolderIsNeverWrittenInTheGameFolder) {
         EXPECT_NE(saves[0].find("\"path\":" + jsonString(file.string()) + ",\"value\":500"), std::string::npos)
             << saves[0];
         EXPECT_EQ(result.state.highScorePath, file.string());
-        EXPECT_EQ(result.state.hiScore, 500) << c.name;  // read back from the scratch folder
+        EXPECT_EQ(result.state.hiScore, 500) << c.name;  // read back from what the run saved
     }
 }
 

@@ -398,4 +398,9 @@ void SimPlatform::fireTimers() {
     }
 }
 
+HighScoreStore& SimPlatform::highScores() {
+    if (highScoreStore_) return *highScoreStore_;
+    return highScoresInMemory_ ? static_cast<HighScoreStore&>(memoryHighScores_) : fileHighScores();
+}
+
 }  // namespace tarvo::sim

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,7 @@ struct RunState {
     std::vector<Resolution> resolutions;
     std::vector<std::string> opened, notices;
     std::vector<PlayedStretch> stretches;
-    std::string folder;                    // the folder the run played from
-    std::optional<std::string> highScore;  // what the high-score file held, when it existed
+    std::map<std::string, std::string> highScores;  // what the run wrote, by path
 };
 
 }  // namespace tarvo::tools

@@ -1,8 +1,6 @@
 #include "tools/sim/simulation.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -14,7 +12,7 @@
 #include "game/text_file.h"
 #include "player/text_util.h"
 #include "tools/sim/run_state.h"
-#include "tools/sim/scratch_folder.h"
+#include "tools/sim/game_high_scores.h"
 #include "tools/sim/trace_writer.h"
 
 namespace tarvo::tools {
@@ -36,21 +34,15 @@ private:
     std::unique_ptr<platform::Window> window_;
 };
 
-std::optional<std::string> readWhole(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class Simulation : public Observer {
 public:
     Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
                std::ostream* out)
         : script_(script), options_(options), gameFolder_(trvPath.parent_path().empty() ? fs::path(".") : trvPath.parent_path()),
-          scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
+          ctx_{sim_, game_, scene_, lines_, gameFolder_, this} {
         trvName_ = trvPath.filename().string();
-        if (out) writer_.emplace(*out, scratch_.path().string(), gameFolder_.string());
+        if (out) writer_.emplace(*out);
+        sim_.useHighScores(&highScores_);
         for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
         crossings_.assign(script_.rules.size(), 0);
         fired_.assign(script_.rules.size(), 0);
@@ -67,7 +59,7 @@ public:
         sim_.onMessage = [this](const sim::SimMessage& m) {
             emit("message", {{"title", m.title}, {"text", m.text}});
             if (scriptMessage_) scriptMessage_ = false;
-            else notices_.push_back(replacePath(m.text, scratch_.path().string(), gameFolder_.string()));
+            else notices_.push_back(m.text);
         };
         sim_.onEachMs = [this] { watch(); };
 
@@ -82,13 +74,13 @@ public:
             game_.useJoystick = options_.joystick ? kTrue : kFalse;
             for (std::size_t i = 0; i < script_.rules.size(); ++i)
                 if (script_.rules[i].trigger == InputRule::Trigger::At) schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
-            const DefinitionLoad load = loadGameDefinition(game_, scratch_.path(), trvName_);
+            const DefinitionLoad load = loadGameDefinition(game_, gameFolder_, trvName_, highScores_);
             if (!load.ok) {
                 sim_.messageBox(load.error, "Tarvo");
                 result.error = load.error;
                 end_ = RunEnd::Refused;
             } else {
-                for (const std::string& warning : load.warnings) sim_.messageBox(warning, "Tarvo");
+                if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), "Tarvo");
                 result.started = true;
                 sim_.setTimeLimit(options_.untilMs);
                 play(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
@@ -97,9 +89,6 @@ public:
         closeResolution();
         if (writer_) writer_->writeState(sim_.now(), game_, runEndName(end_));
         result.state = game_;
-        const std::string scratch = scratch_.path().string();
-        if (result.state.highScorePath.rfind(scratch, 0) == 0)
-            result.state.highScorePath = gameFolder_.string() + result.state.highScorePath.substr(scratch.size());
         result.end = end_;
         result.endMs = sim_.now();
         result.resolutions = std::move(resolutions_);
@@ -296,7 +285,7 @@ private:
     const InputScript& script_;
     const SimOptions& options_;
     fs::path gameFolder_;
-    ScratchFolder scratch_;
+    GameHighScores highScores_;
     sim::SimPlatform sim_;
     GameState game_;
     ScenePlayer scene_;
@@ -402,8 +391,7 @@ std::shared_ptr<const RunState> Simulation::saveState() {
     state->opened = opened_;
     state->notices = notices_;
     state->stretches = stretches_;
-    state->folder = scratch_.path().string();
-    if (!game_.highScorePath.empty()) state->highScore = readWhole(game_.highScorePath);
+    state->highScores = highScores_.written();
     return state;
 }
 
@@ -440,10 +428,7 @@ void Simulation::restore(const RunState& state) {
             }));
         }
     }
-    const std::string folder = scratch_.path().string();
-    if (game_.highScorePath.rfind(state.folder, 0) == 0)
-        game_.highScorePath = folder + game_.highScorePath.substr(state.folder.size());
-    if (state.highScore) std::ofstream(game_.highScorePath, std::ios::binary) << *state.highScore;
+    highScores_.setWritten(state.highScores);
 }
 
 }  // namespace

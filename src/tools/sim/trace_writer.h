@@ -24,15 +24,9 @@ struct TraceField {
 // written as U+FFFD each, so that every line is valid JSON.
 std::string jsonString(std::string_view text);
 
-// text with every occurrence of hidden written as shown (hidden empty: text as it is).
-std::string replacePath(std::string text, const std::string& hidden, const std::string& shown);
-
 class TraceWriter {
 public:
-    // Texts are written with `shown` in place of `hidden`: the simulator plays from a scratch
-    // folder, and the trace names the game's own folder, also inside a message.
-    TraceWriter(std::ostream& out, std::string hidden = {}, std::string shown = {})
-        : out_(out), hidden_(std::move(hidden)), shown_(std::move(shown)) {}
+    explicit TraceWriter(std::ostream& out) : out_(out) {}
 
     // What the program told the simulator: "open", "window", "input", "resolve", "action",
     // "save", each with the fields of its notification.
@@ -43,9 +37,7 @@ public:
     void writeState(std::int64_t t, const GameState& game, std::string_view end);
 
 private:
-    std::string text(const std::string& value) const;
     std::ostream& out_;
-    std::string hidden_, shown_;
 };
 
 }  // namespace tarvo::tools
