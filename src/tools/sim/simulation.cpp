@@ -11,14 +11,10 @@
 #include "game/definition.h"
 #include "game/text_file.h"
 #include "player/text_util.h"
-#include "tools/sim/run_state.h"
-#include "tools/sim/game_high_scores.h"
-#include "tools/sim/trace_writer.h"
+#include "tools/sim/simulation_run.h"
 
 namespace tarvo::tools {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Stands in for the main menu: reaching it ends the run.
 class MenuReached : public Screen {
@@ -34,404 +30,239 @@ private:
     std::unique_ptr<platform::Window> window_;
 };
 
-class Simulation : public Observer {
-public:
-    Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
-               std::ostream* out)
-        : script_(script), options_(options), gameFolder_(trvPath.parent_path().empty() ? fs::path(".") : trvPath.parent_path()),
-          ctx_{sim_, game_, scene_, lines_, gameFolder_, this} {
-        trvName_ = trvPath.filename().string();
-        if (out) writer_.emplace(*out);
-        sim_.useHighScores(&highScores_);
-        for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
-        crossings_.assign(script_.rules.size(), 0);
-        fired_.assign(script_.rules.size(), 0);
-    }
+}  // namespace
 
-    SimResult run(const SceneStart* from) {
-        sim_.connectingMs = script_.connectingMs.value_or(sim_.connectingMs);
-        sim_.messageBoxMs = script_.messageBoxMs.value_or(options_.messageBoxMs);
-        useVideos();
+Simulation::Simulation(const std::filesystem::path& trvPath, const InputScript& script, const SimOptions& options,
+                       std::ostream* out)
+    : script_(script), options_(options),
+      gameFolder_(trvPath.parent_path().empty() ? std::filesystem::path(".") : trvPath.parent_path()),
+      ctx_{sim_, game_, scene_, lines_, gameFolder_, this} {
+    trvName_ = trvPath.filename().string();
+    if (out) writer_.emplace(*out);
+    sim_.useHighScores(&highScores_);
+    for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
+    crossings_.assign(script_.rules.size(), 0);
+    fired_.assign(script_.rules.size(), 0);
+}
+
+SimResult Simulation::run(const SceneStart* from) {
+    sim_.connectingMs = script_.connectingMs.value_or(sim_.connectingMs);
+    sim_.messageBoxMs = script_.messageBoxMs.value_or(options_.messageBoxMs);
+    useVideos();
+    if (writer_ && !options_.quiet)
         sim_.onLabelText = [this](const std::string& window, const std::string& label, const std::string& text) {
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
         };
-        sim_.onMessage = [this](const sim::SimMessage& m) {
-            emit("message", {{"title", m.title}, {"text", m.text}});
-            if (scriptMessage_) scriptMessage_ = false;
-            else notices_.push_back(m.text);
-        };
-        sim_.onEachMs = [this] { watch(); };
+    sim_.onMessage = [this](const sim::SimMessage& m) {
+        emit("message", {{"title", m.title}, {"text", m.text}});
+        if (scriptMessage_) scriptMessage_ = false;
+        else notices_.push_back(m.text);
+    };
+    sim_.onEachMs = [this] { watch(); };
 
-        SimResult result;
-        if (from) {
-            restore(*from->state);
+    SimResult result;
+    if (from) {
+        restore(*from->state);
+        result.started = true;
+        sim_.setTimeLimit(options_.untilMs);
+        play(ScreenId::Game);
+    } else {
+        sim_.simJoystick().attach();
+        game_.useJoystick = options_.joystick ? kTrue : kFalse;
+        for (std::size_t i = 0; i < script_.rules.size(); ++i)
+            if (script_.rules[i].trigger == InputRule::Trigger::At) schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
+        const DefinitionLoad load = loadGameDefinition(game_, gameFolder_, trvName_, highScores_);
+        if (!load.ok) {
+            sim_.messageBox(load.error, "Tarvo");
+            result.error = load.error;
+            end_ = RunEnd::Refused;
+        } else {
+            if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), "Tarvo");
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
-            play(ScreenId::Game);
-        } else {
-            sim_.simJoystick().attach();
-            game_.useJoystick = options_.joystick ? kTrue : kFalse;
-            for (std::size_t i = 0; i < script_.rules.size(); ++i)
-                if (script_.rules[i].trigger == InputRule::Trigger::At) schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
-            const DefinitionLoad load = loadGameDefinition(game_, gameFolder_, trvName_, highScores_);
-            if (!load.ok) {
-                sim_.messageBox(load.error, "Tarvo");
-                result.error = load.error;
-                end_ = RunEnd::Refused;
-            } else {
-                if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), "Tarvo");
-                result.started = true;
-                sim_.setTimeLimit(options_.untilMs);
-                play(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
-            }
-        }
-        closeResolution();
-        if (writer_) writer_->writeState(sim_.now(), game_, runEndName(end_));
-        result.state = game_;
-        result.end = end_;
-        result.endMs = sim_.now();
-        result.resolutions = std::move(resolutions_);
-        result.ruleCrossings = crossings_;
-        result.opened = std::move(opened_);
-        result.notices = std::move(notices_);
-        result.sceneStarts = std::move(sceneStarts_);
-        return result;
-    }
-
-    void observe(const Observation& observation) override {
-        if (writer_ && !options_.quiet) writer_->write(sim_.now(), observation);
-        if (const auto* o = std::get_if<ScreenOpened>(&observation)) opened(*o);
-        else if (const auto* w = std::get_if<EventWindowChanged>(&observation)) {
-            if (w->open) windowLine_ = w->line;
-        } else if (const auto* a = std::get_if<ActionRun>(&observation)) {
-            if (a->keyword == "message") scriptMessage_ = true;
-        } else if (const auto* r = std::get_if<EventResolved>(&observation)) {
-            resolved(r->line, r->input);
+            play(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
         }
     }
+    closeResolution();
+    if (writer_) writer_->writeState(sim_.now(), game_, runEndName(end_));
+    result.state = game_;
+    result.end = end_;
+    result.endMs = sim_.now();
+    result.resolutions = std::move(resolutions_);
+    result.ruleCrossings = crossings_;
+    result.opened = std::move(opened_);
+    result.notices = std::move(notices_);
+    result.sceneStarts = std::move(sceneStarts_);
+    return result;
+}
 
-private:
-    void play(ScreenId first) {
-        runScreens(ctx_, first,
-                   [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
-                       if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
-                       return makeScreen(c, id);
-                   },
-                   [this] { return sim_.timeLimitReached(); });
-        if (end_ == RunEnd::None) end_ = sim_.timeLimitReached() ? RunEnd::Until : RunEnd::Ended;
+void Simulation::observe(const Observation& observation) {
+    if (writer_ && !options_.quiet) writer_->write(sim_.now(), observation);
+    if (const auto* o = std::get_if<ScreenOpened>(&observation)) opened(*o);
+    else if (const auto* w = std::get_if<EventWindowChanged>(&observation)) {
+        if (w->open) windowLine_ = w->line;
+    } else if (const auto* a = std::get_if<ActionRun>(&observation)) {
+        if (a->keyword == "message") scriptMessage_ = true;
+    } else if (const auto* r = std::get_if<EventResolved>(&observation)) {
+        resolved(r->line, r->input);
     }
+}
 
-    // Each video plays as long as its file lasts and fails as the player fails on it, unless
-    // every video is taken as playing without end.
-    void useVideos() {
-        if (options_.anyVideo) {
-            sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
-            return;
-        }
-        sim_.mediaDuration = [this](const std::string& path) -> std::optional<double> {
-            const media::VideoProbe& probe = probed(path);
-            if (probe.playable) return probe.durationSeconds;
-            if (probe.stillPicture) return 0.0;  // shows one picture and never advances
-            return std::nullopt;
-        };
-        sim_.mediaError = [this](const std::string& path) { return probed(path).problem; };
+void Simulation::play(ScreenId first) {
+    runScreens(ctx_, first,
+               [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+                   if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
+                   return makeScreen(c, id);
+               },
+               [this] { return sim_.timeLimitReached(); });
+    if (end_ == RunEnd::None) end_ = sim_.timeLimitReached() ? RunEnd::Until : RunEnd::Ended;
+}
+
+void Simulation::useVideos() {
+    if (options_.anyVideo) {
+        sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
+        return;
     }
+    sim_.mediaDuration = [this](const std::string& path) -> std::optional<double> {
+        const media::VideoProbe& probe = probed(path);
+        if (probe.playable) return probe.durationSeconds;
+        if (probe.stillPicture) return 0.0;  // shows one picture and never advances
+        return std::nullopt;
+    };
+    sim_.mediaError = [this](const std::string& path) { return probed(path).problem; };
+}
 
-    const media::VideoProbe& probed(const std::string& path) {
-        auto it = probes_.find(path);
-        if (it == probes_.end())
-            it = probes_.emplace(path, options_.probe ? options_.probe(path) : media::probeVideo(path)).first;
-        return it->second;
-    }
+const media::VideoProbe& Simulation::probed(const std::string& path) {
+    auto it = probes_.find(path);
+    if (it == probes_.end())
+        it = probes_.emplace(path, options_.probe ? options_.probe(path) : media::probeVideo(path)).first;
+    return it->second;
+}
 
-    void emit(std::string_view kind, std::initializer_list<TraceField> fields) {
-        if (writer_ && !options_.quiet) writer_->write(sim_.now(), kind, fields);
-    }
+void Simulation::emit(std::string_view kind, std::initializer_list<TraceField> fields) {
+    if (writer_ && !options_.quiet) writer_->write(sim_.now(), kind, fields);
+}
 
-    void opened(const ScreenOpened& o) {
-        if (o.screen == ScreenId::Game) sceneStarts_.push_back(save());
-        closeResolution();
-        const std::string screen = screenName(o.screen);
-        const std::string mode = o.screen == ScreenId::Movie ? movieModeName(o.mode) : "";
-        opened_.push_back(mode.empty() ? screen : screen + " " + mode);
-        visitScene_.clear();
-        gameWindow_ = nullptr;  // the last screen is gone
-        gameVideo_ = nullptr;
-        if (enoughResolutions()) return;
-        if (o.screen == ScreenId::Game) {
-            ++visit_;
-            visitScene_ = lowerAscii(o.scene);
-            visitRules_.clear();
-            for (std::size_t i = 0; i < script_.rules.size(); ++i)
-                if (script_.rules[i].trigger == InputRule::Trigger::SceneReaches && ruleNames_[i] == visitScene_)
-                    visitRules_.push_back(i);
-            previous_.reset();
-            windowLine_ = 0;
-            played_ = true;
-        }
-        if (o.screen == ScreenId::MainMenu) end_ = RunEnd::Menu;
-        bool ruleFired = false;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
-            const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::ScreenOpens) continue;
-            if (ruleNames_[i] != lowerAscii(screen) && (mode.empty() || ruleNames_[i] != lowerAscii(mode))) continue;
-            ++fired_[i];
-            if (rule.occurrence == 0 || fired_[i] == rule.occurrence) {
-                apply(rule.action);
-                ruleFired = true;
-            }
-        }
-        // Back on the title after a game, with nothing left in the script: the game is over.
-        const bool title = o.screen == ScreenId::Start || (o.screen == ScreenId::Movie && o.mode == MovieMode::Attract);
-        if (title && played_ && pending_.empty() && !ruleFired) {
-            end_ = RunEnd::Title;
-            sim_.setTimeLimit(sim_.now());
-        }
-    }
-
-    // The solver has seen what it asked for: stop at this boundary.
-    bool enoughResolutions() {
-        const int wanted = options_.stopAfterResolutions;
-        if (wanted <= 0 || static_cast<int>(resolutions_.size()) < wanted) return false;
-        end_ = RunEnd::Enough;
-        sim_.setTimeLimit(sim_.now());
-        return true;
-    }
-
-    void resolved(int line, const std::string& input) {
-        closeResolution();
-        if (enoughResolutions()) return;
-        Resolution r;
-        r.t = sim_.now();
-        r.scene = game_.currentScene;
-        r.visit = visit_;
-        r.line = line;
-        r.input = input;
-        r.windowStart = scene_.eventStart;
-        r.windowEnd = scene_.eventEnd;
-        r.windowOpened = windowLine_ == line;
-        r.crossing = crossingsOf(visitScene_, scene_.eventStart);
-        r.livesBefore = game_.lives;
-        r.scoreBefore = game_.score;
-        resolutions_.push_back(r);
-        resolutionOpen_ = true;
-        windowLine_ = 0;
-    }
-
-    void closeResolution() {
-        if (!resolutionOpen_) return;
-        resolutionOpen_ = false;
-        resolutions_.back().livesAfter = game_.lives;
-        resolutions_.back().scoreAfter = game_.score;
-    }
-
-    int crossingsOf(const std::string& lowerScene, double at) const {
-        int n = 0;
-        for (const PlayedStretch& s : stretches_)
-            if (s.scene == lowerScene && s.lo < at && at <= s.hi) ++n;
-        return n;
-    }
-
-    // Every virtual ms: follow the game screen's video and fire the "reaches" rules whose
-    // position it has passed since the last ms.
-    void watch() {
-        if (visitScene_.empty()) return;
-        if (!gameWindow_) {
-            gameWindow_ = sim_.window(screenName(ScreenId::Game));
-            gameVideo_ = gameWindow_ ? gameWindow_->media("mediaMain") : nullptr;
-        }
-        if (!gameVideo_ || gameWindow_->isClosed()) return;
-        const double position = gameVideo_->currentPosition();
-        const bool first = !previous_;
-        const double before = first ? -std::numeric_limits<double>::infinity() : *previous_;
-        previous_ = position;
-        if (first || position < before)
-            stretches_.push_back({visitScene_, first ? before : position, position});
-        else
-            stretches_.back().hi = position;
-        if (resolutionOpen_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
-            resolutions_.back().cameBack = true;
-        for (std::size_t i : visitRules_) {
-            const InputRule& rule = script_.rules[i];
-            if (!(before < rule.seconds && rule.seconds <= position)) continue;
-            ++crossings_[i];
-            if (rule.occurrence == 0 || crossings_[i] == rule.occurrence) apply(rule.action);
-        }
-    }
-
-    // New work goes after all scheduled so far; restored work keeps its place.
-    void schedule(PendingInput work, bool restored = false) {
-        if (!restored) work.order = nextOrder_++;
-        pending_.push_back(work);
-        const std::uint64_t order = work.order;
-        sim_.at(work.t, [this, order] {
-            const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                         [&](const PendingInput& p) { return p.order == order; });
-            if (it == pending_.end()) return;
-            const PendingInput done = *it;
-            pending_.erase(it);
-            if (done.rule >= 0) apply(script_.rules[static_cast<std::size_t>(done.rule)].action);
-            for (const auto& input : done.release) setHeld(input, false);
+void Simulation::opened(const ScreenOpened& o) {
+    if (o.screen == ScreenId::Game) sceneStarts_.push_back(save());
+    closeResolution();
+    const std::string screen = screenName(o.screen);
+    const std::string mode = o.screen == ScreenId::Movie ? movieModeName(o.mode) : "";
+    opened_.push_back(mode.empty() ? screen : screen + " " + mode);
+    visitScene_.clear();
+    gameWindow_ = nullptr;  // the last screen is gone
+    gameVideo_ = nullptr;
+    if (enoughResolutions()) return;
+    if (o.screen == ScreenId::Game) {
+        ++visit_;
+        visitScene_ = lowerAscii(o.scene);
+        visitRules_.clear();
+        for (std::size_t i = 0; i < script_.rules.size(); ++i)
+            if (script_.rules[i].trigger == InputRule::Trigger::SceneReaches && ruleNames_[i] == visitScene_)
+                visitRules_.push_back(i);
+        std::stable_sort(visitRules_.begin(), visitRules_.end(), [this](std::size_t a, std::size_t b) {
+            return script_.rules[a].seconds < script_.rules[b].seconds;
         });
+        previous_.reset();
+        windowLine_ = 0;
+        played_ = true;
     }
-
-    void setHeld(const InputName& input, bool held);
-    void apply(const InputAction& a);
-    std::shared_ptr<const RunState> saveState();
-    SceneStart save() { return {visit_ + 1, static_cast<int>(resolutions_.size()), saveState()}; }
-    void restore(const RunState& state);
-
-    const InputScript& script_;
-    const SimOptions& options_;
-    fs::path gameFolder_;
-    GameHighScores highScores_;
-    sim::SimPlatform sim_;
-    GameState game_;
-    ScenePlayer scene_;
-    SceneLines lines_{};
-    Context ctx_;
-    std::string trvName_;
-    std::optional<TraceWriter> writer_;
-    std::vector<std::string> ruleNames_;  // in lower case
-    std::map<std::string, media::VideoProbe> probes_;
-
-    RunEnd end_ = RunEnd::None;
-    bool played_ = false;
-    std::vector<PendingInput> pending_;
-    std::uint64_t nextOrder_ = 0;
-    int visit_ = 0;
-    std::string visitScene_;           // in lower case; "" off the game screen
-    std::vector<std::size_t> visitRules_;  // its "reaches" rules
-    // The game screen's window and video, looked up once it has opened; they live until the
-    // next screen opens.
-    sim::SimWindow* gameWindow_ = nullptr;
-    sim::SimMediaPlayer* gameVideo_ = nullptr;
-    std::optional<double> previous_;
-    int windowLine_ = 0;
-    bool resolutionOpen_ = false;
-    std::vector<Resolution> resolutions_;
-    std::vector<int> crossings_, fired_;
-    std::vector<std::string> opened_;
-    bool scriptMessage_ = false;  // the next box is a script's "message"
-    std::vector<std::string> notices_;
-    std::vector<PlayedStretch> stretches_;
-    std::vector<SceneStart> sceneStarts_;
-};
-
-void Simulation::setHeld(const InputName& input, bool held) {
-    sim::SimJoystick& joy = sim_.simJoystick();
-    switch (input.kind) {
-        case InputName::Kind::Key:
-            held ? sim_.simKeys().press(input.code) : sim_.simKeys().release(input.code);
-            break;
-        case InputName::Kind::Button: {
-            const std::uint32_t bit = 1u << (input.code - 1);
-            joy.state.wButtons = held ? joy.state.wButtons | bit : joy.state.wButtons & ~bit;
-            break;
-        }
-        case InputName::Kind::Stick:
-            if (input.code == 'L' || input.code == 'R')
-                joy.state.wXpos = !held ? joy.xMax / 2 : input.code == 'L' ? 0 : joy.xMax;
-            else
-                joy.state.wYpos = !held ? joy.yMax / 2 : input.code == 'U' ? 0 : joy.yMax;
-            break;
-    }
-    emit(held ? "press" : "release", {{"input", input.name}});
-}
-
-void Simulation::apply(const InputAction& a) {
-    sim::SimJoystick& joy = sim_.simJoystick();
-    switch (a.verb) {
-        case InputAction::Verb::Press:
-            for (const auto& input : a.inputs) setHeld(input, true);
-            break;
-        case InputAction::Verb::Release:
-            for (const auto& input : a.inputs) setHeld(input, false);
-            break;
-        case InputAction::Verb::ReleaseAll:
-            sim_.simKeys().releaseAll();
-            joy.state.wButtons = 0;
-            joy.centre();
-            emit("release", {{"input", std::string("all")}});
-            break;
-        case InputAction::Verb::Tap:
-            for (const auto& input : a.inputs) setHeld(input, true);
-            schedule({0, sim_.now() + a.holdMs, -1, a.inputs});
-            break;
-        case InputAction::Verb::Axis:
-            (a.axis == 'x' ? joy.state.wXpos : joy.state.wYpos) = static_cast<std::uint32_t>(a.value);
-            emit("axis", {{"axis", std::string(1, a.axis)}, {"value", a.value}});
-            break;
-        case InputAction::Verb::Joystick:
-            if (a.joystickResult == platform::JOYERR_NOERROR) joy.attach();
-            else joy.result = a.joystickResult;
-            emit("joystick", {{"result", static_cast<std::int64_t>(a.joystickResult)}});
-            break;
-    }
-}
-
-std::shared_ptr<const RunState> Simulation::saveState() {
-    auto state = std::make_shared<RunState>();
-    state->t = sim_.now();
-    state->game = game_;
-    state->scene = scene_;
-    state->lines = lines_;
-    state->keys = sim_.simKeys();
-    state->joystick = sim_.simJoystick();
-    state->pending = pending_;
-    state->nextOrder = nextOrder_;
-    state->crossings = crossings_;
-    state->fired = fired_;
-    state->visit = visit_;
-    state->played = played_;
-    state->resolutionOpen = resolutionOpen_;
-    state->scriptMessage = scriptMessage_;
-    state->resolutions = resolutions_;
-    state->opened = opened_;
-    state->notices = notices_;
-    state->stretches = stretches_;
-    state->highScores = highScores_.written();
-    return state;
-}
-
-void Simulation::restore(const RunState& state) {
-    sim_.startAt(state.t);
-    game_ = state.game;
-    scene_ = state.scene;
-    lines_ = state.lines;
-    sim_.simKeys() = state.keys;
-    sim_.simJoystick() = state.joystick;
-    nextOrder_ = state.nextOrder;
-    for (const PendingInput& work : state.pending) schedule(work, true);
-    visit_ = state.visit;
-    played_ = state.played;
-    resolutionOpen_ = state.resolutionOpen;
-    scriptMessage_ = state.scriptMessage;
-    resolutions_ = state.resolutions;
-    opened_ = state.opened;
-    notices_ = state.notices;
-    stretches_ = state.stretches;
-    // Rules that the saved run did not have are counted over what it played and opened.
+    if (o.screen == ScreenId::MainMenu) end_ = RunEnd::Menu;
+    bool ruleFired = false;
     for (std::size_t i = 0; i < script_.rules.size(); ++i) {
         const InputRule& rule = script_.rules[i];
-        if (i < state.crossings.size()) {
-            crossings_[i] = state.crossings[i];
-            fired_[i] = state.fired[i];
-        } else if (rule.trigger == InputRule::Trigger::SceneReaches) {
-            crossings_[i] = crossingsOf(ruleNames_[i], rule.seconds);
-        } else if (rule.trigger == InputRule::Trigger::ScreenOpens) {
-            fired_[i] = static_cast<int>(std::count_if(opened_.begin(), opened_.end(), [&](const std::string& o) {
-                const std::string name = lowerAscii(o);
-                const std::size_t blank = name.find(' ');
-                return name.substr(0, blank) == ruleNames_[i] || (blank != std::string::npos && name.substr(blank + 1) == ruleNames_[i]);
-            }));
+        if (rule.trigger != InputRule::Trigger::ScreenOpens) continue;
+        if (ruleNames_[i] != lowerAscii(screen) && (mode.empty() || ruleNames_[i] != lowerAscii(mode))) continue;
+        ++fired_[i];
+        if (rule.occurrence == 0 || fired_[i] == rule.occurrence) {
+            apply(rule.action);
+            ruleFired = true;
         }
     }
-    highScores_.setWritten(state.highScores);
+    // Back on the title after a game, with nothing left in the script: the game is over.
+    const bool title = o.screen == ScreenId::Start || (o.screen == ScreenId::Movie && o.mode == MovieMode::Attract);
+    if (title && played_ && pending_.empty() && !ruleFired) {
+        end_ = RunEnd::Title;
+        sim_.setTimeLimit(sim_.now());
+    }
 }
 
-}  // namespace
+bool Simulation::enoughResolutions() {
+    const int wanted = options_.stopAfterResolutions;
+    if (wanted <= 0 || static_cast<int>(resolutions_.size()) < wanted) return false;
+    end_ = RunEnd::Enough;
+    sim_.setTimeLimit(sim_.now());
+    return true;
+}
+
+void Simulation::resolved(int line, const std::string& input) {
+    closeResolution();
+    if (enoughResolutions()) return;
+    Resolution r;
+    r.t = sim_.now();
+    r.scene = game_.currentScene;
+    r.visit = visit_;
+    r.line = line;
+    r.input = input;
+    r.windowStart = scene_.eventStart;
+    r.windowEnd = scene_.eventEnd;
+    r.windowOpened = windowLine_ == line;
+    r.crossing = crossingsOf(visitScene_, scene_.eventStart);
+    r.livesBefore = game_.lives;
+    r.scoreBefore = game_.score;
+    resolutions_.push_back(r);
+    resolutionOpen_ = true;
+    windowLine_ = 0;
+}
+
+void Simulation::closeResolution() {
+    if (!resolutionOpen_) return;
+    resolutionOpen_ = false;
+    resolutions_.back().livesAfter = game_.lives;
+    resolutions_.back().scoreAfter = game_.score;
+}
+
+int Simulation::crossingsOf(const std::string& lowerScene, double at) const {
+    int n = 0;
+    for (const PlayedStretch& s : stretches_)
+        if (s.scene == lowerScene && s.lo < at && at <= s.hi) ++n;
+    return n;
+}
+
+void Simulation::watch() {
+    if (visitScene_.empty()) return;
+    if (!gameWindow_) {
+        gameWindow_ = sim_.window(screenName(ScreenId::Game));
+        gameVideo_ = gameWindow_ ? gameWindow_->media("mediaMain") : nullptr;
+    }
+    if (!gameVideo_ || gameWindow_->isClosed()) return;
+    const double position = gameVideo_->currentPosition();
+    const bool first = !previous_;
+    const double before = first ? -std::numeric_limits<double>::infinity() : *previous_;
+    previous_ = position;
+    if (first || position < before)
+        stretches_.push_back({visitScene_, first ? before : position, position});
+    else
+        stretches_.back().hi = position;
+    if (resolutionOpen_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
+        resolutions_.back().cameBack = true;
+    if (!(before < position)) return;
+    // The rules whose position lies in (before, position], in the script's order.
+    auto seconds = [this](std::size_t i) { return script_.rules[i].seconds; };
+    const auto from = std::upper_bound(visitRules_.begin(), visitRules_.end(), before,
+                                       [&](double value, std::size_t i) { return value < seconds(i); });
+    const auto to = std::upper_bound(from, visitRules_.end(), position,
+                                     [&](double value, std::size_t i) { return value < seconds(i); });
+    if (from == to) return;
+    std::vector<std::size_t> due(from, to);
+    std::sort(due.begin(), due.end());
+    for (std::size_t i : due) {
+        const InputRule& rule = script_.rules[i];
+        ++crossings_[i];
+        if (rule.occurrence == 0 || crossings_[i] == rule.occurrence) apply(rule.action);
+    }
+}
 
 const char* runEndName(RunEnd end) {
     switch (end) {
