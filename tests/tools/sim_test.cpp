@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "tool_fixture.h"
+#include "sim_fixture.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -19,48 +19,10 @@ namespace tarvo::tools {
 namespace {
 
 using testing::GameFolder;
-
-void PrintTo(RunEnd end, std::ostream* out) { *out << runEndName(end); }
-
-// The games below stand in empty files for their videos: each file that exists plays without
-// end, a missing one fails as the player fails on it.
-SimOptions standIns() {
-    SimOptions options;
-    options.probe = [](const std::string& path) {
-        media::VideoProbe probe;
-        probe.playable = std::filesystem::exists(path);
-        probe.durationSeconds = probe.playable ? 1e6 : 0;
-        probe.problem = probe.playable ? "" : "the file does not exist";
-        return probe;
-    };
-    return options;
-}
-
-// One scene of one second, one window from 0.2 to 0.4 s: Up scores, a miss costs a life.
-void writeShortGame(GameFolder& game, const std::string& definition = "lives 2\ncontinues 0\n") {
-    game.write("v.avi", "");
-    game.write("s.txt",
-               "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_entry U\nscoremod 10\nend_entry\n"
-               "if_miss\nlifemod -1\nend_entry\nend_event\n");
-    game.write("g.trv", definition + "highscore_file g.hi\nscene s.txt\n");
-}
-
-InputScript script(const std::string& text) {
-    std::vector<InputError> errors;
-    InputScript parsed = parseInputScript(text, errors);
-    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
-    return parsed;
-}
-
-// The trace lines whose kind is one of kinds.
-std::vector<std::string> linesOf(const std::string& trace, std::initializer_list<const char*> kinds) {
-    std::vector<std::string> picked;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);)
-        for (const char* kind : kinds)
-            if (line.find(std::string("\"kind\":\"") + kind + "\"") != std::string::npos) picked.push_back(line);
-    return picked;
-}
+using testing::linesOf;
+using testing::script;
+using testing::standIns;
+using testing::writeShortGame;
 
 TEST(Sim, TraceOfAShortScene) {
     GameFolder game;
