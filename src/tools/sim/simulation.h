@@ -31,6 +31,8 @@ struct SimOptions {
     int messageBoxMs = 1000;             // how long a box stays open unless the script says
     // For the solver: end the run once this many resolutions are over (0: play on).
     int stopAfterResolutions = 0;
+    // How many runs the solver plays at once (0: one a core of the machine).
+    int solverThreads = 0;
 };
 
 // Why a run ended.

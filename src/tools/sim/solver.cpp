@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,20 +124,30 @@ VideoProber sharedProber(const SimOptions& options) {
     };
 }
 
-// Runs play(0) to play(count - 1) on as many threads as the machine has cores (the runs share
-// nothing but the probes); the results in order, so that the choice among them does not depend
+// Runs play(0) to play(count - 1) on threadCount threads, or as many as the machine has cores
+// (the runs share nothing but the probes); the results in order, so that the choice among them does not depend
 // on which ended first.
-std::vector<SimResult> playAll(std::size_t count, const std::function<SimResult(std::size_t)>& play) {
+std::vector<SimResult> playAll(std::size_t count, int threadCount, const std::function<SimResult(std::size_t)>& play) {
     std::vector<SimResult> results(count);
     std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);  // handed on to the caller's thread
     auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) results[i] = play(i);
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                results[i] = play(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
     };
-    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t cores = threadCount > 0 ? static_cast<std::size_t>(threadCount) : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(count, 1));
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     return results;
 }
 
@@ -186,7 +198,7 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
         std::vector<std::string> codes = {""};
         if (next.windowOpened && next.crossing > 0) codes.insert(codes.end(), std::begin(kCandidates), std::end(kCandidates));
         auto trials = [&](const SceneStart* start) {
-            return playAll(codes.size(), [&](std::size_t i) {
+            return playAll(codes.size(), options.solverThreads, [&](std::size_t i) {
                 std::vector<Decision> tried = decisions;
                 tried.push_back({next, codes[i]});
                 return runSimulation(trvPath, compose(base, tried, options.joystick), quiet, nullptr, start);
