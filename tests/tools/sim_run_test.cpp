@@ -3,13 +3,19 @@
 // behind, and --solve prints each event's result as it finds it.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -89,7 +95,9 @@ TEST(SimVideos, AVideoShorterThanItsStretchEndsItWhereTheFileEnds) {
     for (const auto& [anyVideo, before] : cases) {
         SimOptions options;
         options.anyVideo = anyVideo;
-        const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), options, nullptr);
+        // Started once the start screen is there: a load warning's box comes first.
+        const SimResult result =
+            runSimulation(game.path("g.trv"), script("when screen frmGenericStart opens time 1 tap 2\n"), options, nullptr);
         EXPECT_EQ(result.end, RunEnd::Title) << anyVideo;
         EXPECT_TRUE(result.notices.empty()) << anyVideo << ": " << (result.notices.empty() ? "" : result.notices[0]);
         EXPECT_LT(result.endMs, before) << anyVideo;
@@ -97,6 +105,20 @@ TEST(SimVideos, AVideoShorterThanItsStretchEndsItWhereTheFileEnds) {
         // The window at 4 s lies past the end of the file: only --any-video reaches it.
         EXPECT_EQ(result.resolutions.size(), anyVideo ? 1u : 0u);
     }
+}
+
+// A still picture never advances: its scene ends at once, as in the player.
+TEST(SimVideos, AStillPictureEndsItsSceneAtOnce) {
+    GameFolder game;
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 1 '" +
+                             game.path("v.png").string() + "'";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg cannot make a picture here";
+    game.write("s.txt", "videofile v.png\nendtime 6\nevent 2 3 - GO\nif_miss\nscoremod 1\nend_entry\nend_event\n");
+    game.write("g.trv", "scene s.txt\n");
+    const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), SimOptions{}, nullptr);
+    EXPECT_EQ(result.end, RunEnd::Title);
+    EXPECT_LT(result.endMs, 200);
+    EXPECT_TRUE(result.resolutions.empty());
 }
 
 // A video that the player cannot play stops the scene with the player's message, naming the file
@@ -158,6 +180,82 @@ TEST(SimRun, AStoppedRunLeavesNothingBehind) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"g.trv", "s.txt", "v.avi"})) << signal;
     }
+}
+
+// Hostile and careless game folders: each run ends, within its time limit and without a hang on
+// a FIFO or an endless file, says why where the player does, and writes nothing anywhere (a
+// link that leads out of the folder included); a playlist's address is never connected to.
+TEST(SimRun, HostileGameFoldersEndSayWhyAndWriteNothing) {
+    // A listener that fails the test when anything connects to it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v.mp4";
+
+    const std::string scene = "videofile v.mp4\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nscoremod 5\nend_entry\nend_event\n";
+    struct Case {
+        const char* name;
+        std::function<void(GameFolder&, const std::filesystem::path& outside)> make;
+        const char* said;  // in one of the program's messages
+    };
+    const Case cases[] = {
+        {"a FIFO as the scene script", [](GameFolder& g, auto&) { ::mkfifo(g.path("s.txt").c_str(), 0600); },
+         "s.txt is not a regular file"},
+        {"the scene script a link to /dev/zero",
+         [](GameFolder& g, auto&) { std::filesystem::create_symlink("/dev/zero", g.path("s.txt")); },
+         "s.txt is not a regular file"},
+        {"a FIFO as the video", [&](GameFolder& g, auto&) {
+             g.write("s.txt", scene);
+             std::filesystem::remove(g.path("v.mp4"));
+             ::mkfifo(g.path("v.mp4").c_str(), 0600);
+         }, "not a regular file"},
+        {"a playlist as the video", [&](GameFolder& g, auto&) {
+             g.write("s.txt", scene);
+             g.write("v.mp4", "#EXTM3U\n" + url + "\n");
+         }, "names other files or addresses"},
+        {"a FIFO as the high-score file", [&](GameFolder& g, auto&) {
+             g.write("s.txt", scene);
+             ::mkfifo(g.path("g.hi").c_str(), 0600);
+         }, "g.hi is not a regular file"},
+        {"a high-score file in a linked folder that leads out", [&](GameFolder& g, const std::filesystem::path& outside) {
+             g.write("s.txt", scene);
+             std::filesystem::create_symlink(outside, g.path("sub"));
+             g.write("g.trv", "highscore_file sub\\notes.txt\nscene s.txt\n");
+         }, "leads outside the game's folder"},
+    };
+    for (const Case& c : cases) {
+        GameFolder game, outside;
+        game.write("v.mp4", "");
+        game.write("g.trv", "highscore_file g.hi\nscene s.txt\n");
+        c.make(game, outside.root());
+        std::vector<std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(game.root()))
+            before.push_back(entry.path().filename().string());
+        SimOptions options;
+        options.untilMs = 60'000;
+        // Started once the start screen is there: a load warning's box comes first.
+        const SimResult result =
+            runSimulation(game.path("g.trv"), script("when screen frmGenericStart opens time 1 tap 2\n"), options, nullptr);
+        EXPECT_EQ(result.end, RunEnd::Title) << c.name;  // the game went on to its end
+        std::string said;
+        for (const std::string& notice : result.notices) said += notice + "\n";
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ":\n" << said;
+        std::vector<std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(game.root()))
+            after.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(outside.root())) << c.name;
+    }
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "something connected to " << url;
+    ::close(listener);
 }
 
 // The result of each event is written as soon as it is found, as a comment, before the script.
