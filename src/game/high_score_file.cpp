@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "game/descriptor.h"
@@ -67,21 +68,31 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
-// The checks and the lock that come before every write of a high-score file.
-bool prepareWrite(const fs::path& folder, const fs::path& path, FolderLock& lock, std::string* error) {
-    if (!liesInsideFolder(folder, path))
-        return fail(error, path.string() + " leads outside the game's folder");
-    if (!lock.held()) return fail(error, "cannot write " + path.string() + ": " + lock.reason());
+// The checks and the lock that come before every write of a high-score file: the lock is
+// taken only on a folder inside the game's. nullptr (with *error set) when nothing may be written.
+std::unique_ptr<FolderLock> prepareWrite(const fs::path& folder, const fs::path& path, std::string* error) {
+    if (!liesInsideFolder(folder, path)) {
+        fail(error, path.string() + " leads outside the game's folder");
+        return nullptr;
+    }
+    auto lock = std::make_unique<FolderLock>(folderOf(path));
+    if (!lock->held()) {
+        fail(error, "cannot write " + path.string() + ": " + lock->reason());
+        return nullptr;
+    }
     removeLeftoverTemporaryFiles(path);
-    if (auto problem = existingEntryProblem(path); !problem.empty()) return fail(error, problem);
-    return true;
+    if (auto problem = existingEntryProblem(path); !problem.empty()) {
+        fail(error, problem);
+        return nullptr;
+    }
+    return lock;
 }
 
 }  // namespace
 
 bool FileHighScoreStore::create(const fs::path& folder, const fs::path& path, std::string* error) {
-    FolderLock lock(folderOf(path));
-    if (!prepareWrite(folder, path, lock, error)) return false;
+    const auto lock = prepareWrite(folder, path, error);
+    if (!lock) return false;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) return true;
     return writeTextFileAtomic(path, highScoreText(0), error);
@@ -94,8 +105,8 @@ std::optional<std::string> FileHighScoreStore::readFirstLine(const fs::path& pat
 bool FileHighScoreStore::saveRecord(const fs::path& folder, const fs::path& path, std::int32_t score,
                                     bool* wrote, std::string* error) {
     *wrote = false;
-    FolderLock lock(folderOf(path));
-    if (!prepareWrite(folder, path, lock, error)) return false;
+    const auto lock = prepareWrite(folder, path, error);
+    if (!lock) return false;
     if (!isHigherScore(score, tarvo::readFirstLine(path))) return true;
     if (!writeTextFileAtomic(path, highScoreText(score), error)) return false;
     *wrote = true;

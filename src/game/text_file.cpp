@@ -71,7 +71,10 @@ std::optional<std::string> readBytes(const fs::path& path, std::size_t limit, st
     };
     const bool whole = limit == 0;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return fail("cannot open " + path.string() + ": " + systemReason(errno));
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ELOOP) return fail(path.string() + " is a loop of links");
+        return fail("cannot open " + path.string() + ": " + systemReason(errno));
+    }
     if (auto why = refusal(path, info, whole); !why.empty()) return fail(why);
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return fail("cannot open " + path.string() + ": " + systemReason(errno));

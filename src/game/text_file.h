@@ -22,8 +22,9 @@ inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
 // UTF-8 byte-order mark is dropped; UTF-16 with a byte-order mark is decoded; other text that
 // is not valid UTF-8 is read as Windows-1252. All of it is returned as UTF-8. Only a regular
 // file up to kMaxTextFileBytes is read; nullopt (with *error set: "PATH is a folder", "PATH is
-// not a regular file", "PATH is larger than 16 MB", "cannot open PATH: reason") otherwise or
-// when the file cannot be opened or read. Opening never blocks (a FIFO is refused by its type).
+// not a regular file", "PATH is larger than 16 MB", "PATH is a loop of links", "cannot open
+// PATH: reason") otherwise or when the file cannot be read. Opening never blocks (a FIFO is
+// refused by its type).
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path,
                                                       std::string* error = nullptr);
 

@@ -29,7 +29,7 @@ constexpr std::array<InputRow, 8> kInputRows{{
 
 constexpr int kHeldBit = 0x1000;
 
-constexpr const char* kJoystickGoneText = "The joystick is disconnected: connect it again to go on";
+constexpr const char* kJoystickGoneText = "The joystick is disconnected: plug it in again";
 
 }  // namespace
 

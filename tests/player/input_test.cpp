@@ -150,7 +150,7 @@ TEST_F(PlayerTest, JoystickGoneInMidSceneHoldsTheSceneUntilItIsBack) {
     EXPECT_GE(opened.back().t, at(3) + 5000) << "the scene went on while the joystick was away";
     const auto hints = textsOf("lblHint");
     EXPECT_NE(std::find(hints.begin(), hints.end(),
-                        "The joystick is disconnected: connect it again to go on"), hints.end());
+                        "The joystick is disconnected: plug it in again"), hints.end());
     EXPECT_EQ(codesOf(trace.of("input")), std::vector<std::string>{"1"});
     EXPECT_EQ(rig.game.score, 5);
     EXPECT_EQ(rig.game.lives, 3);
