@@ -125,9 +125,10 @@ VideoProber sharedProber(const SimOptions& options) {
 }
 
 // Runs play(0) to play(count - 1) on threadCount threads, or as many as the machine has cores
-// (the runs share nothing but the probes); the results in order, so that the choice among them does not depend
-// on which ended first.
-std::vector<SimResult> playAll(std::size_t count, int threadCount, const std::function<SimResult(std::size_t)>& play) {
+// (the runs share nothing but the probes); the results in order, so that the choice among them
+// does not depend on which ended first.
+std::vector<SimResult> playAll(std::size_t count, int threadCount,
+                               const std::function<SimResult(std::size_t)>& play) {
     std::vector<SimResult> results(count);
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(count);  // handed on to the caller's thread
@@ -140,7 +141,8 @@ std::vector<SimResult> playAll(std::size_t count, int threadCount, const std::fu
             }
         }
     };
-    const std::size_t cores = threadCount > 0 ? static_cast<std::size_t>(threadCount) : std::thread::hardware_concurrency();
+    const std::size_t cores =
+        threadCount > 0 ? static_cast<std::size_t>(threadCount) : std::thread::hardware_concurrency();
     const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(count, 1));
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
@@ -196,7 +198,8 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
         // No input first, then every input when the window opened: an input can only count
         // there.
         std::vector<std::string> codes = {""};
-        if (next.windowOpened && next.crossing > 0) codes.insert(codes.end(), std::begin(kCandidates), std::end(kCandidates));
+        if (next.windowOpened && next.crossing > 0)
+            codes.insert(codes.end(), std::begin(kCandidates), std::end(kCandidates));
         auto trials = [&](const SceneStart* start) {
             return playAll(codes.size(), options.solverThreads, [&](std::size_t i) {
                 std::vector<Decision> tried = decisions;
