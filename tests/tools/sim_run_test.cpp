@@ -273,7 +273,8 @@ TEST(SimSolve, EachEventsResultIsPrintedAsItIsFound) {
     ASSERT_NE(header, std::string::npos) << text;
     const std::string found = text.substr(0, header);
     EXPECT_EQ(found,
-              "# the event on line 3 of s.txt (window 0.2 to 0.4 s): passed with Up\n"
+              "# the event on line 3 of s.txt (window 0.2 to 0.4 s): passed with Up: "
+              "when scene s.txt reaches 0.2 s time 1 tap Up for 200\n"
               "# the event on line 11 of s.txt (window 1 to 1.2 s): passed without input\n"
               "# the event on line 16 of s.txt (window 2 to 2.2 s): every choice loses a life\n")
         << text;

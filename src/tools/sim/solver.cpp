@@ -105,7 +105,8 @@ std::string describe(const Decision& d, bool joystick) {
                        formatSeconds(d.event.windowStart) + " to " + formatSeconds(d.event.windowEnd) + " s): ";
     if (d.event.lost()) return text + "every choice loses a life\n";
     if (d.code.empty()) return text + "passed without input\n";
-    return text + "passed with " + inputForCode(d.code, joystick).name + "\n";
+    // With the rule itself, so that what a stopped solve found can still be used.
+    return text + "passed with " + inputForCode(d.code, joystick).name + ": " + formatRule(ruleFor(d, joystick)) + "\n";
 }
 
 // Shares what is learnt of each video between the runs of a solve, which may run at once.
