@@ -145,6 +145,14 @@ TEST(SimVideos, AVideoThePlayerCannotPlayFailsWithItsReason) {
         const SimResult played = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), any, nullptr);
         EXPECT_TRUE(played.notices.empty()) << reason;
         EXPECT_EQ(played.state.score, 5) << reason;
+
+        // The command line says so by its exit status.
+        GameFolder inputs;
+        inputs.write("in.txt", "at 0 tap 2\n");
+        const std::string run = testing::binary("tarvo-sim") + " " + game.path("g.trv").string() + " --quiet --input " +
+                                inputs.path("in.txt").string();
+        EXPECT_EQ(testing::runCommand(run), 1) << reason;
+        EXPECT_EQ(testing::runCommand(run + " --any-video"), 0) << reason;
     }
 }
 
