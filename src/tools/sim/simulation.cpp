@@ -71,7 +71,8 @@ SimResult Simulation::run(const SceneStart* from) {
         sim_.simJoystick().attach();
         game_.useJoystick = options_.joystick ? kTrue : kFalse;
         for (std::size_t i = 0; i < script_.rules.size(); ++i)
-            if (script_.rules[i].trigger == InputRule::Trigger::At) schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
+            if (script_.rules[i].trigger == InputRule::Trigger::At)
+                schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
         const DefinitionLoad load = loadGameDefinition(game_, gameFolder_, trvName_, highScores_);
         if (!load.ok) {
             sim_.messageBox(load.error, "Tarvo");

@@ -125,10 +125,12 @@ void Simulation::restore(const RunState& state) {
         } else if (rule.trigger == InputRule::Trigger::SceneReaches) {
             crossings_[i] = crossingsOf(ruleNames_[i], rule.seconds);
         } else if (rule.trigger == InputRule::Trigger::ScreenOpens) {
+            // An opening is written "frmShowMovie Attract": the screen, and the mode after it.
             fired_[i] = static_cast<int>(std::count_if(opened_.begin(), opened_.end(), [&](const std::string& o) {
                 const std::string name = lowerAscii(o);
                 const std::size_t blank = name.find(' ');
-                return name.substr(0, blank) == ruleNames_[i] || (blank != std::string::npos && name.substr(blank + 1) == ruleNames_[i]);
+                return name.substr(0, blank) == ruleNames_[i] ||
+                       (blank != std::string::npos && name.substr(blank + 1) == ruleNames_[i]);
             }));
         }
     }
