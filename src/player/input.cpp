@@ -121,7 +121,7 @@ void frmMain::recordInput(int row) {
     const InputCode& input = kInputCodes[static_cast<std::size_t>(row)];
     lblKeys->setText(std::string(input.caption));
     scene_.inputKey = input.code;
-    ctx_.traceEvent("input", {{"code", std::string(input.code)}});
+    ctx_.notify(InputRecorded{std::string(input.code)});
 }
 
 }  // namespace tarvo

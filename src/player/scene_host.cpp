@@ -49,11 +49,11 @@ void frmMain::windowClosed() {
 }
 
 void frmMain::eventResolved(int eventLine, const std::string& input) {
-    ctx_.traceEvent("resolve", {{"line", std::int64_t{eventLine}}, {"input", input}});
+    ctx_.notify(EventResolved{eventLine, input});
 }
 
 void frmMain::actionRun(std::string_view keyword, const std::string& value) {
-    ctx_.traceEvent("action", {{"keyword", std::string(keyword)}, {"value", value}});
+    ctx_.notify(ActionRun{std::string(keyword), value});
 }
 
 void frmMain::authorReport(int line, const std::string& text) {
