@@ -130,7 +130,12 @@ TEST_F(SdlJoystickTest, a_game_controller_reads_through_its_mapping) {
         {"stick pushed less than nine tenths stays where it is", 29490, -29490, {}, 0, 62258, 3278, 0},
         {"south east west north", 0, 0, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_Y}, 0, kMid, kMid, 0b1001},
         {"east and west", 0, 0, {SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X}, 0, kMid, kMid, 0b0110},
-        {"start is no face button", 0, 0, {SDL_CONTROLLER_BUTTON_START}, 0, kMid, kMid, 0},
+        {"start is button 10, no face button", 0, 0, {SDL_CONTROLLER_BUTTON_START}, 0, kMid, kMid, 1u << 9},
+        {"back, guide and south", 0, 0, {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_A},
+         0, kMid, kMid, (1u << 8) | (1u << 10) | 1u},
+        {"shoulders and stick clicks are not read", 0, 0,
+         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSTICK},
+         0, kMid, kMid, 0},
         {"d-pad left and down", 0, 0, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, 0, 0, kMax, 0},
         {"d-pad right and up", 0, 0, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_UP}, 0, kMax, 0, 0},
     };

@@ -333,7 +333,13 @@ std::unique_ptr<Window> SimPlatform::createWindow(const std::string& name) {
 void SimPlatform::messageBox(const std::string& text, const std::string& title) {
     messages_.push_back(SimMessage{now_, title, text});
     if (onMessage) onMessage(messages_.back());
-    advance(messageBoxMs, false);
+    if (!joystickClosesMessages()) {
+        advance(messageBoxMs, false);
+        return;
+    }
+    // The player may close it sooner with button 1; the clock goes on a millisecond at a time.
+    platform::OkButtonWatch ok;
+    for (int i = 0; i < messageBoxMs && !limitReached_ && !ok.closes(joystick_); ++i) advance(1, false);
 }
 
 void SimPlatform::processEvents() { advance(1, true); }

@@ -6,7 +6,8 @@
 // new time (at()), then fires the timers that fall due, in the order they were created; a
 // timer never fires while its own handler runs. pauseMs() advances the clock and runs
 // scheduled actions but fires no timers. A message box stays open for messageBoxMs of virtual
-// time (scheduled actions run meanwhile; no timer fires), then is dismissed.
+// time (scheduled actions run meanwhile; no timer fires), then is dismissed, or sooner by
+// joystick button 1 while joystickClosesMessages() holds.
 #pragma once
 
 #include <cstdint>

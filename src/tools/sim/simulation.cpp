@@ -87,6 +87,7 @@ public:
         };
         sim_.simJoystick().attach();
         game_.useJoystick = options_.joystick ? kTrue : kFalse;
+        sim_.setJoystickClosesMessages([this] { return game_.useJoystick != kFalse; });
         for (std::size_t i = 0; i < script_.rules.size(); ++i) {
             const InputRule& rule = script_.rules[i];
             if (rule.trigger != InputRule::Trigger::At) continue;
