@@ -36,6 +36,7 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
     rig.write("harbor.trv", "game_name Harbor Run\r\n");
     rig.write("GAME.TRV", "game_name Loud\r\n");
     rig.write("notes.txt", "");
+    rig.write("more/inner.trv", "game_name Below\r\n");  // only the folder itself is listed
     rig.sim.at(5, [&] {
         sim::SimWindow& w = menu();
         EXPECT_EQ(w.caption(), "Tarvo v0.01");

@@ -125,8 +125,9 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
 
     const DefinitionParse parse = parseGameDefinition(*lines);
     for (const auto& issue : parse.errors) check.add(issue.lineNumber, true, issue.reason);
-    // The player accepts the game but refuses such a high-score name: no score is ever kept.
-    for (const auto& issue : parse.warnings) check.add(issue.lineNumber, true, issue.reason);
+    // The player refuses such a high-score name with a warning and plays the game without it:
+    // a warning here too, although no score is ever kept.
+    for (const auto& issue : parse.warnings) check.add(issue.lineNumber, false, issue.reason);
     for (std::size_t i = 0; i < lines->size(); ++i) check.checkLine(static_cast<int>(i + 1), (*lines)[i]);
 
     std::vector<std::pair<int, std::string>> scenes;  // the scenes that the player takes
