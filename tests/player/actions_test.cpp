@@ -172,6 +172,15 @@ TEST_F(PlayerTest, MessageOpenPastTheSceneEndEndsTheSceneWhenClosed) {
     EXPECT_LT(opens.back().t, closed + 50) << "the scene did not end right after the box";
 }
 
+// The scene's end comes before the window's end: its blocks never run.
+TEST_F(PlayerTest, AWindowThatTheSceneEndCutsOffIsNeverSettled) {
+    scenes({oneEvent("if_miss\nscoremod 5\nend_entry\nend_event\n", 1.5)});
+    rig.game.score = 0;
+    EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
+    EXPECT_TRUE(trace.of("resolve").empty());
+    EXPECT_EQ(rig.game.score, 0);
+}
+
 // Runs "play <from> <to>" in the event's miss block and returns how long the tick was held.
 class PlayAction : public PlayerTest {
 protected:
