@@ -45,9 +45,11 @@ TEST(Portable, InstalledFolderWorksWhereverItIsMoved) {
         EXPECT_NE(dynamic.find("NEEDED"), std::string::npos) << dynamic;
         EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
         EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
+#ifndef TARVO_SANITIZED  // the sanitizers' checks name their source files, whatever is stripped
         const std::string bytes = contentOf(path);
         for (const std::string& tree : {std::string(TARVO_SOURCE_DIR), std::string(TARVO_BINARY_DIR), installed.string()})
             EXPECT_EQ(bytes.find(tree), std::string::npos) << "names " << tree;
+#endif
     }
 
     // Run from inside the moved folder, as a player who unpacked it would.

@@ -40,8 +40,8 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
     // The box runs a loop of its own: the joystick is read from a timer inside it.
-    QTimer okButton;
     platform::OkButtonWatch ok;
+    QTimer okButton;
     if (joystickClosesMessages()) {
         QObject::connect(&okButton, &QTimer::timeout, &box, [&] {
             if (ok.closes(*joystick_)) box.button(QMessageBox::Ok)->click();
