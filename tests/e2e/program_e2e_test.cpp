@@ -372,7 +372,7 @@ TEST_F(ProgramTest, WholeGamePlayedWithAGamepadAlone) {
             const WindowId box = desktop_.waitForNewWindow("^Tarvo$", mapped_, 30s);
             desktop_.shot(box, name + "-message");
             pad("a");
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(500ms);
             pad("");
             waitUntil("button 1 to close the message box", 20s, [&] { return !desktop_.isVisible(box); });
             continue;

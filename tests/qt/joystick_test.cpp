@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -175,17 +174,19 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
+    // The button changes at the given times; OK is clicked by hand at 3000 ms if the box is
+    // still open then. A box closed by the button closes only after the last change.
     struct Case {
         const char* what;
         bool joystickCloses;
         bool heldAtOpening;
         std::vector<std::pair<int, bool>> button;  // (ms after opening, held)
-        int closedAfterMs;                         // at least; OK is clicked by hand at 3000
+        bool byHand;
     };
     const Case cases[] = {
-        {"pressed and let go", true, false, {{300, true}, {600, false}}, 600},
-        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, 1100},
-        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, 3000},
+        {"pressed and let go", true, false, {{300, true}, {600, false}}, false},
+        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, false},
+        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, true},
     };
     QtPlatform platform(app());
     for (const Case& c : cases) {
@@ -193,24 +194,23 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         platform.setJoystickClosesMessages([&c] { return c.joystickCloses; });
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
+        std::size_t applied = 0;
         for (const auto& [ms, held] : c.button) {
-            QTimer::singleShot(ms, &context, [this, held = held] {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
                 SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                ++applied;
             });
         }
         bool byHand = false;
-        QTimer::singleShot(3000, &context, [&byHand] {
+        QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 byHand = true;
                 box->button(QMessageBox::Ok)->click();
             }
         });
-        QElapsedTimer open;
-        open.start();
         platform.messageBox("Missed!", "Tarvo");
-        const qint64 elapsed = open.elapsed();
-        EXPECT_GE(elapsed, c.closedAfterMs - 50);
-        EXPECT_EQ(byHand, c.closedAfterMs == 3000) << "closed after " << elapsed << " ms";
+        EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
+        EXPECT_EQ(byHand, c.byHand);
     }
 }
 
