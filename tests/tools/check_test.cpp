@@ -77,7 +77,7 @@ const FindingCase kCases[] = {
     {"CloseKeyword", "scene s.txt\nlifes 4\n", "", false, 2, false, "did you mean \"lives\""},
     {"MissingScene", "scene s.txt\nscene gone.txt\n", "", false, 2, true, "scene script \"gone.txt\" not found"},
     {"MissingMovie", "attract_file intro.avi 0 5\nscene s.txt\n", "", false, 1, true, "movie \"intro.avi\" not found"},
-    {"HighScoreOutside", "highscore_file ../x.hi\nscene s.txt\n", "", false, 1, false, "outside the game's folder"},
+    {"HighScoreOutside", "highscore_file ../x.hi\nscene s.txt\n", "", false, 1, true, "outside the game's folder"},
     {"MoreThan20Scenes", repeat("scene s.txt\n", 21), "", false, 21, false, "more than 20 scenes"},
     {"SceneNameCase", "scene S.TXT\n", "", false, 1, false, "differs in letter case from the file on disk \"s.txt\""},
     {"HighScoreNameCase", "highscore_file G.HI\nscene s.txt\n", "", false, 1, false, "high-score file \"G.HI\" differs in letter case from the file on disk \"g.hi\""},

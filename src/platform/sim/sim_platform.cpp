@@ -410,4 +410,8 @@ void SimPlatform::fireTimers() {
     }
 }
 
+HighScoreStore& SimPlatform::highScores() {
+    return highScoresInMemory_ ? static_cast<HighScoreStore&>(memoryHighScores_) : fileHighScores();
+}
+
 }  // namespace tarvo::sim
