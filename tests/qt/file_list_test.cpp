@@ -42,7 +42,8 @@ protected:
 
     TempFolder folder_;
     QtPlatform platform_{app()};
-    std::unique_ptr<platform::Window> window_ = platform_.createWindow("frmTest");
+    // The menu's own window: on the game's stage a double click is the fullscreen switch.
+    std::unique_ptr<platform::Window> window_ = platform_.createWindow("frmMainMenu");
     platform::FileList* list_ = nullptr;
     QListWidget* widget_ = nullptr;
     std::vector<std::string> chosen_;
