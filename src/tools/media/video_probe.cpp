@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -111,10 +112,22 @@ std::string listHead(int fd) {
 
 double seconds(std::int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }
 
+// x264 writes its version and options as text into the first picture: "x264 - core 164 - ...
+// - options: cabac=1 ref=3 ... crf=23.0 ...".
+std::string encoderSettings(const std::uint8_t* data, int size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), static_cast<std::size_t>(std::max(size, 0)));
+    const std::size_t at = bytes.find("x264 - core");
+    if (at == std::string_view::npos) return "";
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] >= ' ' && bytes[end] <= '~') ++end;
+    return std::string(bytes.substr(at, end - at));
+}
+
 // The packets of the video stream, read without decoding: whether more than one picture
 // follows, where the keyframes lie and where the last picture ends.
 struct PacketScan {
     int pictures = 0;
+    std::string settings;
     std::vector<double> keyframes;
     double end = 0;
 };
@@ -125,7 +138,7 @@ PacketScan scanPackets(AVFormatContext* format, const AVStream* video, bool whol
     if (!packet) return scan;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == video->index) {
-            ++scan.pictures;
+            if (++scan.pictures == 1) scan.settings = encoderSettings(packet->data, packet->size);
             const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (stamp != AV_NOPTS_VALUE) {
                 const double at = seconds(stamp, video->time_base) - origin;
@@ -273,6 +286,7 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
         return probe;
     }
     if (withKeyframes) probe.keyframes = scan.keyframes;
+    probe.encoderSettings = scan.settings;
     probe.playable = true;
     return probe;
 }
