@@ -107,7 +107,8 @@ std::string keyframeRecipes(const CheckResult& result) {
                " seeks land more than " + std::to_string(kSlowSeekFrames) +
                " frames after a keyframe; encoded again with a keyframe at each of the " +
                std::to_string(frames.size()) + " positions the game seeks to; then put " + commentSafe(output) + " in its place\n";
-        out += "ffmpeg -nostdin -y -i " + shellQuoted(video.report) + " -map 0 -c copy " + encoderOptions(probe) +
+        out += "ffmpeg -nostdin -hide_banner -y -i " + shellQuoted(video.report) +
+               " -map 0:v:0 -map '0:a?' -map '0:s?' -c:a copy -c:s copy " + encoderOptions(probe) +
                " -force_key_frames " + times + " " + shellQuoted(output) + "\n";
     }
     return out;
