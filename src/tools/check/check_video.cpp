@@ -20,10 +20,6 @@ std::string lowerWord(std::string text) {
     return text;
 }
 
-// Decoding one 640x480 H.264 frame takes about this long here (bench_seek_keyframes, through
-// the player's own adapter); other sizes are scaled by their pixel count.
-constexpr double kDecodeMsPerFrameAt640x480 = 0.45;
-
 std::string roundedMs(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
 }  // namespace
@@ -82,12 +78,13 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
     if (frames <= kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;
     const double ms = static_cast<double>(frames) * kDecodeMsPerFrameAt640x480 * pixels / (640.0 * 480);
+    const std::string delay = ms < 1 ? "under 1 ms" : "about " + roundedMs(ms) + " ms";
     out.push_back({file, line, false,
                    "the seek to " + formatSeconds(seconds) + " s in " + inQuotes(video.report) + " lands " +
                        std::to_string(frames) + " frames after its keyframe at " +
-                       formatSeconds(std::round(keyframe * 1000) / 1000) + " s: the picture stands still for about " +
-                       roundedMs(ms) + " ms while they are decoded (" + std::to_string(frames) + " frames at about " +
-                       formatSeconds(kDecodeMsPerFrameAt640x480) + " ms each for 640x480, scaled to " +
+                       formatSeconds(std::round(keyframe * 1000) / 1000) + " s: the picture waits " + delay +
+                       " longer than at a keyframe while they are decoded (" +
+                       formatSeconds(kDecodeMsPerFrameAt640x480) + " ms a frame at 640x480, measured for H.264, scaled to " +
                        std::to_string(probe.width) + "x" + std::to_string(probe.height) +
                        "); \"tarvo-check --keyframes\" gives the command that puts a keyframe there"});
 }

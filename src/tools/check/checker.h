@@ -39,6 +39,10 @@ struct VideoSeeks {
 // A seek that lands this many frames or fewer after a keyframe is quick: the player decodes
 // only those frames before the picture moves on.
 inline constexpr int kSlowSeekFrames = 15;
+// Each frame between the keyframe and the position adds about this much to a seek in a 640x480
+// H.264 video (bench_keyframes measures it through the player's own adapter: 0.31 to 0.36 ms);
+// the checker scales it by a video's pixel count.
+inline constexpr double kDecodeMsPerFrameAt640x480 = 0.35;
 
 // How many frames after the last keyframe at or before `seconds` the position lies; -1 when the
 // video's rate or keyframes are unknown or no keyframe lies before it.
