@@ -1,7 +1,11 @@
 // The video probe on videos made at test time: files the player refuses, each with its own
 // reason, and real videos with their length, rate and keyframes.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -34,6 +38,38 @@ TEST_P(ProbeRefuses, WithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ProbeRefuses, ::testing::ValuesIn(kHostileVideos),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Playlists and lists that name an address on this machine: nothing ever connects to it.
+TEST(Probe, NeverConnectsToAnAddressThatAVideoNames) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a.ts";
+    GameFolder folder;
+    const std::pair<const char*, std::string> lists[] = {
+        {"hls.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + url + "\n#EXT-X-ENDLIST\n"},
+        {"m3u.mp4", url + "\n"},
+        {"pls.mp4", "[playlist]\nFile1=" + url + "\nNumberOfEntries=1\n"},
+        {"concat.mp4", "ffconcat version 1.0\nfile " + url + "\n"},
+        {"sdp.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video " +
+                        std::to_string(ntohs(address.sin_port)) + " RTP/AVP 96\na=rtpmap:96 H264/90000\n"},
+    };
+    for (const auto& [name, text] : lists) {
+        folder.write(name, text);
+        const VideoProbe probe = probeVideo(folder.path(name).string(), true);
+        EXPECT_FALSE(probe.playable) << name;
+        EXPECT_FALSE(probe.problem.empty()) << name;
+    }
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "a probe connected to " << url;
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(listener);
+}
 
 TEST(Probe, ReadsLengthRateAndKeyframes) {
     GameFolder folder;
