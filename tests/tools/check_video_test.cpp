@@ -32,7 +32,9 @@ TEST_P(CheckRefusesVideo, AsAnErrorWithItsReason) {
                                     dir + "s.txt:1: error: video \"x.mp4\"" + reason}) {
         const std::size_t at = out.find(line);
         ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" in:\n" << out;
-        if (!missing) EXPECT_NE(out.find(c.problem, at), std::string::npos) << out;
+        if (!missing) {
+            EXPECT_NE(out.find(c.problem, at), std::string::npos) << out;
+        }
     }
     EXPECT_EQ(out.find("0 errors"), std::string::npos) << out;
 }
