@@ -198,6 +198,7 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     if (const std::string list = listHead(fd.get()); !list.empty())
         return refused("it is " + list + ", which names other files or addresses; the player does not follow it");
 
+    // libavformat's own complaints about a broken file would mix into the tools' reports.
     av_log_set_level(AV_LOG_QUIET);
     Source source{fd.get(), static_cast<std::int64_t>(info.st_size)};
     Demuxer demuxer;
@@ -237,9 +238,9 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
         if (probed <= AVPROBE_SCORE_EXTENSION) return refused("it is in no video format that the player knows");
         return refused("it is damaged or incomplete: its header cannot be read (" + avError(opened) + ")");
     }
-    const int info_ = avformat_find_stream_info(demuxer.format, nullptr);
+    const int streams = avformat_find_stream_info(demuxer.format, nullptr);
     if (nestedOpen) return refused("it refers to other files, which the player does not open");
-    if (info_ < 0) return refused("its streams cannot be read (" + avError(info_) + ")");
+    if (streams < 0) return refused("its streams cannot be read (" + avError(streams) + ")");
 
     const int index = av_find_best_stream(demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return refused("it has no video stream");
