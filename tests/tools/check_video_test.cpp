@@ -42,6 +42,29 @@ TEST_P(CheckRefusesVideo, AsAnErrorWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(Hostile, CheckRefusesVideo, ::testing::ValuesIn(testing::kHostileVideos),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Its index written first, then cut in half: the scene's end time is held against the data.
+TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
+    GameFolder game;
+    const auto video = game.path("v.mp4");
+    ASSERT_TRUE(testing::makeVideo(video, 4, "-c:v libx264 -preset ultrafast -movflags +faststart", 25, "320x240"));
+    std::filesystem::resize_file(video, std::filesystem::file_size(video) / 2);
+    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 3.9\n");
+    game.write("g.trv", "scene s.txt\n");
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    std::string all;
+    for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+    ASSERT_EQ(result->findings.size(), 2u) << all;
+    EXPECT_EQ(result->findings[0].line, 1);
+    EXPECT_NE(result->findings[0].message.find("is cut short: its data ends at "), std::string::npos) << all;
+    EXPECT_NE(result->findings[0].message.find("although its index goes on to 4 s"), std::string::npos) << all;
+    EXPECT_EQ(result->findings[1].line, 3);
+    EXPECT_NE(result->findings[1].message.find("the end time (3.9 s) lies past the end of the video"), std::string::npos)
+        << all;
+    EXPECT_EQ(result->errors, 0);
+}
+
 // The audio of a file, as a checksum of its packets.
 std::string audioChecksum(const std::filesystem::path& file) {
     std::string out;
