@@ -112,5 +112,30 @@ TEST(CheckKeyframes, SlowSeeksAreNamedAndTheRecipeRemovesThem) {
     EXPECT_EQ(out, "0 errors, 0 warnings in 2 files\n");
 }
 
+// The names and the settings line come from the game's files: the script runs ffmpeg and
+// nothing else, whatever they hold.
+TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
+    VideoSeeks video;
+    video.report = "it's\n>pwned; $(>pwned) `>pwned`.mp4";
+    video.probe.playable = true;
+    video.probe.codec = "h264";
+    video.probe.framesPerSecond = 25;
+    video.probe.durationSeconds = 20;
+    video.probe.keyframes = {0};
+    video.probe.encoderSettings = "x264 - core 164 - options: rc=crf crf=23;>pwned bframes=$(>pwned) keyint=250";
+    video.targets = {{"s.txt", 4, 9.5}};
+    CheckResult result;
+    result.videos.push_back(video);
+    const std::string recipe = keyframeRecipes(result);
+    GameFolder game;
+    game.write("recipe.sh", recipe);
+    std::string out;
+    // Without a PATH not even ffmpeg runs: only the shell's own redirections could write.
+    runCommand("cd '" + game.root().string() + "' && PATH=/nonexistent /bin/sh recipe.sh 2>&1", &out);
+    EXPECT_FALSE(std::filesystem::exists(game.path("pwned"))) << recipe;
+    EXPECT_NE(recipe.find("-c:v libx264 -g 250 "), std::string::npos) << recipe;
+    EXPECT_EQ(recipe.rfind("# it's?>pwned; ", 0), 0u) << recipe;  // the comment stays one line
+}
+
 }  // namespace
 }  // namespace tarvo::tools

@@ -24,6 +24,12 @@ std::string commentSafe(std::string text) {
     return text;
 }
 
+// The settings line comes from the file itself: only plain numbers go into the command.
+bool isPlainNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 // "cabac=1 ref=3 ... crf=23.0 ..." after "options: " in x264's line, as key and value.
 std::map<std::string, std::string> x264Options(const std::string& settings) {
     std::map<std::string, std::string> options;
@@ -32,13 +38,15 @@ std::map<std::string, std::string> x264Options(const std::string& settings) {
     std::istringstream words(settings.substr(at + 9));
     for (std::string word; words >> word;)
         if (const std::size_t eq = word.find('='); eq != std::string::npos)
-            options[word.substr(0, eq)] = word.substr(eq + 1);
+            if (const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+                key == "rc" || isPlainNumber(value))
+                options[key] = value;
     return options;
 }
 
 // The encoder of the same codec, with the original's rate control and keyframe interval.
 std::string encoderOptions(const media::VideoProbe& probe) {
-    const auto x264 = x264Options(probe.encoderSettings);
+    const auto x264 = probe.codec == "h264" ? x264Options(probe.encoderSettings) : std::map<std::string, std::string>{};
     std::string options;
     long interval = 0;  // frames between the encoder's own keyframes
     if (!x264.empty()) {
