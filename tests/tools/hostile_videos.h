@@ -36,8 +36,8 @@ inline const HostileVideo kHostileVideos[] = {
     {"ConcatList", "printf 'ffconcat version 1.0\\nfile good.mp4\\n' > x.mp4", "concatenation list"},
     {"Fifo", "mkfifo x.mp4", "not a regular file"},
     {"LinkToDevZero", "ln -s /dev/zero x.mp4", "not a regular file"},
-    {"Folder", "mkdir x.mp4", "is a folder"},
-    {"LinkLoop", "ln -s y.mp4 x.mp4 && ln -s x.mp4 y.mp4", "loop of links"},
+    {"Folder", "mkdir x.mp4", "it is a folder"},
+    {"LinkLoop", "ln -s y.mp4 x.mp4 && ln -s x.mp4 y.mp4", "it is a loop of links"},
 };
 
 // Makes the case's "x.mp4" in the folder, beside a good video "good.mp4" that it may be made from.

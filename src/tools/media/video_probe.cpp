@@ -185,13 +185,13 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return refused("the file does not exist");
-        if (error == ELOOP) return refused("the name leads into a loop of links");
+        if (error == ELOOP) return refused("it is a loop of links");
         return refused(std::string("the file cannot be opened (") + std::strerror(error) + ")");
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return refused("the file cannot be examined");
-    if (S_ISDIR(info.st_mode)) return refused("it is a folder, not a video");
-    if (!S_ISREG(info.st_mode)) return refused("it is not a regular file (a device, a FIFO or a socket)");
+    if (S_ISDIR(info.st_mode)) return refused("it is a folder");
+    if (!S_ISREG(info.st_mode)) return refused("it is not a regular file");
     if (info.st_size == 0) return refused("the file is empty");
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
