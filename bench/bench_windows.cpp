@@ -100,6 +100,7 @@ public:
     tarvo::platform::Joystick& joystick() override { return real_.joystick(); }
     std::int64_t nowMs() override { return real_.nowMs(); }
     void pauseMs(int ms) override { real_.pauseMs(ms); }
+    bool takeMenuRequest() override { return real_.takeMenuRequest(); }
 
     tarvo::platform::MediaPlayer* player = nullptr;
 
@@ -121,7 +122,7 @@ private:
 };
 
 void postKey(QEvent::Type type) {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QLatin1String("frmMain") && w->isVisible())
             QCoreApplication::postEvent(w, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier));
 }

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 
 QWidget* gameWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    for (QWidget* widget : QApplication::allWidgets())
         if (widget->objectName() == QLatin1String("frmMain") && widget->isVisible()) return widget;
     return nullptr;
 }

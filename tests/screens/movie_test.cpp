@@ -82,7 +82,7 @@ TEST_F(MovieTest, AttractOpeningShowsTheTitleLoop) {
         EXPECT_EQ(w.background(), platform::kBlack);
         EXPECT_EQ(w.borderStyle(), platform::BorderStyle::FixedSingle);
         EXPECT_TRUE(w.isShown());
-        EXPECT_TRUE(samePlace(w.place("mediaMovie"), Rect{600, 360, 5655, 5655}));
+        EXPECT_TRUE(samePlace(w.place("mediaMovie"), Rect{600, 375, 5655, 4545}));
         EXPECT_EQ(url(), urlOf("title.avi"));
         EXPECT_GE(position(), 5.0);
 

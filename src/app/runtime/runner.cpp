@@ -24,6 +24,7 @@ ScreenId runScreens(Context& context, ScreenId first, const ScreenFactory& make,
         last = id;
         id = screen->run();
         screen.reset();  // the closed screen and its controls end before the next one opens
+        if (context.platform.takeMenuRequest()) id = ScreenId::MainMenu;
         if (stop && stop()) break;
     }
     return last;

@@ -1,6 +1,7 @@
 #include "platform/qt/mpv_player.h"
 
 #include "platform/qt/media_path.h"
+#include "platform/qt/picture_zoom.h"
 
 #include <mpv/client.h>
 
@@ -53,7 +54,7 @@ bool hasVideoTrack(mpv_handle* mpv) {
 }  // namespace
 
 MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
-    video_(new QWidget(parent)), videoOutput_(std::move(options.videoOutput)) {
+    video_(new QWidget(parent)), videoOutput_(std::move(options.videoOutput)), area_(place.size()) {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (videoOutput_.empty()) videoOutput_ = x11 && parent ? "gpu,x11" : "null";
     const bool embedded = videoOutput_ != "null";
@@ -83,7 +84,9 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     setOption(mpv_, "speed", "1");
     setOption(mpv_, "mute", "no");
     setOption(mpv_, "keepaspect", "yes");
-    setOption(mpv_, "video-unscaled", "downscale-big");  // no stretching: a small picture keeps its size
+    // The picture fits its area at any size of the window; fitPicture() keeps a small one from
+    // being stretched.
+    setOption(mpv_, "video-unscaled", "no");
     // The player's own controls must not respond: no on-screen controls, no key or mouse input.
     setOption(mpv_, "osc", "no");
     setOption(mpv_, "osd-level", "0");
@@ -147,8 +150,12 @@ void MpvPlayer::handle(const mpv_event& event) {
             }
             break;
         }
+        case MPV_EVENT_VIDEO_RECONFIG:
+            fitPicture("dwidth", "dheight");
+            break;
         case MPV_EVENT_FILE_LOADED:
             if (state_ == State::Connecting && entryStarted_) {
+                fitPicture("width", "height");  // the container's size, before the first frame
                 loaded_ = true;
                 int seekable = 0;
                 mpv_get_property(mpv_, "seekable", MPV_FORMAT_FLAG, &seekable);
@@ -191,7 +198,10 @@ void MpvPlayer::handle(const mpv_event& event) {
                 seekTarget_.reset();
                 eof_ = readFlag("eof-reached");  // its change may still be on the way
             }
-            if (state_ == State::Playing) checkVideoOutput();
+            if (state_ == State::Playing) {
+                checkVideoOutput();
+                pictureShown_ = true;
+            }
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -261,7 +271,7 @@ void MpvPlayer::setURL(const std::string& path) {
     pollEvents();  // what belongs to the previous file is dealt with under its state
     url_ = path;
     entryId_ = -1;
-    entryStarted_ = loaded_ = videoChecked_ = eof_ = false;
+    entryStarted_ = loaded_ = videoChecked_ = eof_ = pictureShown_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
     lastPosition_ = 0;
@@ -386,6 +396,7 @@ void MpvPlayer::setCurrentPosition(double seconds) {
 void MpvPlayer::stop() {
     pollEvents();
     if (state_ == State::Empty || state_ == State::Failed || state_ == State::Stopped) return;
+    if (onBeforeStop) onBeforeStop();
     const char* args[] = {"stop", nullptr};
     if (mpv_) mpv_command(mpv_, args);
     state_ = State::Stopped;
@@ -407,6 +418,16 @@ std::string MpvPlayer::errorText() {
 bool MpvPlayer::isFinished() {
     pollEvents();
     return state_ != State::Connecting && (state_ != State::Playing || atEnd());
+}
+
+void MpvPlayer::fitPicture(const char* widthProperty, const char* heightProperty) {
+    std::int64_t width = 0, height = 0;
+    if (mpv_get_property(mpv_, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
+        mpv_get_property(mpv_, heightProperty, MPV_FORMAT_INT64, &height) < 0)
+        return;
+    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area_.width(),
+                                  area_.height());
+    mpv_set_property(mpv_, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
 }
 
 bool MpvPlayer::readFlag(const char* property) {
