@@ -146,8 +146,7 @@ void frmShowMovie::movieOver() {
 
 void frmShowMovie::changeMode(MovieMode mode) {
     ctx_.game.movieMode = mode;
-    ctx_.traceEvent("open", {{"screen", std::string("frmShowMovie")},
-                             {"mode", std::string(movieModeName(mode))}});
+    ctx_.notify(ScreenOpened{ScreenId::Movie, mode, {}});
 }
 
 void frmShowMovie::saveScore() {
@@ -159,8 +158,7 @@ void frmShowMovie::saveScore() {
         return;
     }
     if (wrote) {
-        ctx_.traceEvent("save", {{"path", game.highScorePath},
-                                 {"value", static_cast<std::int64_t>(game.score)}});
+        ctx_.notify(HighScoreSaved{game.highScorePath, game.score});
     }
 }
 

@@ -37,24 +37,17 @@ void sendKey(QEvent::Type type, Qt::Key key) {
     if (QWidget* stage = stageWindow()) QCoreApplication::postEvent(stage, new QKeyEvent(type, key, Qt::NoModifier));
 }
 
-const TraceValue& field(std::initializer_list<TraceField> fields, const char* key) {
-    for (const TraceField& f : fields)
-        if (f.key == key) return f.value;
-    throw std::logic_error("no trace field " + std::string(key));
-}
-
 // Calls a handler for each window that opens or closes (its event line, open or not) and
 // notes the inputs recorded and resolved.
-class WindowWatch : public Trace {
+class WindowWatch : public Observer {
 public:
     std::function<void(std::int64_t line, bool open)> onWindow;
     std::vector<std::string> inputs, resolved;
 
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        if (kind == "window" && onWindow)
-            onWindow(std::get<std::int64_t>(field(fields, "line")), std::get<bool>(field(fields, "open")));
-        if (kind == "input") inputs.push_back(std::get<std::string>(field(fields, "code")));
-        if (kind == "resolve") resolved.push_back(std::get<std::string>(field(fields, "input")));
+    void observe(const Observation& observation) override {
+        if (const auto* w = std::get_if<EventWindowChanged>(&observation); w && onWindow) onWindow(w->line, w->open);
+        if (const auto* i = std::get_if<InputRecorded>(&observation)) inputs.push_back(i->code);
+        if (const auto* r = std::get_if<EventResolved>(&observation)) resolved.push_back(r->input);
     }
 };
 

@@ -43,7 +43,7 @@ protected:
         rig.write("hs.hi", "100\r\n");
         g.highScorePath = rig.path("hs.hi");
         g.movieMode = MovieMode::Attract;
-        rig.ctx.trace = &trace;
+        rig.ctx.observer = &trace;
     }
 
     sim::SimWindow& movie() {
@@ -301,7 +301,7 @@ TEST_F(MovieTest, MoviesThatCannotBePlayed) {
         SCOPED_TRACE(c.name);
         SimRig local;
         RecordingTrace localTrace;
-        local.ctx.trace = &localTrace;
+        local.ctx.observer = &localTrace;
         local.game = rig.game;
         local.game.highScorePath = "";
         local.touch("title.avi");
