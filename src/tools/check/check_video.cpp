@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ascii.h"
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/scene_rules.h"
 #include "game/text_file.h"
 #include "tools/check/checker.h"
 
@@ -13,12 +15,6 @@ namespace tarvo::tools {
 namespace {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
-
-std::string lowerWord(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string roundedMs(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
@@ -104,8 +100,8 @@ void VideoChecks::checkScene(int index, const std::string& file, const SceneScri
     for (int n = 1; n <= kSceneLineSlots; ++n) {
         if (script.lines[n].empty()) continue;
         splitFields(script.lines[n], f);
-        const std::string keyword = lowerWord(f[1]);
-        if (keyword != "jump" && keyword != "play") continue;
+        const std::optional<Action> action = actionOf(lowerAscii(f[1]));
+        if (action != Action::Jump && action != Action::Play) continue;
         if (const auto to = toNumber(f[2])) seek(index, file, n, *to, out);
     }
 }
