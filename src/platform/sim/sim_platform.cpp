@@ -171,7 +171,7 @@ bool SimMediaPlayer::hasFailed() {
 }
 
 std::string SimMediaPlayer::errorText() {
-    return hasFailed() ? "cannot open \"" + url_ + "\": no such file" : "";
+    return hasFailed() ? "the file does not exist" : "";
 }
 
 bool SimMediaPlayer::isFinished() {
