@@ -41,57 +41,66 @@ bool hasGpuDriver() {
 
 std::string defaultVideoOutput(bool onX11, bool hasWindow) {
     if (!onX11 || !hasWindow) return "null";
-    // Without a GPU driver x11 shows the same picture for less processor time and memory than
-    // software OpenGL (bench_play). Not "gpu,x11" there: mpv's failed GPU probe leaves a later
-    // player in the same program reading its file as empty. With gpu-sw=no a software renderer
-    // behind a render node still falls back to x11.
+    // Without a GPU driver x11 shows the same picture as software OpenGL for less processor time
+    // and memory (bench_play). Not "gpu,x11" there: after mpv's failed GPU probe a later player
+    // in the same program read its file as empty.
     return hasGpuDriver() ? "gpu,x11" : "x11";
 }
 
-void applyOptions(mpv_handle* mpv, const MpvOptions& options, std::uint64_t wid) {
-    if (wid) setOption(mpv, "wid", std::to_string(wid));
-    setOption(mpv, "vo", options.videoOutput);
-    setOption(mpv, "gpu-sw", "no");
-    setOption(mpv, "volume", "50");
-    setOption(mpv, "speed", "1");
-    setOption(mpv, "mute", "no");
-    setOption(mpv, "keepaspect", "yes");
-    setOption(mpv, "video-unscaled", "downscale-big");  // no stretching: a small picture keeps its size
+OptionList playerOptions(const MpvOptions& options) {
+    OptionList list;
+    auto add = [&list](const std::string& name, const std::string& value) { list.emplace_back(name, value); };
+    add("vo", options.videoOutput);
+    add("gpu-sw", "yes");  // where the GPU driver renders in software, it still renders
+    // libswscale, not zimg, converts for the x11 output: zimg gave it wrong colours (a red of
+    // 248,47,0 for 254,0,0), libswscale the picture that the GPU output shows.
+    add("sws-allow-zimg", "no");
+    add("volume", "50");
+    add("speed", "1");
+    add("mute", "no");
+    add("keepaspect", "yes");
+    add("video-unscaled", "downscale-big");  // no stretching: a small picture keeps its size
     // The player's own controls must not respond: no on-screen controls, no key or mouse input.
-    setOption(mpv, "osc", "no");
-    setOption(mpv, "osd-level", "0");
-    setOption(mpv, "input-default-bindings", "no");
-    setOption(mpv, "input-vo-keyboard", "no");
-    setOption(mpv, "input-cursor", "no");
-    setOption(mpv, "cursor-autohide", "no");
+    add("osc", "no");
+    add("osd-level", "0");
+    add("input-default-bindings", "no");
+    add("input-vo-keyboard", "no");
+    add("input-cursor", "no");
+    add("cursor-autohide", "no");
     // Local files only, and only the one named: no configuration or scripts of the user's, no
     // playlists or references inside a file (M3U, PLS, HLS, DASH, EDL, CUE, archives), no
     // files that libavformat would open beside it (ffconcat lists, SDP streams), no files found
     // next to it (subtitles, sound tracks, cover art, linked chapters), no resume data.
-    setOption(mpv, "config", "no");
-    setOption(mpv, "load-scripts", "no");
-    setOption(mpv, "load-stats-overlay", "no");
-    setOption(mpv, "load-osd-console", "no");
-    setOption(mpv, "load-auto-profiles", "no");
-    setOption(mpv, "ytdl", "no");
-    setOption(mpv, "access-references", "no");
-    setOption(mpv, "load-unsafe-playlists", "no");
-    setOption(mpv, "demuxer-lavf-o", "protocol_whitelist=none");
-    setOption(mpv, "ordered-chapters", "no");
-    setOption(mpv, "sub-auto", "no");
-    setOption(mpv, "audio-file-auto", "no");
-    setOption(mpv, "cover-art-auto", "no");
-    setOption(mpv, "resume-playback", "no");
-    setOption(mpv, "save-position-on-quit", "no");
-    setOption(mpv, "idle", "yes");
+    add("config", "no");
+    add("load-scripts", "no");
+    add("load-stats-overlay", "no");
+    add("load-osd-console", "no");
+    add("load-auto-profiles", "no");
+    add("ytdl", "no");
+    add("access-references", "no");
+    add("load-unsafe-playlists", "no");
+    add("demuxer-lavf-o", "protocol_whitelist=none");
+    add("ordered-chapters", "no");
+    add("sub-auto", "no");
+    add("audio-file-auto", "no");
+    add("cover-art-auto", "no");
+    add("resume-playback", "no");
+    add("save-position-on-quit", "no");
+    add("idle", "yes");
     // At the end the last frame stays and a later seek plays on from there.
-    setOption(mpv, "keep-open", "yes");
-    setOption(mpv, "keep-open-pause", "no");
+    add("keep-open", "yes");
+    add("keep-open-pause", "no");
     // Seeks land on the exact frame; the latency hacks show it without waiting a frame more
     // (bench_play measures what each seek option gives).
-    setOption(mpv, "hr-seek", "yes");
-    setOption(mpv, "video-latency-hacks", "yes");
-    for (const auto& [name, value] : options.extra) setOption(mpv, name, value);
+    add("hr-seek", "yes");
+    add("video-latency-hacks", "yes");
+    for (const auto& [name, value] : options.extra) add(name, value);
+    return list;
+}
+
+void applyOptions(mpv_handle* mpv, const MpvOptions& options, std::uint64_t wid) {
+    if (wid) setOption(mpv, "wid", std::to_string(wid));
+    for (const auto& [name, value] : playerOptions(options)) setOption(mpv, name, value);
 }
 
 std::optional<std::string> refusal(const std::string& file) {
@@ -169,11 +178,11 @@ void reportVideoOutput(const std::string& requested, const std::string& running)
     std::call_once(once, [&] {
         std::string why;
         if (running.rfind("gpu", 0) == 0) why = "a GPU driver renders the picture";
-        else if (running == "x11" && requested != "x11")
-            why = "the GPU driver renders in software only";
+        else if (running == "x11" && requested.rfind("gpu", 0) == 0)
+            why = "the GPU output could not start";
         else if (running == "x11" && !hasGpuDriver())
-            why = "no GPU driver found (/dev/dri), and x11 shows the same picture for less processor "
-                  "time and memory than software OpenGL";
+            why = "no GPU driver found (/dev/dri), and x11 shows the same picture as software OpenGL "
+                  "for less processor time and memory";
         else why = "as asked for";
         std::fprintf(stderr, "tarvo: video output %s: %s\n", running.c_str(), why.c_str());
     });

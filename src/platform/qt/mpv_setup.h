@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/mpv_player.h"
 
@@ -16,6 +18,10 @@ namespace tarvo::qt {
 // The output asked for when none is given: the GPU output where a GPU driver renders, else
 // x11; "null" without an X display or without a window to draw in.
 std::string defaultVideoOutput(bool onX11, bool hasWindow);
+
+using OptionList = std::vector<std::pair<std::string, std::string>>;
+// The player's options, in the order they are set (the mpv program takes them too).
+OptionList playerOptions(const MpvOptions& options);
 
 // Sets every option before mpv_initialize. wid 0: no window of ours to draw in.
 void applyOptions(mpv_handle* mpv, const MpvOptions& options, std::uint64_t wid);
