@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (game.hiScore == std::numeric_limits<std::int32_t>::max()) return 0;
     game.score = game.hiScore + 1;
-    if (!tarvo::saveHighScore(game)) std::abort();
+    if (!tarvo::saveHighScore(game, folder.path)) std::abort();
     tarvo::readHighScore(game);
     if (game.hiScore != game.score) std::abort();
     return 0;

@@ -36,7 +36,8 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Control characters in a value are written out, so that a NUL cannot cut the message short.
+std::string inQuotes(std::string_view text) { return quoteText(text); }
 
 // "author" and "game_name" take the rest of the line after the keyword and one blank. Blanks
 // before the keyword are skipped first, so an indented line gives the same value as an
@@ -46,6 +47,14 @@ std::string valueAfterKeyword(const std::string& line, std::size_t keywordLength
     const std::size_t from = (lead == std::string::npos ? line.size() : lead) + keywordLength + 1;
     return from < line.size() ? line.substr(from) : std::string();
 }
+
+}  // namespace
+
+std::string leadsOutsideReason(const std::string& name) {
+    return inQuotes(name) + " leads outside the game's folder; the game is played without a high-score file";
+}
+
+namespace {
 
 // Converts the values of one line; on a bad value it records why and gives up the line.
 class LineReader {
@@ -117,11 +126,7 @@ bool readLine(const std::string& line, const Fields& fields, int scenesBefore, D
             entry.text = read.name(2).value_or("");
             // A downloaded game must not be able to overwrite files outside its folder.
             if (!read.failed() && !staysInsideFolder(entry.text)) {
-                warning = DefinitionIssue{
-                    issue.lineNumber, line,
-                    inQuotes(entry.text) +
-                        " leads outside the game's folder; the game is played without a "
-                        "high-score file"};
+                warning = DefinitionIssue{issue.lineNumber, line, leadsOutsideReason(entry.text)};
                 entry.text.clear();
             }
             break;
@@ -145,7 +150,8 @@ bool readLine(const std::string& line, const Fields& fields, int scenesBefore, D
 }
 
 void applyEntry(GameState& game, const DefinitionEntry& entry, int& sceneCount,
-                const std::filesystem::path& folder, std::string& createError) {
+                const std::filesystem::path& folder, HighScoreStore& store, std::string& refusal,
+                std::string& createError) {
     switch (entry.key) {
         case DefinitionKey::Lives: game.startLives = entry.whole; break;
         case DefinitionKey::Continues: game.startContinues = entry.whole; break;
@@ -170,8 +176,14 @@ void applyEntry(GameState& game, const DefinitionEntry& entry, int& sceneCount,
                 break;
             }
             const auto path = resolveGamePath(folder, entry.text);
+            // A name that stays inside may still lead out through a link on the disk.
+            if (!liesInsideFolder(folder, path)) {
+                game.highScorePath.clear();
+                refusal = leadsOutsideReason(entry.text);
+                break;
+            }
             game.highScorePath = path.string();
-            createHighScoreFile(path, &createError);
+            createHighScoreFile(folder, path, &createError, store);
             break;
         }
         case DefinitionKey::Author: game.author = entry.text; break;
@@ -227,13 +239,23 @@ DefinitionParse parseGameDefinition(const std::vector<std::string>& lines) {
     return result;
 }
 
+std::string warningsText(const std::vector<std::string>& warnings) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) text += (i ? "\n" : "") + warnings[i];
+    if (warnings.size() > kShown)
+        text += "\n(" + std::to_string(warnings.size() - kShown) + " more; " +
+                std::to_string(warnings.size()) + " warnings in all)";
+    return text;
+}
+
 std::string describeIssue(const std::string& fileName, const DefinitionIssue& issue) {
     return fileName + " line " + std::to_string(issue.lineNumber) + ": " + inQuotes(issue.line) +
            ": " + issue.reason;
 }
 
 DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& folder,
-                                  const std::string& fileName) {
+                                  const std::string& fileName, HighScoreStore& store) {
     DefinitionLoad load;
     std::string readError;
     const auto lines = readTextLines(resolveGamePath(folder, fileName), &readError);
@@ -254,14 +276,12 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
     resetDefinition(game);
     int sceneCount = 0;
     for (const auto& entry : parse.entries) {
-        std::string createError;
-        applyEntry(game, entry, sceneCount, folder, createError);
-        if (!createError.empty()) {
-            const DefinitionIssue issue{entry.lineNumber, (*lines)[entry.lineNumber - 1],
-                                        "the high-score file cannot be created (" +
-                                            createError + "); the high score is not kept"};
-            load.warnings.push_back(describeIssue(fileName, issue));
-        }
+        std::string refusal, createError;
+        applyEntry(game, entry, sceneCount, folder, store, refusal, createError);
+        if (!createError.empty())
+            refusal = "the high-score file cannot be created (" + createError + "); the high score is not kept";
+        if (!refusal.empty())
+            load.warnings.push_back(describeIssue(fileName, {entry.lineNumber, (*lines)[entry.lineNumber - 1], refusal}));
     }
     game.sceneCount = static_cast<std::int16_t>(sceneCount);
     game.sceneIndex = 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/high_score.h"
 
 namespace tarvo {
 
@@ -65,11 +66,22 @@ DefinitionParse parseGameDefinition(const std::vector<std::string>& lines);
 std::string describeIssue(const std::string& fileName, const DefinitionIssue& issue);
 
 // Reads folder/fileName, applies it to game (the reset, the values, the first scene, credits
-// 0, movieMode Attract when an attract movie is named), creates missing high-score files and
-// says which screen opens first. Reads the whole file before changing anything: on an error
-// (the first bad line, and how many more there are) game is left as it was. A high-score file
-// that cannot be created gives a warning; the game still plays.
+// 0, movieMode Attract when an attract movie is named), creates missing high-score files in
+// store and says which screen opens first. Reads the whole file before changing anything: on
+// an error (the first bad line, and how many more there are) game is left as it was. A
+// high-score name that leads outside the folder through a link on the disk is refused like one
+// that does so by its text; a high-score file that cannot be created gives a warning; the game
+// still plays.
 DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& folder,
-                                  const std::string& fileName);
+                                  const std::string& fileName,
+                                  HighScoreStore& store = fileHighScores());
+
+// The loading warnings as one message: the first ten, one a line, and how many there are in all
+// when there are more, so that a game with thousands of bad lines gives one box, not thousands.
+std::string warningsText(const std::vector<std::string>& warnings);
+
+// Why a "highscore_file" name is refused: it leads outside the game's folder, by its text or
+// through a link on the disk.
+std::string leadsOutsideReason(const std::string& name);
 
 }  // namespace tarvo

@@ -1,18 +1,13 @@
 #include "game/high_score.h"
 
 #include <charconv>
-#include <optional>
-#include <string_view>
 #include <system_error>
 
-#include "game/text_file.h"
-
 namespace tarvo {
-namespace {
 
-// The file's own format: an optional "-" and decimal digits, blanks around allowed. A fraction,
-// an exponent or any other character means the file holds no high score.
-std::optional<std::int32_t> parseWhole32(std::string_view text) {
+std::string highScoreText(std::int32_t score) { return std::to_string(score) + "\r\n"; }
+
+std::optional<std::int32_t> parseHighScore(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -24,25 +19,35 @@ std::optional<std::int32_t> parseWhole32(std::string_view text) {
     return value;
 }
 
-}  // namespace
-
-bool createHighScoreFile(const std::filesystem::path& path, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
-    return writeTextFileAtomic(path, "0\r\n", error);
+bool isHigherScore(std::int32_t score, const std::optional<std::string>& current) {
+    const auto held = current ? parseHighScore(*current) : std::nullopt;
+    return !held || score > *held;
 }
 
-void readHighScore(GameState& game) {
+bool createHighScoreFile(const std::filesystem::path& folder, const std::filesystem::path& path,
+                         std::string* error, HighScoreStore& store) {
+    std::string ignored;
+    return store.create(folder, path, error ? error : &ignored);
+}
+
+void readHighScore(GameState& game, HighScoreStore& store) {
     game.hiScore = 0;
     if (game.highScorePath.empty()) return;
-    const auto line = readFirstLine(game.highScorePath);
+    const auto line = store.readFirstLine(game.highScorePath);
     if (!line) return;
-    if (const auto value = parseWhole32(*line)) game.hiScore = *value;
+    if (const auto value = parseHighScore(*line)) game.hiScore = *value;
 }
 
-bool saveHighScore(const GameState& game, std::string* error) {
+bool saveHighScore(const GameState& game, const std::filesystem::path& folder, std::string* error,
+                   bool* wrote, HighScoreStore& store) {
+    if (wrote) *wrote = false;
     if (game.highScorePath.empty() || game.score <= game.hiScore) return true;
-    return writeTextFileAtomic(game.highScorePath, std::to_string(game.score) + "\r\n", error);
+    bool written = false;
+    std::string ignored;
+    const bool ok = store.saveRecord(folder, game.highScorePath, game.score, &written,
+                                     error ? error : &ignored);
+    if (wrote) *wrote = written;
+    return ok;
 }
 
 }  // namespace tarvo

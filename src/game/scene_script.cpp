@@ -4,6 +4,7 @@
 
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/text_file.h"
 
 namespace tarvo {
 namespace {
@@ -41,8 +42,8 @@ SceneScript parseSceneScript(const std::vector<std::string>& lines) {
             const auto seconds = toNumber(fields[2]);
             if (!seconds) {
                 script.errors.push_back({lineNumber, "\"" + keyword +
-                                                         "\" needs a number of seconds, not \"" +
-                                                         fields[2] + "\"."});
+                                                         "\" needs a number of seconds, not " +
+                                                         quoteText(fields[2]) + "."});
                 continue;
             }
             const bool start = keyword == "starttime";

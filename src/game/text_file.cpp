@@ -1,5 +1,7 @@
 #include "game/text_file.h"
 
+#include "game/descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,55 +46,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes a POSIX descriptor on every path out of the atomic write.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(); }
-    int get() const { return fd_; }
-    int close() {
-        const int result = fd_ >= 0 ? ::close(fd_) : 0;
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
 void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
 std::string systemReason(int code) { return std::generic_category().message(code); }
 
-// Reads at most limit bytes of the file (all of it when limit is 0).
+// Why a file is no text to read, from its type and size; "" when it is one.
+std::string refusal(const fs::path& path, const struct stat& info, bool whole) {
+    if (S_ISDIR(info.st_mode)) return path.string() + " is a folder";
+    if (!S_ISREG(info.st_mode)) return path.string() + " is not a regular file";
+    if (whole && static_cast<std::uintmax_t>(info.st_size) > kMaxTextFileBytes)
+        return path.string() + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+    return {};
+}
+
+// Reads at most limit bytes of the file (all of it when limit is 0). Only a regular file is
+// opened: a FIFO, a device or a folder is refused from its type first, and the open never
+// blocks, so a name that is swapped for a FIFO in between cannot hang the program either.
 std::optional<std::string> readBytes(const fs::path& path, std::size_t limit, std::string* error) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        setError(error, "cannot open " + path.string() + ": " + systemReason(errno));
+    const auto fail = [&](const std::string& text) {
+        setError(error, text);
         return std::nullopt;
+    };
+    const bool whole = limit == 0;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ELOOP) return fail(path.string() + " is a loop of links");
+        return fail("cannot open " + path.string() + ": " + systemReason(errno));
     }
+    if (auto why = refusal(path, info, whole); !why.empty()) return fail(why);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return fail("cannot open " + path.string() + ": " + systemReason(errno));
+    if (::fstat(fd.get(), &info) != 0) return fail("cannot read " + path.string() + ": " + systemReason(errno));
+    if (auto why = refusal(path, info, whole); !why.empty()) return fail(why);
+
+    // A file that grows while it is read still stops one byte past the limit.
+    const std::size_t most = whole ? kMaxTextFileBytes + 1 : limit;
     std::string bytes;
     char buffer[8192];
-    while (limit == 0 || bytes.size() < limit) {
-        std::size_t want = sizeof buffer;
-        if (limit != 0) want = std::min(want, limit - bytes.size());
-        const std::size_t got = std::fread(buffer, 1, want, file.get());
-        bytes.append(buffer, got);
-        if (got < want) break;
+    while (bytes.size() < most) {
+        const std::size_t want = std::min(sizeof buffer, most - bytes.size());
+        const ssize_t got = ::read(fd.get(), buffer, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot read " + path.string() + ": " + systemReason(errno));
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    if (std::ferror(file.get())) {
-        setError(error, "cannot read " + path.string() + ": " + systemReason(errno));
-        return std::nullopt;
-    }
+    if (whole && bytes.size() > kMaxTextFileBytes)
+        return fail(path.string() + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB");
     return bytes;
 }
 
@@ -111,11 +115,45 @@ void appendUtf8(std::string& out, char32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// What a Windows editor saves as "Unicode": UTF-16 after its byte-order mark (FF FE little
+// endian, FE FF big endian). A lone surrogate or an odd last byte becomes U+FFFD.
+std::string fromUtf16(std::string_view text, bool bigEndian) {
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    for (; i + 1 < text.size(); i += 2) {
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        appendUtf8(out, cp);
+    }
+    if (i < text.size()) appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+bool hasUtf16Mark(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
 // Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; its five unassigned codes keep their
@@ -139,6 +177,7 @@ std::string fromWindows1252(std::string_view text) {
 }
 
 std::string decodeText(std::string bytes) {
+    if (hasUtf16Mark(bytes)) return fromUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE');
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     if (isValidUtf8(bytes)) return bytes;
     return fromWindows1252(bytes);
@@ -227,6 +266,9 @@ std::optional<std::string> readFirstLine(const fs::path& path, std::string* erro
     constexpr std::size_t kLimit = 64 * 1024;
     auto bytes = readBytes(path, kLimit, error);
     if (!bytes) return std::nullopt;
+    // UTF-16 is decoded first: its line end is two bytes. Other text is cut first, so that a
+    // character cut at the end of the read cannot turn the first line into Windows-1252.
+    if (hasUtf16Mark(*bytes)) bytes = decodeText(std::move(*bytes));
     const std::size_t end = bytes->find('\n');
     if (end != std::string::npos) bytes->resize(end > 0 && (*bytes)[end - 1] == '\r' ? end - 1 : end);
     return decodeText(std::move(*bytes));
@@ -277,49 +319,20 @@ bool staysInsideFolder(const std::string& name) {
     return true;
 }
 
-bool writeTextFileAtomic(const fs::path& path, const std::string& content, std::string* error) {
-    const auto fail = [&](int code) {
-        setError(error, "cannot write " + path.string() + ": " + systemReason(code));
-        return false;
-    };
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    Descriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0) return fail(errno);
-    const fs::path temp = pattern;
-    // Removes the temporary file unless the rename has consumed it.
-    struct TempGuard {
-        const fs::path& temp;
-        bool keep = false;
-        ~TempGuard() {
-            if (!keep) ::unlink(temp.c_str());
+std::string quoteText(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
         }
-    } guard{temp};
-
-    // The new file keeps the permissions of the one it replaces; a first file gets rw-r--r--.
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd.get(), mode) != 0) return fail(errno);
-
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t wrote = ::write(fd.get(), content.data() + done, content.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(wrote);
     }
-    // The data must be on the disk before the rename makes it the file's content.
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (fd.close() != 0) return fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
-    guard.keep = true;
-
-    // Makes the rename itself durable; a failure here leaves a correct file behind.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
+    return out + "\"";
 }
 
 }  // namespace tarvo

@@ -14,9 +14,17 @@ namespace tarvo {
 // U+10FFFF).
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
+// The largest text file that is read: far above any real game's file (a scene script holds
+// at most 200 stored lines), far below what could exhaust the memory.
+inline constexpr std::size_t kMaxTextFileBytes = 16 * 1024 * 1024;
+
 // The lines of a text file, without their line ends. A line ends at CR LF or a bare LF; a
-// UTF-8 byte-order mark is dropped; text that is not valid UTF-8 is read as Windows-1252 and
-// returned as UTF-8. nullopt (with *error set) when the file cannot be opened or read.
+// UTF-8 byte-order mark is dropped; UTF-16 with a byte-order mark is decoded; other text that
+// is not valid UTF-8 is read as Windows-1252. All of it is returned as UTF-8. Only a regular
+// file up to kMaxTextFileBytes is read; nullopt (with *error set: "PATH is a folder", "PATH is
+// not a regular file", "PATH is larger than 16 MB", "PATH is a loop of links", "cannot open
+// PATH: reason") otherwise or when the file cannot be read. Opening never blocks (a FIFO is
+// refused by its type).
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path,
                                                       std::string* error = nullptr);
 
@@ -36,9 +44,23 @@ std::filesystem::path resolveGamePath(const std::filesystem::path& folder, const
 // letter, and no ".." that climbs out.
 bool staysInsideFolder(const std::string& name);
 
+// True when path, with every link on its way and at its end resolved, lies inside folder (also
+// resolved): the rule for every file that the program writes for a game. A link that leads out,
+// a dangling link or a link loop on the way counts as outside; parts of the path that do not
+// exist yet are taken as written.
+bool liesInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+// The text in double quotes, with control characters but the tab written out ("\x00"), so
+// that a NUL or an escape in a file shows in a message instead of cutting it.
+std::string quoteText(std::string_view text);
+
 // Replaces the file's whole content atomically: a temporary file beside it, then a rename.
 // False (with *error set) when it cannot be written; the old file is then left as it was.
 bool writeTextFileAtomic(const std::filesystem::path& path, const std::string& content,
                          std::string* error = nullptr);
+
+// Removes the temporary files that writeTextFileAtomic for this path left behind when it was
+// killed between its start and the rename (run it where no such write can be under way).
+void removeLeftoverTemporaryFiles(const std::filesystem::path& path);
 
 }  // namespace tarvo

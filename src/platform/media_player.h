@@ -53,4 +53,11 @@ public:
     virtual int volume() const = 0;
 };
 
+// Whether a stretch of video that ends at end is over: the position has reached it, or the file
+// has ended or stopped before it (an end time past the end of the file, a still picture). The
+// game and movie screens share it, so that no end time can hold a screen on its last frame.
+inline bool stretchIsOver(MediaPlayer& player, double end) {
+    return player.currentPosition() >= end || player.isFinished();
+}
+
 }  // namespace tarvo::platform

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "game/high_score.h"
 #include "platform/input.h"
 #include "platform/media_player.h"
 #include "platform/window.h"
@@ -35,6 +36,10 @@ public:
     // Lets a little time pass without processing window events: used by waits that read the
     // player in a loop (the picture keeps playing meanwhile).
     virtual void pauseMs(int milliseconds) = 0;
+
+    // Where high scores are kept between runs: the files that the games name, unless a backend
+    // keeps them elsewhere (the simulated one can keep them in memory).
+    virtual HighScoreStore& highScores() { return fileHighScores(); }
 };
 
 }  // namespace tarvo::platform

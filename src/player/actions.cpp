@@ -4,6 +4,7 @@
 
 #include "game/fields.h"
 #include "game/numbers.h"
+#include "game/text_file.h"
 #include "player/frmMain.h"
 #include "player/scene_player.h"
 #include "player/text_util.h"
@@ -67,13 +68,13 @@ void frmMain::runAction(int line) {
     auto seconds = [&](int slot) {
         const auto value = toNumber(fields[slot]);
         if (!value)
-            throw SceneError(line, "\"" + keyword + "\" needs a number of seconds, not \"" +
-                                       fields[slot] + "\".");
+            throw SceneError(line, "\"" + keyword + "\" needs a number of seconds, not " +
+                                       quoteText(fields[slot]) + ".");
         return *value;
     };
     auto notWhole = [&] {
-        return SceneError(line, "\"" + keyword + "\" needs a whole number, not \"" + fields[2] +
-                                    "\".");
+        return SceneError(line, "\"" + keyword + "\" needs a whole number, not " +
+                                    quoteText(fields[2]) + ".");
     };
 
     if (keyword == "message") {

@@ -65,6 +65,8 @@ private:
     void checkJoystick();
     void pollKeyboard();
     void pollJoystick();
+    // Stops the scene with a message while joystick 0 does not answer; goes on when it does.
+    void holdForJoystick(bool gone);
     void recordInput(int row);
 
     // hud.cpp
@@ -95,6 +97,8 @@ private:
     int resolvingLine_ = 0;   // the event line being resolved, for messages
     std::int16_t tracedOpen_ = 0;  // the event line whose window was traced as open
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
+    bool joystickGone_ = false;  // the scene stands still until the joystick answers again
+    bool tickWasOn_ = false;     // whether the tick ran when it went
 };
 
 }  // namespace tarvo

@@ -29,6 +29,8 @@ constexpr std::array<InputRow, 8> kInputRows{{
 
 constexpr int kHeldBit = 0x1000;
 
+constexpr const char* kJoystickGoneText = "The joystick is disconnected: plug it in again";
+
 }  // namespace
 
 void frmMain::Form_Load() {
@@ -89,8 +91,11 @@ void frmMain::pollKeyboard() {
 
 void frmMain::pollJoystick() {
     platform::JOYINFO info;
-    // A joystick gone in mid-scene records nothing; the next opening reports it.
-    if (ctx_.platform.joystick().joyGetPos(0, &info) != platform::JOYERR_NOERROR) return;
+    if (ctx_.platform.joystick().joyGetPos(0, &info) != platform::JOYERR_NOERROR) {
+        holdForJoystick(true);
+        return;
+    }
+    holdForJoystick(false);
     const ScenePlayer& sp = ctx_.scene;
     const auto x = static_cast<std::int64_t>(info.wXpos);
     const auto y = static_cast<std::int64_t>(info.wYpos);
@@ -101,6 +106,24 @@ void frmMain::pollJoystick() {
     for (std::size_t row = 0; row < kInputRows.size(); ++row)
         if (sp.eventOpen != kFalse && held[row] && sp.inputKey.empty())
             recordInput(static_cast<int>(row));
+}
+
+// A joystick gone in mid-scene would lose lives without a word: the video and the tick stand
+// still with a message until it answers again, then the scene goes on where it stood.
+void frmMain::holdForJoystick(bool gone) {
+    if (gone == joystickGone_) return;
+    joystickGone_ = gone;
+    if (gone) {
+        tickWasOn_ = mediaTimer->isEnabled();
+        mediaTimer->setEnabled(false);
+        mediaMain->setPaused(true);
+        lblHint->setVisible(true);
+        lblHint->setText(kJoystickGoneText);
+        return;
+    }
+    lblHint->setText("");  // the next tick shows the hint again while a window is open
+    mediaMain->setPaused(false);
+    mediaTimer->setEnabled(tickWasOn_);
 }
 
 void frmMain::recordInput(int row) {

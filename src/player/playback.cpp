@@ -59,7 +59,9 @@ void frmMain::tick() {
     }
     if (connecting) return;
 
-    if (player.currentPosition() >= sp.sceneEnd) sceneEnded();
+    // A video that ends before the scene's end time ends the scene there: the last frame would
+    // otherwise stay for good, with no key that leaves it.
+    if (platform::stretchIsOver(player, sp.sceneEnd)) sceneEnded();
 
     const double position = player.currentPosition();
     if (position >= sp.eventStart && position <= sp.eventEnd) {

@@ -96,13 +96,13 @@ void frmMain::findNextEvent() {
         if (found != 0 || lowerAscii(sp.fields[1]) != "event") continue;
         const auto start = toNumber(sp.fields[2]);
         if (!start)
-            throw fail(n, "\"event\" needs a window start in seconds, not \"" + sp.fields[2] +
-                                    "\".");
+            throw fail(n, "\"event\" needs a window start in seconds, not " +
+                                    quoteText(sp.fields[2]) + ".");
         if (*start > mediaMain->currentPosition()) {
             const auto end = toNumber(sp.fields[3]);
             if (!end)
-                throw fail(n, "\"event\" needs a window end in seconds, not \"" +
-                                        sp.fields[3] + "\".");
+                throw fail(n, "\"event\" needs a window end in seconds, not " +
+                                        quoteText(sp.fields[3]) + ".");
             sp.eventStart = *start;
             sp.eventEnd = *end;
             sp.hintText = sp.fields[5];

@@ -35,7 +35,7 @@ void frmGenericContinue::Form_Load() {
     countdown_ = 10;
     showCountdown();
     timerContinue_->setEnabled(true);
-    readHighScore(game);
+    readHighScore(game, ctx_.platform.highScores());
     window_->setCaption(game.gameName);
     showCredits(*lblCredits_, game.credits);
     lblCredits_->setVisible(true);

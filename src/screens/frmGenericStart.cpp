@@ -27,7 +27,7 @@ frmGenericStart::~frmGenericStart() = default;
 void frmGenericStart::Form_Load() {
     GameState& game = ctx_.game;
     lblTitle_->setText(game.gameName);
-    readHighScore(game);
+    readHighScore(game, ctx_.platform.highScores());
     window_->setCaption(game.gameName);
     showCredits(*lblCredits_, game.credits);
     lblCredits_->setVisible(true);

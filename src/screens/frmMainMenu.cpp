@@ -60,13 +60,13 @@ void frmMainMenu::startSelectedGame() {
         ctx_.platform.messageBox("Please select a game.", "Can't");
         return;
     }
-    const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name);
+    const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name, ctx_.platform.highScores());
     if (!load.ok) {
         // The game is not started; the menu stays as it was for another choice.
         ctx_.platform.messageBox(load.error, kProgramName);
         return;
     }
-    for (const std::string& warning : load.warnings) ctx_.platform.messageBox(warning, kProgramName);
+    if (!load.warnings.empty()) ctx_.platform.messageBox(warningsText(load.warnings), kProgramName);
     handOver(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
 }
 

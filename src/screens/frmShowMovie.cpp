@@ -51,7 +51,7 @@ bool frmShowMovie::isAttract() const {
 
 void frmShowMovie::loadMovie() {
     GameState& game = ctx_.game;
-    readHighScore(game);
+    readHighScore(game, ctx_.platform.highScores());
     showCredits(*lblCredits_, game.credits);
     window_->setCaption(game.gameName);
 
@@ -115,7 +115,7 @@ void frmShowMovie::timerMovie_Timer() {
     }
     // The end of the file counts as the end too: an end position past it would otherwise hold
     // the ending, which reads no keys, on its last frame for good, its high score unsaved.
-    if (mediaMovie_->currentPosition() < movieEnd_ && !mediaMovie_->isFinished()) return;
+    if (!platform::stretchIsOver(*mediaMovie_, movieEnd_)) return;
     if (isAttract()) {
         mediaMovie_->setCurrentPosition(movieStart_);  // the title loop plays over and over
         return;
@@ -150,13 +150,13 @@ void frmShowMovie::changeMode(MovieMode mode) {
 
 void frmShowMovie::saveScore() {
     const GameState& game = ctx_.game;
-    const bool writes = !game.highScorePath.empty() && game.score > game.hiScore;
+    bool wrote = false;
     std::string error;
-    if (!saveHighScore(game, &error)) {
+    if (!saveHighScore(game, ctx_.folder, &error, &wrote, ctx_.platform.highScores())) {
         ctx_.platform.messageBox("The high score could not be saved: " + error, "Tarvo");
         return;
     }
-    if (writes) {
+    if (wrote) {
         ctx_.traceEvent("save", {{"path", game.highScorePath},
                                  {"value", static_cast<std::int64_t>(game.score)}});
     }

@@ -82,7 +82,7 @@ TEST(SaveHighScore, WritesOnlyABetterScore) {
         game.hiScore = c.hiScore;
         game.score = c.score;
         std::string error;
-        EXPECT_TRUE(saveHighScore(game, &error)) << error;
+        EXPECT_TRUE(saveHighScore(game, folder.path(), &error)) << error;
         EXPECT_EQ(folder.read("game.hi"), c.expected);
         EXPECT_EQ(game.hiScore, c.hiScore);
     }
@@ -91,24 +91,24 @@ TEST(SaveHighScore, WritesOnlyABetterScore) {
 TEST(SaveHighScore, WritesNothingWithoutAFileAndReportsAFailedWrite) {
     GameState game;
     game.score = 10;
-    EXPECT_TRUE(saveHighScore(game));
-
     TempFolder folder;
+    EXPECT_TRUE(saveHighScore(game, folder.path()));
+
     game.highScorePath = (folder.path() / "missing" / "game.hi").string();
     std::string error;
-    EXPECT_FALSE(saveHighScore(game, &error));
+    EXPECT_FALSE(saveHighScore(game, folder.path(), &error));
     EXPECT_NE(error.find("game.hi"), std::string::npos) << error;
 }
 
 TEST(CreateHighScoreFile, CreatesZeroAndNeverChangesAnExistingFile) {
     TempFolder folder;
     std::string error;
-    ASSERT_TRUE(createHighScoreFile(folder.path() / "new.hi", &error)) << error;
+    ASSERT_TRUE(createHighScoreFile(folder.path(), folder.path() / "new.hi", &error)) << error;
     EXPECT_EQ(folder.read("new.hi"), "0\r\n");
     const auto existing = folder.write("old.hi", "  812 \r\nnote\r\n");
-    ASSERT_TRUE(createHighScoreFile(existing, &error)) << error;
+    ASSERT_TRUE(createHighScoreFile(folder.path(), existing, &error)) << error;
     EXPECT_EQ(folder.read("old.hi"), "  812 \r\nnote\r\n");
-    EXPECT_FALSE(createHighScoreFile(folder.path() / "missing" / "x.hi", &error));
+    EXPECT_FALSE(createHighScoreFile(folder.path(), folder.path() / "missing" / "x.hi", &error));
     EXPECT_NE(error.find("x.hi"), std::string::npos) << error;
 }
 
@@ -123,12 +123,12 @@ TEST(HighScoreFile, KeepsARecordFromOneGameToTheNext) {
     readHighScore(game);
     EXPECT_EQ(game.hiScore, 0);
     game.score = 4200;
-    ASSERT_TRUE(saveHighScore(game));
+    ASSERT_TRUE(saveHighScore(game, folder.path()));
     EXPECT_EQ(game.hiScore, 0);
     readHighScore(game);
     EXPECT_EQ(game.hiScore, 4200);
     game.score = 100;
-    ASSERT_TRUE(saveHighScore(game));
+    ASSERT_TRUE(saveHighScore(game, folder.path()));
     EXPECT_EQ(folder.read("demo.hi"), "4200\r\n");
 }
 

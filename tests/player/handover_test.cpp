@@ -64,6 +64,20 @@ TEST_F(PlayerTest, SceneEndStopsAndClosesTheVideo) {
     EXPECT_EQ(calls, (std::vector<std::string>{"stop()", "setURL()", "stop()"}));
 }
 
+// An end time past the end of the video, or a jump beyond it, would hold the last frame for
+// good: the end of the file ends the scene, with the window before it settled.
+TEST_F(PlayerTest, AVideoThatEndsBeforeTheEndTimeEndsTheScene) {
+    scenes({"videofile v.avi\nendtime 600\nevent 1 2 - GO\nif_miss\nscoremod 7\nend_entry\nend_event\n",
+            "endtime 600\nevent 1 2 - GO\nif_miss\nscoremod 10\njump 50\nend_entry\nend_event\n"});
+    rig.sim.mediaDuration = [](const std::string&) { return 4.0; };
+    EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Game, ScreenId::Start}));
+    EXPECT_EQ(rig.game.score, 17);
+    const auto opened = trace.of("open");
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_LE(opened[1].t, at(4) + 5) << "scene 1 ends with its four seconds of video";
+    EXPECT_LE(opened[2].t, opened[1].t + kConnect + 2005) << "scene 2 ends at its jump past the end";
+}
+
 struct LivesCase {
     const char* name;
     std::int16_t lives;

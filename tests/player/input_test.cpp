@@ -131,16 +131,29 @@ TEST_F(PlayerTest, InputWhileTheNextVideoConnectsIsNoInput) {
     EXPECT_EQ(rig.game.score, 100);
 }
 
-TEST_F(PlayerTest, JoystickGoneInMidSceneRecordsNothing) {
-    scenes({kOneEvent});
+// Unplugged inside the window, the scene stands still with a message for five seconds; plugged
+// in again, the same window is still open and takes the button held then.
+TEST_F(PlayerTest, JoystickGoneInMidSceneHoldsTheSceneUntilItIsBack) {
+    scenes({"videofile v.avi\nendtime 3\nevent 1 2 x\nif_entry 1\nscoremod 5\nend_entry\n"
+            "if_miss\nlifemod -1\nend_entry\nend_event\n"});
     rig.game.useJoystick = kTrue;
     SimJoystickSetup();
-    rig.sim.at(at(1.2), [this] {
+    rig.sim.at(at(1.2), [this] { rig.sim.simJoystick().result = JOYERR_UNPLUGGED; });
+    rig.sim.at(at(1.2) + 5000, [this] {
+        rig.sim.simJoystick().result = JOYERR_NOERROR;
         rig.sim.simJoystick().state.wButtons = 1;
-        rig.sim.simJoystick().result = JOYERR_UNPLUGGED;
     });
     EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
-    EXPECT_TRUE(trace.of("input").empty());
+    const auto opened = trace.of("open");
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().text("screen"), "frmGenericStart");
+    EXPECT_GE(opened.back().t, at(3) + 5000) << "the scene went on while the joystick was away";
+    const auto hints = textsOf("lblHint");
+    EXPECT_NE(std::find(hints.begin(), hints.end(),
+                        "The joystick is disconnected: plug it in again"), hints.end());
+    EXPECT_EQ(codesOf(trace.of("input")), std::vector<std::string>{"1"});
+    EXPECT_EQ(rig.game.score, 5);
+    EXPECT_EQ(rig.game.lives, 3);
     EXPECT_TRUE(rig.sim.messages().empty());
 }
 

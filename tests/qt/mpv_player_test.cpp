@@ -88,7 +88,6 @@ TEST_F(MpvPlayerTest, files_that_are_no_playable_video_fail_with_their_cause) {
         {"text.mp4", "videofile is not a video\r\n", unknown},
         {"empty.mp4", "", "the file is empty"},
         {"noindex.mp4", noIndex, unknown},
-        {"still.mp4", "", "it is a still picture, not a video"},
         {"fifo.mp4", "", "it is not a regular file"},
         {"zero.mp4", "", "it is not a regular file"},
         {"folder.mp4", "", "it is a folder"},
@@ -123,6 +122,12 @@ TEST_F(MpvPlayerTest, files_that_are_no_playable_video_fail_with_their_cause) {
     player_.setURL(good);
     ASSERT_TRUE(opened(player_));
     EXPECT_EQ(player_.status(), platform::kStatusPlaying) << player_.errorText();
+
+    // A still picture plays and is over soon, so that a scene or movie on it ends.
+    player_.setURL(still.string());
+    ASSERT_TRUE(opened(player_));
+    EXPECT_FALSE(player_.hasFailed()) << player_.errorText();
+    EXPECT_TRUE(waitUntil(platform_, [&] { return player_.isFinished(); }, 5000));
 }
 
 TEST_F(MpvPlayerTest, a_name_with_backslash_and_other_letter_case_finds_the_file) {

@@ -202,6 +202,41 @@ TEST_F(QtWindowTest, the_message_box_has_the_text_the_title_and_only_ok) {
     EXPECT_TRUE(seen);
 }
 
+// A game's text of megabytes would exceed what the X server takes in one request: captions,
+// labels, buttons and each line of a box show at most 1,000 characters, and the program keeps
+// the whole text.
+TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
+    const std::string huge(3 << 20, 'N');
+    const QString cut = QString(1000, QLatin1Char('N')) + QStringLiteral("...");
+    // U+1F600 takes two UTF-16 units: a cut through it keeps it whole or leaves it out.
+    const std::string smiles = std::string(999, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    platform::Label* label = window_->addLabel("lblTitle", Rect{0, 0, 2000, 375});
+    platform::Button* button = window_->addButton("cmdPlay", Rect{0, 400, 1200, 495}, huge);
+    label->setText(huge);
+    window_->setCaption(huge);
+    EXPECT_EQ(child<QLabel>("lblTitle")->text(), cut);
+    EXPECT_EQ(label->text(), huge);
+    EXPECT_EQ(child<QPushButton>("cmdPlay")->text(), cut);
+    EXPECT_EQ(widget().windowTitle(), cut);
+    EXPECT_EQ(window_->caption(), huge);
+    label->setText(std::string(1000, 'x'));
+    EXPECT_EQ(child<QLabel>("lblTitle")->text(), QString(1000, QLatin1Char('x')));
+    label->setText(smiles);
+    EXPECT_EQ(child<QLabel>("lblTitle")->text(), QString(999, QLatin1Char('a')) + QStringLiteral("..."));
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->text(), cut + QStringLiteral("\nshort\n") + cut);
+        EXPECT_EQ(box->windowTitle(), cut);
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform_.messageBox(huge + "\r\nshort\n" + huge, huge);
+    EXPECT_TRUE(seen);
+}
+
 double processSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

@@ -172,8 +172,11 @@ TEST_F(MainMenuTest, ARefusedDefinitionIsShownAndTheMenuStaysUsable) {
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
 }
 
-TEST_F(MainMenuTest, WarningsAreShownBeforeTheFirstScreenOpens) {
-    rig.write("g.trv", "game_name Harbor Run\r\nhighscore_file ../outside.hi\r\n");
+// All of them in one box: a game of thousands of bad lines must not give thousands of boxes.
+TEST_F(MainMenuTest, WarningsAreShownInOneBoxBeforeTheFirstScreenOpens) {
+    std::string definition = "game_name Harbor Run\r\n";
+    for (int i = 0; i < 25; ++i) definition += "highscore_file ../outside.hi\r\n";
+    rig.write("g.trv", definition);
     std::vector<bool> startOpenAtMessage;
     rig.sim.onMessage = [&](const sim::SimMessage&) {
         startOpenAtMessage.push_back(rig.sim.window("frmGenericStart") != nullptr);
@@ -182,6 +185,7 @@ TEST_F(MainMenuTest, WarningsAreShownBeforeTheFirstScreenOpens) {
     run();
     ASSERT_EQ(rig.sim.messages().size(), 1u);
     EXPECT_NE(rig.sim.messages()[0].text.find("outside.hi"), std::string::npos);
+    EXPECT_TRUE(rig.sim.messages()[0].text.ends_with("(15 more; 25 warnings in all)"));
     EXPECT_EQ(startOpenAtMessage, std::vector<bool>{false});
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
 }

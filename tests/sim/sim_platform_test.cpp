@@ -2,7 +2,11 @@
 // simulated test of the screens relies on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "game/definition.h"
 #include "platform/sim/sim_platform.h"
+#include "support/temp_folder.h"
 
 namespace tarvo::sim {
 namespace {
@@ -137,6 +141,35 @@ TEST(SimPlatform, TimeLimitClosesEveryWindow) {
     while (!window->isClosed()) sim.processEvents();
     EXPECT_TRUE(sim.timeLimitReached());
     EXPECT_EQ(sim.now(), 101);
+}
+
+// Kept in memory, the high score of a game goes through the loader, the read and the save
+// as it would on disk, and the game's folder is never written to.
+TEST(SimPlatform, HighScoresInMemoryLeaveTheDiskAlone) {
+    tarvo::testing::TempFolder game;
+    game.write("g.trv", "highscore_file g.hi\nscene s.txt\n");
+    SimPlatform sim;
+    sim.keepHighScoresInMemory();
+    HighScoreStore& store = sim.highScores();
+    GameState state;
+    ASSERT_TRUE(loadGameDefinition(state, game.path(), "g.trv", store).ok);
+    EXPECT_EQ(sim.memoryHighScores().content(state.highScorePath), "0\r\n");
+    state.score = 300;
+    bool wrote = false;
+    ASSERT_TRUE(saveHighScore(state, game.path(), nullptr, &wrote, store));
+    EXPECT_TRUE(wrote);
+    readHighScore(state, store);
+    EXPECT_EQ(state.hiScore, 300);
+    // A record saved meanwhile by someone else is kept, as in a file.
+    sim.memoryHighScores().setContent(state.highScorePath, "900\r\n");
+    state.hiScore = 300;
+    state.score = 400;
+    ASSERT_TRUE(saveHighScore(state, game.path(), nullptr, &wrote, store));
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(sim.memoryHighScores().content(state.highScorePath), "900\r\n");
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "g.hi"));
+    // Until asked, the simulated desktop keeps them in files, as the player does.
+    EXPECT_EQ(&SimPlatform().highScores(), &fileHighScores());
 }
 
 }  // namespace

@@ -173,16 +173,9 @@ void MpvPlayer::handle(const mpv_event& event) {
     }
 }
 
-// The file is open. A still picture is refused here: it would stand for good at one position.
+// The file is open.
 void MpvPlayer::loaded() {
-    const Tracks tracks = readTracks(mpv_);
-    hasVideo_ = tracks.video;
-    if (hasVideo_ && !tracks.moving) {
-        const char* args[] = {"stop", nullptr};
-        mpv_command_async(mpv_, 0, args);
-        fail("it is a still picture, not a video");
-        return;
-    }
+    hasVideo_ = readTracks(mpv_).video;
     loaded_ = true;
     int seekable = 0;
     mpv_get_property(mpv_, "seekable", MPV_FORMAT_FLAG, &seekable);

@@ -165,10 +165,7 @@ Tracks readTracks(mpv_handle* mpv) {
         char* type = mpv_get_property_string(mpv, (key + "/type").c_str());
         const std::string kind = type ? type : "";
         mpv_free(type);
-        int image = 0;
-        mpv_get_property(mpv, (key + "/image").c_str(), MPV_FORMAT_FLAG, &image);
         if (kind == "video") tracks.video = true;
-        if ((kind == "video" && !image) || kind == "audio") tracks.moving = true;
     }
     return tracks;
 }

@@ -38,8 +38,7 @@ std::string causeOf(int mpvError, const std::string& file);
 int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> start, std::int64_t& entryId);
 
 struct Tracks {
-    bool video = false;   // a video track
-    bool moving = false;  // a video track that is no still picture, or any sound
+    bool video = false;  // a video track
 };
 Tracks readTracks(mpv_handle* mpv);
 

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "platform/qt/qt_platform.h"
 
@@ -16,7 +17,7 @@ QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 // Labels show CR LF line breaks as one break.
 QString displayText(const std::string& text) {
-    QString shown = toQt(text);
+    QString shown = shownText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
@@ -28,6 +29,17 @@ QColor toQColor(platform::Color color, QPalette::ColorRole role) {
 }
 
 }  // namespace
+
+QString shownText(const std::string& text) {
+    // A character takes at most four bytes, so converting that many for one past the limit
+    // tells whether the text is longer, without converting megabytes.
+    const std::size_t bytes = std::min(text.size(), std::size_t{4} * (kMaxShownCharacters + 1));
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
+    if (shown.size() <= kMaxShownCharacters) return shown;
+    int cut = kMaxShownCharacters;
+    if (shown.at(cut - 1).isHighSurrogate()) --cut;  // a character outside the BMP stays whole
+    return shown.left(cut) + QStringLiteral("...");
+}
 
 // Labels paint their own background, in the toolkit's colours until told otherwise, so that
 // they look the same on any window background.
@@ -88,7 +100,7 @@ QtButton::QtButton(QtPlatform& platform, QPushButton* button) : button_(button) 
 
 void QtButton::setCaption(const std::string& caption) {
     caption_ = caption;
-    button_->setText(toQt(caption));  // "&" marks the access key, as in Qt
+    button_->setText(shownText(caption));  // "&" marks the access key, as in Qt
 }
 
 void QtButton::setFocus() { button_->setFocus(Qt::OtherFocusReason); }
@@ -104,7 +116,7 @@ QtOptionButton::QtOptionButton(QRadioButton* button, QButtonGroup& group) :
 
 void QtOptionButton::setCaption(const std::string& caption) {
     caption_ = caption;
-    button_->setText(toQt(caption));
+    button_->setText(shownText(caption));
 }
 
 void QtOptionButton::setSelected(bool selected) {

@@ -1,6 +1,7 @@
 // The controls of a Qt window: thin wrappers over Qt widgets that their window owns.
 #pragma once
 
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -17,6 +18,12 @@ class QRadioButton;
 namespace tarvo::qt {
 
 class QtPlatform;
+
+// The most characters that a caption, a label or a line of a message box shows: a game's
+// text of megabytes would otherwise exceed what the X server takes in one request. The text
+// itself is kept whole; only its display is cut, with "..." at the cut.
+inline constexpr int kMaxShownCharacters = 1000;
+QString shownText(const std::string& text);
 
 class QtLabel : public platform::Label {
 public:

@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <chrono>
 #include <thread>
 
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/sdl_joystick.h"
@@ -31,9 +33,17 @@ std::unique_ptr<platform::Window> QtPlatform::createWindow(const std::string& na
 }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {
-    QString body = QString::fromStdString(text);
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), body, QMessageBox::Ok,
+    // Each line is cut for display like a label: a box quotes the lines of a game's files.
+    QStringList lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
+        lines << shownText(text.substr(from, stop - from));
+        from = end + 1;
+    }
+    QMessageBox box(QMessageBox::NoIcon, shownText(title), lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box

@@ -89,7 +89,7 @@ QtWindow::~QtWindow() {
 
 void QtWindow::setCaption(const std::string& caption) {
     caption_ = caption;
-    widget_->setWindowTitle(QString::fromStdString(caption));
+    widget_->setWindowTitle(shownText(caption));
     if (caption.empty() && widget_->internalWinId()) clearX11WindowTitle(widget_->internalWinId());
 }
 

@@ -392,4 +392,8 @@ void SimPlatform::fireTimers() {
     }
 }
 
+HighScoreStore& SimPlatform::highScores() {
+    return highScoresInMemory_ ? static_cast<HighScoreStore&>(memoryHighScores_) : fileHighScores();
+}
+
 }  // namespace tarvo::sim

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/memory_high_scores.h"
 
 namespace tarvo::sim {
 
@@ -273,6 +274,12 @@ public:
     platform::Joystick& joystick() override { return joystick_; }
     std::int64_t nowMs() override { return now_; }
     void pauseMs(int milliseconds) override;
+    HighScoreStore& highScores() override;
+
+    // High scores: the files on disk, as the player keeps them, until keepHighScoresInMemory()
+    // makes every later creation, read and save use memoryHighScores() instead.
+    void keepHighScoresInMemory() { highScoresInMemory_ = true; }
+    MemoryHighScoreStore& memoryHighScores() { return memoryHighScores_; }
 
     std::int64_t now() const { return now_; }
     // Runs fn when the clock reaches ms (at once on the next step when ms has passed).
@@ -329,6 +336,8 @@ private:
     std::vector<std::string> shownLog_;
     std::vector<SimMediaCall> mediaCalls_;
     std::vector<SimMessage> messages_;
+    MemoryHighScoreStore memoryHighScores_;
+    bool highScoresInMemory_ = false;
     SimKeys keys_;
     SimJoystick joystick_;
     std::int64_t limit_ = -1;

@@ -87,7 +87,15 @@ public:
     bool checkFile(int number, const std::string& what, const std::string& name, bool mayBeMissing = false) {
         const FileLookup file = lookUpGameFile(folder_, name);
         if (!file.exists) {
-            if (!mayBeMissing) add(number, true, what + " " + inQuotes(name) + " not found");
+            // A folder, a FIFO, a device or a link loop is there, but is no file to read.
+            const auto path = resolveGamePath(folder_, name);
+            std::error_code ec;
+            std::string reason;
+            if (!name.empty() && (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) &&
+                !readFirstLine(path, &reason))
+                add(number, true, what + " " + inQuotes(name) + " cannot be read (" + reason + ")");
+            else if (!mayBeMissing)
+                add(number, true, what + " " + inQuotes(name) + " not found");
             return false;
         }
         if (file.caseDiffers)
@@ -148,7 +156,12 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
                 break;
             case DefinitionKey::HighScoreFile:
                 // A missing one is created; an existing one is found whatever its letter case.
-                if (!entry.text.empty()) check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
+                if (entry.text.empty()) break;
+                // The player refuses a name that leads out through a link as one that does by its text.
+                if (!liesInsideFolder(folder, resolveGamePath(folder, entry.text)))
+                    check.add(entry.lineNumber, true, leadsOutsideReason(entry.text));
+                else
+                    check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
                 break;
             case DefinitionKey::Scene:
                 if (++sceneLines == kMaxScenes + 1)

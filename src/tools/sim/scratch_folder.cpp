@@ -41,7 +41,15 @@ ScratchFolder::ScratchFolder(const fs::path& game, const fs::path& definition) {
         for (const fs::path& part : inside) {
             from /= part;
             to /= part;
-            if (!fs::is_directory(from, ec)) break;
+            if (!fs::is_directory(from, ec)) {
+                // The player writes only inside the game's folder, links resolved: the scratch
+                // holds a copy of the file, not a link to it.
+                if (fs::is_symlink(fs::symlink_status(to, ec)) && fs::is_regular_file(from, ec)) {
+                    fs::remove(to, ec);
+                    fs::copy_file(from, to, ec);
+                }
+                break;
+            }
             // A linked folder becomes a real one; one made for another name stays.
             if (fs::is_symlink(fs::symlink_status(to, ec))) {
                 fs::remove(to, ec);

@@ -105,7 +105,7 @@ public:
             result.error = load.error;
             end_ = "refused";
         } else {
-            for (const std::string& warning : load.warnings) sim_.messageBox(warning, "Tarvo");
+            if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), "Tarvo");
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
             runScreens(ctx_, load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start,

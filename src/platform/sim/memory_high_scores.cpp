@@ -1,0 +1,38 @@
+#include "platform/sim/memory_high_scores.h"
+
+namespace tarvo::sim {
+
+bool MemoryHighScoreStore::create(const std::filesystem::path&, const std::filesystem::path& path,
+                                  std::string*) {
+    files_.try_emplace(path.string(), highScoreText(0));
+    return true;
+}
+
+std::optional<std::string> MemoryHighScoreStore::readFirstLine(const std::filesystem::path& path) {
+    const auto file = files_.find(path.string());
+    if (file == files_.end()) return std::nullopt;
+    const std::string& text = file->second;
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) end = text.size();
+    if (end > 0 && text[end - 1] == '\r') --end;
+    return text.substr(0, end);
+}
+
+bool MemoryHighScoreStore::saveRecord(const std::filesystem::path&, const std::filesystem::path& path,
+                                      std::int32_t score, bool* wrote, std::string*) {
+    *wrote = isHigherScore(score, readFirstLine(path));
+    if (*wrote) files_[path.string()] = highScoreText(score);
+    return true;
+}
+
+std::optional<std::string> MemoryHighScoreStore::content(const std::filesystem::path& path) const {
+    const auto file = files_.find(path.string());
+    if (file == files_.end()) return std::nullopt;
+    return file->second;
+}
+
+void MemoryHighScoreStore::setContent(const std::filesystem::path& path, std::string content) {
+    files_[path.string()] = std::move(content);
+}
+
+}  // namespace tarvo::sim

@@ -1,0 +1,108 @@
+// tarvo-check on game folders that a hostile or careless author could ship: entries that are no
+// files, and a high-score name that leads out of the folder through a link. Each is an error
+// with its reason, and the checker neither hangs nor aborts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "tool_fixture.h"
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GameFolder;
+
+struct HostileCheckCase {
+    const char* name;
+    std::function<void(GameFolder& game, const fs::path& outside)> make;
+    int line;          // in g.trv
+    const char* text;  // a part of the error
+};
+
+TEST(CheckHostile, EntriesThatAreNoFilesAndLinksThatLeadOutAreErrors) {
+    const HostileCheckCase cases[] = {
+        {"HighScoreThroughALinkedFolder",
+         [](GameFolder& g, const fs::path& o) {
+             fs::create_directory_symlink(o, g.path("sub"));
+             g.write("g.trv", "scene s.txt\nhighscore_file sub\\notes.txt\n");
+         },
+         2, "\"sub\\notes.txt\" leads outside the game's folder; the game is played without a high-score file"},
+        {"HighScoreLinkedToAFileOutside",
+         [](GameFolder& g, const fs::path& o) {
+             fs::create_symlink(o / "notes.txt", g.path("g.hi"));
+             g.write("g.trv", "scene s.txt\nhighscore_file g.hi\n");
+         },
+         2, "\"g.hi\" leads outside the game's folder"},
+        {"SceneIsAFifo",
+         [](GameFolder& g, const fs::path&) {
+             ASSERT_EQ(::mkfifo(g.path("f.txt").c_str(), 0644), 0);
+             g.write("g.trv", "scene s.txt\nscene f.txt\n");
+         },
+         2, "scene script \"f.txt\" cannot be read (" },
+        {"SceneIsAFolder",
+         [](GameFolder& g, const fs::path&) {
+             fs::create_directory(g.path("d.txt"));
+             g.write("g.trv", "scene s.txt\nscene d.txt\n");
+         },
+         2, "d.txt is a folder)"},
+        {"SceneIsALinkLoop",
+         [](GameFolder& g, const fs::path&) {
+             fs::create_symlink("l.txt", g.path("l.txt"));
+             g.write("g.trv", "scene s.txt\nscene l.txt\n");
+         },
+         2, "l.txt is a loop of links)"},
+        {"SceneLinksToDevZero",
+         [](GameFolder& g, const fs::path&) {
+             fs::create_symlink("/dev/zero", g.path("z.txt"));
+             g.write("g.trv", "scene s.txt\nscene z.txt\n");
+         },
+         2, "z.txt is not a regular file)"},
+        {"MovieIsAFifo",
+         [](GameFolder& g, const fs::path&) {
+             ASSERT_EQ(::mkfifo(g.path("m.avi").c_str(), 0644), 0);
+             g.write("g.trv", "scene s.txt\nattract_file m.avi 0 5\n");
+         },
+         2, "movie \"m.avi\" cannot be read ("},
+    };
+    for (const HostileCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game, outside;
+        outside.write("notes.txt", "private\n");
+        game.write("v.avi", "");
+        game.write("s.txt", "videofile v.avi\nendtime 30\n");
+        c.make(game, outside.root());
+        std::string failure;
+        const auto result = checkGame(game.path("g.trv"), &failure);
+        ASSERT_TRUE(result) << failure;
+        std::string all;
+        for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+        const bool found = std::any_of(result->findings.begin(), result->findings.end(), [&](const Finding& f) {
+            return f.error && f.line == c.line && f.message.find(c.text) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << all;
+        EXPECT_EQ(tarvo::testing::TempFolder::readAll(outside.path("notes.txt")), "private\n");
+    }
+}
+
+// A definition that is a FIFO or a link to a device: exit status 2 with the reason, at once.
+TEST(CheckHostile, ADefinitionThatIsNoFileEndsTheProgramWithItsReason) {
+    GameFolder game;
+    ASSERT_EQ(::mkfifo(game.path("fifo.trv").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", game.path("zero.trv"));
+    for (const char* name : {"fifo.trv", "zero.trv"}) {
+        std::string out;
+        const std::string command =
+            "{ timeout 20 " + testing::binary("tarvo-check") + " " + game.path(name).string() + " 2>&1; }";
+        EXPECT_EQ(testing::runCommand(command, &out), 2) << out;
+        EXPECT_EQ(out, "tarvo-check: " + game.path(name).string() + ": " + game.path(name).string() +
+                           " is not a regular file\n");
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::tools
