@@ -59,10 +59,11 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
     const VideoSpec videos[] = {{"h264", 15, 30}, {"h264", 250, 30}, {"mpeg2", 15, 30}, {"mpeg2", 250, 30}};
     const Variant variants[] = {
         {"video-latency-hacks=no", {{"video-latency-hacks", "no"}}},
-        {"Tarvo's options (video-latency-hacks=yes)", {}},
+        {"hr-seek-demuxer-offset=0", {{"hr-seek-demuxer-offset", "0"}}},
+        {"hr-seek-demuxer-offset=0.1", {{"hr-seek-demuxer-offset", "0.1"}}},
+        {"Tarvo's options (hacks, demuxer offset 0.5)", {}},
         {"  + vd-lavc-threads=1", {{"vd-lavc-threads", "1"}}},
         {"  + vd-lavc-threads=2", {{"vd-lavc-threads", "2"}}},
-        {"  + hr-seek-demuxer-offset=0.5", {{"hr-seek-demuxer-offset", "0.5"}}},
     };
     std::printf("\nSeek to the target frame on screen through Tarvo's adapter (%d exact seeks each, "
                 "640x480 29.97 fps, 377x377 area):\n", seeks);

@@ -190,6 +190,7 @@ void MpvPlayer::endOfFile(const mpv_event& event) {
         // Decided once this drain is over: mpv hands out its log lines after its events.
         openingError_ = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
     } else if (state_ == State::Playing) {
+        if (timePos_) lastPosition_ = *timePos_;  // where it ended, also without a read since
         state_ = State::Ended;
         seekTarget_.reset();
         if (end->reason == MPV_END_FILE_REASON_ERROR)

@@ -94,6 +94,10 @@ OptionList playerOptions(const MpvOptions& options) {
     // (bench_play measures what each seek option gives).
     add("hr-seek", "yes");
     add("video-latency-hacks", "yes");
+    // MPEG-2 with open GOPs: a target among the B-frames just before a keyframe was shown as
+    // the frame after it unless the demuxer seeks half a second earlier (0.1 was not enough);
+    // that also made MPEG-2 seeks faster and H.264 ones a few ms slower (bench_play).
+    add("hr-seek-demuxer-offset", "0.5");
     for (const auto& [name, value] : options.extra) add(name, value);
     return list;
 }
