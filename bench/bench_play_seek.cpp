@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -74,23 +75,26 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
     for (const VideoSpec& spec : videos) {
         const std::filesystem::path file = makeVideo(folder, spec);
         struct Shown {
-            std::unique_ptr<tarvo::platform::Window> window;
-            tarvo::qt::MpvPlayer* player = nullptr;
+            std::unique_ptr<QWidget> window;
+            std::unique_ptr<tarvo::qt::MpvPlayer> player;
+            std::unique_ptr<QTimer> tick;  // the game screen's 1 ms timer
             std::vector<double> delays;
             int wrong = 0, missed = 0;
         };
         std::vector<Shown> shown;
         int place = 0;
         for (const Variant& variant : variants) {
-            platform.mediaOptions.extra = variant.extra;
+            // The player in a window of its own, as the game screen places it, side by side
+            // within 1920x1080.
             Shown s;
-            s.window = platform.createWindow("frmMain");
-            s.window->setOuterSize(6750, 5295);
-            s.window->setBackground(tarvo::platform::kBlack);
-            s.player = dynamic_cast<tarvo::qt::MpvPlayer*>(s.window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
-            s.window->addTimer("mediaTimer", 1, true)->onTimer([] {});
+            s.window = std::make_unique<QWidget>();
+            s.window->setGeometry(place % 4 * 460, place / 4 * 420, 450, 430);
+            s.player = std::make_unique<tarvo::qt::MpvPlayer>(s.window.get(), QRect(24, 24, 377, 377),
+                                                              tarvo::qt::MpvOptions{"", variant.extra});
+            s.tick = std::make_unique<QTimer>();
+            s.tick->setTimerType(Qt::PreciseTimer);
+            s.tick->start(1);
             s.window->show();
-            s.player->videoWidget().window()->move(place % 4 * 460, place / 4 * 420);  // within 1920x1080
             ++place;
             s.player->setURL(file.string());
             shown.push_back(std::move(s));
@@ -138,9 +142,8 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
                         shown[v].wrong, shown[v].missed);
         }
         std::fflush(stdout);
-        for (Shown& s : shown) s.window->close();
+        shown.clear();
     }
-    platform.mediaOptions.extra.clear();
     return 0;
 }
 

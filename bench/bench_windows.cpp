@@ -100,6 +100,7 @@ public:
     tarvo::platform::Joystick& joystick() override { return real_.joystick(); }
     std::int64_t nowMs() override { return real_.nowMs(); }
     void pauseMs(int ms) override { real_.pauseMs(ms); }
+    bool takeMenuRequest() override { return real_.takeMenuRequest(); }
 
     tarvo::platform::MediaPlayer* player = nullptr;
 
@@ -121,28 +122,23 @@ private:
 };
 
 void postKey(QEvent::Type type) {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QLatin1String("frmMain") && w->isVisible())
             QCoreApplication::postEvent(w, new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier));
 }
 
 // Notes where windows open and close and presses Space 250 ms into every window.
-class Recorder : public tarvo::Trace {
+class Recorder : public tarvo::Observer {
 public:
     explicit Recorder(WatchedPlatform& platform) : platform_(platform) {}
-    void event(std::string_view kind, std::initializer_list<tarvo::TraceField> fields) override {
-        auto field = [&](const char* key) -> const tarvo::TraceValue* {
-            for (const auto& f : fields)
-                if (f.key == key) return &f.value;
-            return nullptr;
-        };
-        if (kind != "window" && kind != "input") return;  // the player lives only as long as frmMain
+    void observe(const tarvo::Observation& observation) override {
+        const auto* window = std::get_if<tarvo::EventWindowChanged>(&observation);
+        const bool input = std::holds_alternative<tarvo::InputRecorded>(observation);
+        if (!window && !input) return;  // the player lives only as long as frmMain
         const double position = platform_.player ? platform_.player->currentPosition() : NAN;
-        if (kind == "window") {
-            const auto line = static_cast<int>(std::get<std::int64_t>(*field("line")));
-            const bool open = std::get<bool>(*field("open"));
-            (open ? opened : closed)[line] = position;
-            if (open) {
+        if (window) {
+            (window->open ? opened : closed)[window->line] = position;
+            if (window->open) {
                 QTimer::singleShot(250, [this] {
                     pressedAt = Clock::now();
                     postKey(QEvent::KeyPress);
@@ -150,7 +146,7 @@ public:
             } else {
                 postKey(QEvent::KeyRelease);
             }
-        } else if (kind == "input") {
+        } else {
             latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressedAt).count());
         }
     }

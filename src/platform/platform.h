@@ -37,6 +37,11 @@ public:
     // player in a loop (the picture keeps playing meanwhile).
     virtual void pauseMs(int milliseconds) = 0;
 
+    // Whether the user asked to leave the running game for the main menu (the desktop's Esc
+    // while a screen is paused): the screen has been closed and the runner opens the menu
+    // instead of what it named. Taking the request clears it.
+    virtual bool takeMenuRequest() { return false; }
+
     // Where high scores are kept between runs: the files that the games name, unless a backend
     // keeps them elsewhere (the simulated one can keep them in memory).
     virtual HighScoreStore& highScores() { return fileHighScores(); }

@@ -27,7 +27,7 @@ void frmMain::resolveEvent(std::int16_t line) {
     if (line == kSceneLineSlots) return;
     ScenePlayer& sp = ctx_.scene;
     const SceneLines& lines = ctx_.sceneLines;
-    ctx_.traceEvent("resolve", {{"line", std::int64_t{line}}, {"input", sp.inputKey}});
+    ctx_.notify(EventResolved{line, sp.inputKey});
     resolvingLine_ = line;
     const std::string input = lowerAscii(sp.inputKey);
     int n = line;
@@ -63,7 +63,7 @@ void frmMain::runAction(int line) {
     if (keyword != "message" && keyword != "play" && keyword != "jump" && keyword != "scoremod" &&
         keyword != "lifemod")
         return;
-    ctx_.traceEvent("action", {{"keyword", keyword}, {"value", fields[2]}});
+    ctx_.notify(ActionRun{keyword, fields[2]});
 
     auto seconds = [&](int slot) {
         const auto value = toNumber(fields[slot]);

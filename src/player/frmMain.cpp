@@ -13,7 +13,8 @@ frmMain::frmMain(Context& context) : Screen(context) {
     w.setBorderStyle(platform::BorderStyle::FixedSingle);
     w.setInnerSize(6750, 5295);  // as the client area: the hint at the bottom stays visible under a title bar
 
-    mediaMain = w.addMediaPlayer("mediaMain", Rect{360, 360, 5655, 5655});
+    // Between the score line and the hint line, so that the whole picture shows.
+    mediaMain = w.addMediaPlayer("mediaMain", Rect{360, 375, 5655, 4545});
     mediaTimer = w.addTimer("mediaTimer", 1, false);
 
     const platform::Font courier{"Courier", 9.75, true};

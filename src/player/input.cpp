@@ -130,7 +130,7 @@ void frmMain::recordInput(int row) {
     const InputRow& input = kInputRows[static_cast<std::size_t>(row)];
     lblKeys->setText(input.caption);
     ctx_.scene.inputKey = input.code;
-    ctx_.traceEvent("input", {{"code", std::string(input.code)}});
+    ctx_.notify(InputRecorded{input.code});
 }
 
 }  // namespace tarvo

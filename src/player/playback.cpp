@@ -123,9 +123,9 @@ void frmMain::sceneEnded() {
 // a window that is open), also when a scene starts with the last one still marked open.
 void frmMain::traceWindow(std::int16_t openLine) {
     if (openLine != 0 && tracedOpen_ == 0) {
-        ctx_.traceEvent("window", {{"line", std::int64_t{openLine}}, {"open", true}});
+        ctx_.notify(EventWindowChanged{openLine, true});
     } else if (openLine == 0 && tracedOpen_ != 0) {
-        ctx_.traceEvent("window", {{"line", std::int64_t{tracedOpen_}}, {"open", false}});
+        ctx_.notify(EventWindowChanged{tracedOpen_, false});
     }
     tracedOpen_ = openLine;
 }

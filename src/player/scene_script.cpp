@@ -41,6 +41,7 @@ void frmMain::startScene() {
     if (sp.videoPath.empty())
         endOnError(where(0) + "no video to play: the script has no \"videofile\" line.");
 
+    mediaMain->setStartPosition(sp.sceneStart);  // nothing from before the scene's start shows
     mediaMain->setURL(sp.videoPath);
     sp.seekPending = kTrue;
     sp.inputKey.clear();

@@ -18,7 +18,8 @@ frmShowMovie::frmShowMovie(Context& context) :
         waitOver_ = kTrue;
     });
 
-    mediaMovie_ = window_->addMediaPlayer("mediaMovie", Rect{600, 360, 5655, 5655});
+    // Between the credit line and the bottom label, so that the whole picture shows.
+    mediaMovie_ = window_->addMediaPlayer("mediaMovie", Rect{600, 375, 5655, 4545});
     lblCredits_ = window_->addLabel("lblCredits", Rect{600, 0, 5655, 375});
     styleCreditLabel(*lblCredits_);
     platform::Label* label1 = window_->addLabel("Label1", Rect{0, 4920, 6375, 375});
@@ -84,6 +85,7 @@ void frmShowMovie::loadMovie() {
     }
 
     moviePath_ = resolveGamePath(ctx_.folder, *file).string();
+    mediaMovie_->setStartPosition(movieStart_);  // nothing from before the movie's start shows
     mediaMovie_->setURL(moviePath_);
     if (!waitForConnecting()) {
         ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
@@ -144,8 +146,7 @@ void frmShowMovie::movieOver() {
 
 void frmShowMovie::changeMode(MovieMode mode) {
     ctx_.game.movieMode = mode;
-    ctx_.traceEvent("open", {{"screen", std::string("frmShowMovie")},
-                             {"mode", std::string(movieModeName(mode))}});
+    ctx_.notify(ScreenOpened{ScreenId::Movie, mode, {}});
 }
 
 void frmShowMovie::saveScore() {
@@ -157,8 +158,7 @@ void frmShowMovie::saveScore() {
         return;
     }
     if (wrote) {
-        ctx_.traceEvent("save", {{"path", game.highScorePath},
-                                 {"value", static_cast<std::int64_t>(game.score)}});
+        ctx_.notify(HighScoreSaved{game.highScorePath, game.score});
     }
 }
 

@@ -62,6 +62,8 @@ TEST(HostileProgram, FifosAndALinkOutGiveTheirMessagesAndTheGameGoesOn) {
     EXPECT_EQ(desktop.windows("^Tarvo$").size(), 0u) << "a second warning box: " << desktop.describe();
 
     // Key 2: the scene script is a FIFO; the game screen says so and the game ends.
+    desktop.watchInside(start);
+    std::size_t screens = 0;
     desktop.focus(start);
     desktop.key("1");
     desktop.key("2");
@@ -69,8 +71,10 @@ TEST(HostileProgram, FifosAndALinkOutGiveTheirMessagesAndTheGameGoesOn) {
     desktop.shot(refusal, "scene-refused");
     desktop.focus(refusal);
     desktop.key("Return");
-    const WindowId again = desktop.waitForNewWindow("^Hostile$", mapped, 30s);
-    desktop.shot(again, "start-screen-again");
+    // The start screen again, inside the same window.
+    desktop.waitForNewChild(screens, 30s);
+    EXPECT_EQ(desktop.caption(start), "Hostile");
+    desktop.shot(start, "start-screen-again");
     EXPECT_TRUE(program.running());
     EXPECT_TRUE(fs::is_empty(outside)) << "something was written outside the game's folder";
     EXPECT_EQ(fs::status(folder / "g.hi").type(), fs::file_type::fifo);

@@ -1,8 +1,10 @@
 // The real program, started from a folder of its own with the generated demo game, on an X
 // display of its own, played with xdotool as a user would: the menu, the attract movie, every
 // scene with the keys its script asks for, a life lost and won back, the ending, the credits and
-// the high score; then a game lost to the continue countdown. Screenshots of every screen are
-// kept under the build folder (e2e-shots/) for people to look at.
+// the high score; then a game lost to the continue countdown. The menu is a window of its own;
+// every other screen appears on the one stage window, which stays mapped at its size from screen
+// to screen. Screenshots of every screen are kept under the build folder (e2e-shots/) for people
+// to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Places inside the windows in pixels: the screens' layouts in twips divided by 15.
+// Places inside the windows in pixels: the screens' layouts in twips divided by 15 (on a stage
+// of the movie screen's size the game screen is drawn at 447/450 of its size, within a pixel or
+// two of these).
 constexpr Rect kMenuList{8, 56, 153, 188};
 constexpr Rect kMenuButtons[] = {{176, 32, 81, 33}, {176, 72, 81, 33}, {176, 112, 81, 33}};
-constexpr Rect kGameVideo{24, 72, 377, 250};    // the picture, letterboxed, above the hint
+constexpr Rect kGameVideo{24, 40, 372, 270};    // the picture, letterboxed, above the hint
 constexpr Rect kGameHint{8, 328, 433, 25};
-constexpr Rect kMovieVideo{40, 72, 377, 250};
-constexpr int kMenuSize[] = {271, 265}, kGameSize[] = {450, 353}, kMovieSize[] = {447, 353},
-              kStartSize[] = {445, 351};
+constexpr Rect kMovieVideo{40, 40, 377, 270};
+// The stage takes the size of the first screen it shows: the movie screen, or the start screen.
+constexpr int kMenuSize[] = {271, 265}, kMovieSize[] = {447, 353}, kStartSize[] = {445, 351};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -127,13 +131,36 @@ protected:
         return id;
     }
 
-    // Presses a key that closes the focused screen, and lets go of it only once the next one
-    // has the focus: the program misses a release that reaches none of its windows.
+    // Presses a key that closes the focused screen, and lets go of it only once the next
+    // window has the focus: the program misses a release that reaches none of its windows.
     WindowId pressToOpen(const std::string& key, const std::string& caption, const int (&size)[2]) {
         desktop_.keyDown(key);
         const WindowId next = newWindow(caption, size, 60s);
         desktop_.keyUp(key);
         return next;
+    }
+
+    // The stage shown (anew) for a game, and watched from now on for the screens inside it.
+    WindowId stageShown(WindowId id) {
+        stage_ = id;
+        desktop_.watchInside(id);
+        screens_ = 0;
+        stageSize_ = desktop_.geometry(id);
+        unmappedBefore_ = desktop_.unmappingsOf(id);  // a closed program's window may have had the number
+        return id;
+    }
+
+    // Waits for the next screen to appear inside the stage: the stage keeps its place and size,
+    // takes the screen's caption and maps no new top-level window.
+    WindowId nextScreen(const std::string& caption, Seconds timeout = 60s) {
+        desktop_.waitForNewChild(screens_, timeout);
+        waitUntil("the caption \"" + caption + "\"", 10s, [&] { return desktop_.caption(stage_) == caption; });
+        const Rect r = desktop_.geometry(stage_);
+        EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height),
+                  std::tie(stageSize_.x, stageSize_.y, stageSize_.width, stageSize_.height))
+            << "the stage moved or changed its size for " << caption;
+        EXPECT_EQ(desktop_.mappingCount(), mapped_) << "a new top-level window for " << caption;
+        return stage_;
     }
 
     // Waits for the video area to show a picture, then keeps a screenshot of the window.
@@ -150,7 +177,7 @@ protected:
     WindowId play(WindowId menu, int row, const std::string& caption, const int (&size)[2]) {
         desktop_.click(menu, kMenuList.x + 20, kMenuList.y + 8);
         for (int i = 0; i < row; ++i) desktop_.key("Down");
-        return pressToOpen("alt+p", caption, size);
+        return stageShown(pressToOpen("alt+p", caption, size));
     }
 
     bool hintShown(WindowId game) const { return desktop_.grab(game, kGameHint).yellowPixels() > 20; }
@@ -164,7 +191,7 @@ protected:
     // clock well before its window opens, and up half a second after the prompt has gone. With
     // missFirst the first window passes untouched, the scene replays it, and the key wins then.
     void playScene(const Scene& scene, int number, bool missFirst, const std::string& heldKey) {
-        const WindowId game = newWindow("^Tarvo v0\\.01$", kGameSize);
+        const WindowId game = nextScreen("Tarvo v0.01");
         if (!heldKey.empty()) desktop_.keyUp(heldKey);
         const auto opened = Clock::now();
         const std::string name = "scene" + std::to_string(number);
@@ -194,6 +221,12 @@ protected:
     Desktop desktop_;
     std::unique_ptr<Process> program_;
     std::size_t mapped_ = 0;  // the windows mapped so far have been dealt with
+    WindowId stage_ = 0;
+    Rect stageSize_;
+    std::size_t screens_ = 0;  // the screens mapped inside the stage so far
+    std::size_t unmappedBefore_ = 0;
+    // Whether the stage stayed mapped since it was shown for this game.
+    bool stageStayed() const { return desktop_.unmappingsOf(stage_) == unmappedBefore_; }
 };
 
 TEST_F(ProgramTest, MenuListsTheGamesAndPlayShowsTheAttractMovie) {
@@ -215,12 +248,15 @@ TEST_F(ProgramTest, MenuListsTheGamesAndPlayShowsTheAttractMovie) {
     EXPECT_LT(part({kMenuList.x + 2, kMenuList.y + 2 + 17 * 3, 100, 15}).fraction(dark), 0.001);
     for (const Rect& button : kMenuButtons) EXPECT_GT(part(button).fraction(dark), 0.015);
 
-    WindowId movie = play(menu, 0, "^Tarvo Demo$", kMovieSize);
-    shotOfPicture(movie, kMovieVideo, "attract");
+    const WindowId stage = play(menu, 0, "^Tarvo Demo$", kMovieSize);
+    shotOfPicture(stage, kMovieVideo, "attract");
     EXPECT_FALSE(desktop_.isVisible(menu));
 
     menu = pressToOpen("Escape", "^Tarvo v0\\.01$", kMenuSize);
-    movie = play(menu, 1, "^Second Demo$", kMovieSize);
+    EXPECT_FALSE(desktop_.isVisible(stage)) << "the stage stays up beside the menu";
+    // The same stage comes back for the next game.
+    const WindowId movie = play(menu, 1, "^Second Demo$", kMovieSize);
+    EXPECT_EQ(movie, stage);
     const Image first = shotOfPicture(movie, kMovieVideo, "second-attract");
     waitUntil("the attract movie to move", 20s, [&] {
         return desktop_.grab(movie, {0, 0, kMovieSize[0], kMovieSize[1]}).changedPixels(first) > 2000;
@@ -244,9 +280,11 @@ TEST_F(ProgramTest, GameWithoutAttractMovieOpensTheStartScreen) {
     desktop_.shot(start, "start-screen");
     EXPECT_GT(desktop_.grab(start, {32, 32, 377, 30}).fraction([](int r, int g, int b) { return std::max({r, g, b}) < 100; }), 0.02);
     desktop_.key("1");
-    const WindowId game = pressToOpen("2", "^Tarvo v0\\.01$", kGameSize);
+    desktop_.keyDown("2");
+    const WindowId game = nextScreen("Tarvo v0.01");
+    desktop_.keyUp("2");
     shotOfPicture(game, kGameVideo, "scene1-from-start-screen");
-    EXPECT_FALSE(desktop_.isVisible(start));
+    EXPECT_TRUE(stageStayed());
 }
 
 TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
@@ -264,13 +302,13 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     desktop_.key("1");
     waitUntil("\"Credit(s) 1\"", 20s, [&] { return desktop_.grab(movie, creditLine).changedPixels(noCredit) > 10; });
     desktop_.shot(movie, "attract-one-credit");
-    desktop_.keyDown("2");  // let go once the game screen has the focus
+    desktop_.keyDown("2");  // let go once the game screen shows
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         SCOPED_TRACE(scenes[i].script);
         playScene(scenes[i], static_cast<int>(i + 1), i == 0, i == 0 ? "2" : "");
         if (HasFatalFailure()) return;
     }
-    movie = newWindow("^Tarvo Demo$", kMovieSize);
+    movie = nextScreen("Tarvo Demo");
     const Image ending = shotOfPicture(movie, kMovieVideo, "ending");
     waitUntil("the high score to be saved", 60s, [&] { return highScore() != before; }, 200);
     EXPECT_EQ(highScore(), "1400\r\n");
@@ -290,7 +328,8 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     std::this_thread::sleep_for(1s);
     desktop_.shot(movie, "attract-after-credits");
     EXPECT_TRUE(desktop_.isVisible(movie));
-    EXPECT_EQ(desktop_.mappingCount(), mapped_) << "a window was mapped after the ending's";
+    EXPECT_EQ(desktop_.mappingCount(), mapped_) << "a window was mapped after the stage";
+    EXPECT_TRUE(stageStayed()) << "the stage went away between two screens";
 
     // Esc leads back to the menu, and Quit ends the program.
     menu = pressToOpen("Escape", "^Tarvo v0\\.01$", kMenuSize);
@@ -302,11 +341,13 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     movie = play(menu, 0, "^Tarvo Demo$", kMovieSize);
     shotOfPicture(movie, kMovieVideo, "run2-attract");
     desktop_.key("1");
-    const WindowId game = pressToOpen("2", "^Tarvo v0\\.01$", kGameSize);
+    desktop_.keyDown("2");
+    const WindowId game = nextScreen("Tarvo v0.01");
+    desktop_.keyUp("2");
     shotOfPicture(game, kGameVideo, "run2-scene1-playing");
     for (int life = 1; life <= 3; ++life)
         awaitWindow(game, scenes[0].events[0], "run2-scene1-missed-" + std::to_string(life));
-    const WindowId continueScreen = newWindow("^Tarvo Demo$", kMovieSize);
+    const WindowId continueScreen = nextScreen("Tarvo Demo");
     waitUntil("the continue countdown", 20s,
               [&] { return desktop_.grab(continueScreen, whole).yellowPixels() > 150; });
     const Image countdown = desktop_.shot(continueScreen, "continue");
@@ -314,9 +355,10 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
         << "the continue screen is yellow text on black";
     waitUntil("the countdown to count", 10s, [&] { return desktop_.grab(continueScreen, whole).changedPixels(countdown) > 30; });
     desktop_.shot(continueScreen, "continue-counting");
-    movie = newWindow("^Tarvo Demo$", kMovieSize, 40s);
+    movie = nextScreen("Tarvo Demo", 40s);
     shotOfPicture(movie, kMovieVideo, "run2-attract-after-countdown");
-    EXPECT_FALSE(desktop_.isVisible(continueScreen));
+    EXPECT_EQ(movie, continueScreen);
+    EXPECT_TRUE(stageStayed()) << "the stage went away between two screens";
     EXPECT_EQ(highScore(), "1400\r\n");
 }
 

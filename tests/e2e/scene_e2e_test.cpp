@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 
 QWidget* gameWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
+    for (QWidget* widget : QApplication::allWidgets())
         if (widget->objectName() == QLatin1String("frmMain") && widget->isVisible()) return widget;
     return nullptr;
 }
@@ -44,26 +44,22 @@ void sendKey(QEvent::Type type, Qt::Key key) {
 
 // Presses Space as the window of the event on line pressLine opens, and notes when inputs and
 // resolutions happen.
-class Player : public Trace {
+class Player : public Observer {
 public:
     Player(platform::Platform& platform, int pressLine) : platform_(platform), pressLine_(pressLine) {}
 
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        auto field = [&](const char* key) -> const TraceValue& {
-            for (const TraceField& f : fields)
-                if (f.key == key) return f.value;
-            throw std::logic_error("no trace field " + std::string(key));
-        };
-        if (kind == "window" && std::get<bool>(field("open")) &&
-            std::get<std::int64_t>(field("line")) == pressLine_ && pressedAt < 0) {
-            pressedAt = platform_.nowMs();
-            sendKey(QEvent::KeyPress, Qt::Key_Space);
-            QTimer::singleShot(300, [] { sendKey(QEvent::KeyRelease, Qt::Key_Space); });
-        } else if (kind == "input") {
-            inputs.push_back(std::get<std::string>(field("code")));
+    void observe(const Observation& observation) override {
+        if (const auto* w = std::get_if<EventWindowChanged>(&observation)) {
+            if (w->open && w->line == pressLine_ && pressedAt < 0) {
+                pressedAt = platform_.nowMs();
+                sendKey(QEvent::KeyPress, Qt::Key_Space);
+                QTimer::singleShot(300, [] { sendKey(QEvent::KeyRelease, Qt::Key_Space); });
+            }
+        } else if (const auto* i = std::get_if<InputRecorded>(&observation)) {
+            inputs.push_back(i->code);
             if (recordedAt < 0) recordedAt = platform_.nowMs();
-        } else if (kind == "resolve") {
-            resolvedInputs.push_back(std::get<std::string>(field("input")));
+        } else if (const auto* r = std::get_if<EventResolved>(&observation)) {
+            resolvedInputs.push_back(r->input);
         }
     }
 

@@ -170,31 +170,100 @@ Desktop::Desktop(std::string display, fs::path shotFolder)
     : display_(std::move(display)), shotFolder_(std::move(shotFolder)), eventLog_(shotFolder_ / "x-events.log") {
     fs::remove_all(shotFolder_);
     fs::create_directories(shotFolder_);
-    // Listening has begun once a change of a root property comes back.
-    waitUntil("xev to listen", 30s, [&] {
-        if (!events_ || !events_->running())
-            events_ = std::make_unique<Process>(
-                std::vector<std::string>{"xev", "-root", "-event", "substructure", "-event", "property"},
-                display_, eventLog_);
-        run("xprop -root -f _TARVO_E2E 8s -set _TARVO_E2E ready");
-        std::ifstream in(eventLog_);
-        return std::string(std::istreambuf_iterator<char>(in), {}).find("_TARVO_E2E") != std::string::npos;
-    });
+    events_ = listen("-root", eventLog_);
 }
 
-std::vector<WindowId> Desktop::mappings() const {
-    std::ifstream in(eventLog_);
-    std::vector<WindowId> mapped;
-    bool mapEvent = false;
-    for (std::string line; std::getline(in, line);) {
-        // "MapNotify event, serial 18, ..." then "    event 0x50d, window 0x400006, override NO"
-        if (mapEvent) {
-            const auto at = line.find(", window 0x");
-            if (at != std::string::npos) mapped.push_back(std::stoul(line.substr(at + 9), nullptr, 16));
+std::unique_ptr<Process> Desktop::listen(const std::string& window, const fs::path& log) const {
+    std::unique_ptr<Process> events;
+    const std::string which = window == "-root" ? "-root" : "-id " + window;
+    // Listening has begun once a change of the window's property comes back.
+    waitUntil("xev to listen", 30s, [&] {
+        if (!events || !events->running()) {
+            std::vector<std::string> command{"xev"};
+            if (window == "-root") command.push_back("-root");
+            else command.insert(command.end(), {"-id", window});
+            command.insert(command.end(), {"-event", "substructure", "-event", "property"});
+            events = std::make_unique<Process>(command, display_, log);
         }
-        mapEvent = line.rfind("MapNotify event", 0) == 0;
+        run("xprop " + which + " -f _TARVO_E2E 8s -set _TARVO_E2E ready");
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("_TARVO_E2E") != std::string::npos;
+    });
+    return events;
+}
+
+namespace {
+
+// The windows of one kind of event in an xev log, in order: "MapNotify event, serial 18, ..."
+// then "    event 0x50d, window 0x400006, override NO".
+std::vector<WindowId> windowsOf(const fs::path& log, const std::string& kind) {
+    std::ifstream in(log);
+    std::vector<WindowId> found;
+    bool ofKind = false;
+    for (std::string line; std::getline(in, line);) {
+        if (ofKind) {
+            const auto at = line.find(", window 0x");
+            if (at != std::string::npos) found.push_back(std::stoul(line.substr(at + 9), nullptr, 16));
+        }
+        ofKind = line.rfind(kind + " event", 0) == 0;
     }
-    return mapped;
+    return found;
+}
+
+}  // namespace
+
+std::vector<WindowId> Desktop::mappings() const { return windowsOf(eventLog_, "MapNotify"); }
+
+std::size_t Desktop::unmappingsOf(WindowId id) const {
+    const std::vector<WindowId> unmapped = windowsOf(eventLog_, "UnmapNotify");
+    return static_cast<std::size_t>(std::count(unmapped.begin(), unmapped.end(), id));
+}
+
+void Desktop::watchInside(WindowId parent) {
+    childEvents_.reset();
+    childLog_ = shotFolder_ / ("x-events-" + std::to_string(parent) + ".log");
+    fs::remove(childLog_);
+    childEvents_ = listen(std::to_string(parent), childLog_);
+    // "     0x200014 "Tarvo": ("tarvo" "Tarvo")  100x30+0+0  +736+363"
+    firstChildren_.clear();
+    std::istringstream tree(run("xwininfo -children -id " + std::to_string(parent)));
+    for (std::string line; std::getline(tree, line);) {
+        const auto at = line.find("0x");
+        if (at != std::string::npos && line.find_first_not_of(' ') == at && line.find("children") == std::string::npos)
+            firstChildren_.push_back(std::stoul(line.substr(at), nullptr, 16));
+    }
+}
+
+std::vector<WindowId> Desktop::childMappings() const {
+    return childLog_.empty() ? std::vector<WindowId>{} : windowsOf(childLog_, "MapNotify");
+}
+
+WindowId Desktop::waitForNewChild(std::size_t& mark, Seconds timeout) const {
+    WindowId fresh = 0;
+    try {
+        waitUntil("a new screen inside the window", timeout, [&] {
+            const std::vector<WindowId> mapped = childMappings();
+            std::istringstream ids(run("xdotool search --onlyvisible --name '.*' 2>/dev/null", true));
+            std::vector<WindowId> shown;
+            for (WindowId id; ids >> id;) shown.push_back(id);
+            for (std::size_t i = mark; i < mapped.size() && fresh == 0; ++i) {
+                if (std::find(shown.begin(), shown.end(), mapped[i]) == shown.end()) continue;
+                if (std::find(firstChildren_.begin(), firstChildren_.end(), mapped[i]) != firstChildren_.end()) continue;
+                fresh = mapped[i];
+                mark = i + 1;
+            }
+            return fresh != 0;
+        });
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(error.what() + ("; " + describe()));
+    }
+    return fresh;
+}
+
+std::string Desktop::caption(WindowId id) const {
+    std::string name = run("xdotool getwindowname " + std::to_string(id), true);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
 }
 
 std::string Desktop::run(const std::string& command, bool allowFailure) const {
@@ -202,7 +271,9 @@ std::string Desktop::run(const std::string& command, bool allowFailure) const {
 }
 
 std::vector<WindowId> Desktop::windows(const std::string& captionRegex) const {
-    std::istringstream ids(run("xdotool search --onlyvisible --name " + quoted(captionRegex) + " 2>/dev/null", true));
+    // The root's children only: the windows inside the program's own (its screens, their
+    // controls) carry names too.
+    std::istringstream ids(run("xdotool search --maxdepth 1 --onlyvisible --name " + quoted(captionRegex) + " 2>/dev/null", true));
     std::vector<WindowId> found;
     for (WindowId id; ids >> id;) found.push_back(id);
     return found;

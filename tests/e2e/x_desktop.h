@@ -87,6 +87,16 @@ public:
     // be shown still; moves the mark past it.
     WindowId waitForNewWindow(const std::string& captionRegex, std::size_t& mark, Seconds timeout) const;
     std::size_t mappingCount() const { return mappings().size(); }
+    // How many times the X server unmapped this top-level window.
+    std::size_t unmappingsOf(WindowId id) const;
+
+    // Watches the windows inside one top-level window (the screens on the program's stage).
+    void watchInside(WindowId parent);
+    // Waits for a window inside the watched one to be mapped after the first `mark` such
+    // mappings and to be shown still; moves the mark past it. Windows that were there when the
+    // watch began (the screen shown then, and what lies over every screen) do not count.
+    WindowId waitForNewChild(std::size_t& mark, Seconds timeout) const;
+    std::string caption(WindowId id) const;
     bool isVisible(WindowId id) const;
     std::string describe() const;  // the windows shown and the focus, for failure messages
     Rect geometry(WindowId id) const;
@@ -106,11 +116,17 @@ public:
 private:
     std::string run(const std::string& command, bool allowFailure = false) const;
     std::vector<WindowId> mappings() const;  // every mapping of a top-level window, in order
+    std::vector<WindowId> childMappings() const;  // every mapping inside the watched window
+    // Starts xev on a window (or the root) and waits until it listens.
+    std::unique_ptr<Process> listen(const std::string& window, const std::filesystem::path& log) const;
 
     std::string display_;
     std::filesystem::path shotFolder_;
     std::filesystem::path eventLog_;
     std::unique_ptr<Process> events_;
+    std::filesystem::path childLog_;
+    std::unique_ptr<Process> childEvents_;
+    std::vector<WindowId> firstChildren_;
     int shotCount_ = 0;
 };
 

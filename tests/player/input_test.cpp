@@ -212,7 +212,7 @@ TEST_F(PlayerTest, WindowLooksAsDesigned) {
         EXPECT_EQ(w->height(), 5295);
         EXPECT_TRUE(w->innerSize());
         struct Place { const char* name; Rect rect; };
-        for (const Place& p : {Place{"mediaMain", {360, 360, 5655, 5655}},
+        for (const Place& p : {Place{"mediaMain", {360, 375, 5655, 4545}},
                                Place{"lblScore", {360, 0, 2175, 375}},
                                Place{"lblHiScore", {2520, 0, 2055, 375}},
                                Place{"lblLives", {4560, 0, 1455, 375}},

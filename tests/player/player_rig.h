@@ -11,44 +11,15 @@
 #include <vector>
 
 #include "player/frmMain.h"
+#include "support/observation_record.h"
 #include "support/sim_rig.h"
 
 namespace tarvo::testing {
-
-struct TraceRecord {
-    std::int64_t t = 0;
-    std::string kind;
-    std::map<std::string, TraceValue> fields;
-
-    std::int64_t number(const std::string& key) const { return std::get<std::int64_t>(fields.at(key)); }
-    std::string text(const std::string& key) const { return std::get<std::string>(fields.at(key)); }
-    bool flag(const std::string& key) const { return std::get<bool>(fields.at(key)); }
-};
 
 struct LabelChange {
     std::int64_t t = 0;
     std::string label;
     std::string text;
-};
-
-class RecordingTrace : public Trace {
-public:
-    explicit RecordingTrace(sim::SimPlatform& sim) : sim_(sim) {}
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        TraceRecord record{sim_.now(), std::string(kind), {}};
-        for (const TraceField& field : fields) record.fields[field.key] = field.value;
-        records.push_back(std::move(record));
-    }
-    std::vector<TraceRecord> of(const std::string& kind) const {
-        std::vector<TraceRecord> found;
-        for (const TraceRecord& record : records)
-            if (record.kind == kind) found.push_back(record);
-        return found;
-    }
-    std::vector<TraceRecord> records;
-
-private:
-    sim::SimPlatform& sim_;
 };
 
 class PlayerTest : public ::testing::Test {
@@ -58,8 +29,8 @@ protected:
     // virtual time kConnect + (p - s) * 1000 in the first scene.
     static constexpr std::int64_t kConnect = 30;
 
-    PlayerTest() : trace(rig.sim) {
-        rig.ctx.trace = &trace;
+    PlayerTest() : trace([this] { return rig.sim.now(); }) {
+        rig.ctx.observer = &trace;
         rig.touch("v.avi");
         rig.sim.onLabelText = [this](const std::string& window, const std::string& label,
                                      const std::string& text) {

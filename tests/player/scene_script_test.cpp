@@ -116,10 +116,10 @@ TEST_F(PlayerTest, PositionReadOutsFollowThePlayer) {
     // Read before the move to the start in the tick that makes it; the scene ends at 2.010.
     EXPECT_EQ(shown.front(), "0.000");
     EXPECT_EQ(shown.back(), "2.010");
-    // The copy is not updated while the position is 0.
+    // The copy is not updated while the position is 0; the file opens at the scene's start.
     const auto copied = textsOf("lblEndTime");
     ASSERT_FALSE(copied.empty());
-    EXPECT_EQ(copied.front(), "2.001");
+    EXPECT_EQ(copied.front(), "2.000");
     EXPECT_EQ(copied.back(), "2.010");
 }
 

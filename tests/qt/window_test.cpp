@@ -79,26 +79,28 @@ TEST_F(QtWindowTest, a_timer_tick_never_runs_inside_its_own_tick) {
     EXPECT_FALSE(timer->isEnabled());
 }
 
-TEST_F(QtWindowTest, sizes_are_twips_and_the_window_is_centred) {
-    window_->setBorderStyle(platform::BorderStyle::FixedSingle);
-    window_->setInnerSize(4065, 3975);
-    window_->show();
-    EXPECT_EQ(widget().size(), QSize(271, 265));
-    EXPECT_EQ(widget().minimumSize(), widget().maximumSize()) << "a fixed border is not resizable";
-    EXPECT_FALSE(widget().windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(widget().windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(widget().windowFlags() & Qt::WindowCloseButtonHint);
+// The main menu is a window of its own; every other screen is a page on the stage.
+TEST_F(QtWindowTest, the_menu_window_takes_its_size_in_twips_and_is_centred) {
+    auto menu = platform_.createWindow("frmMainMenu");
+    QWidget& form = static_cast<QtWindow&>(*menu).widget();
+    menu->setBorderStyle(platform::BorderStyle::FixedSingle);
+    menu->setInnerSize(4065, 3975);
+    menu->show();
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_EQ(form.size(), QSize(271, 265));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "a fixed border is not resizable";
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
     // The frame, and so the centred place, is final once the window system has framed it.
-    const QRect area = widget().screen()->availableGeometry();
-    const auto offCentre = [&] { return widget().frameGeometry().center() - area.center(); };
+    const QRect area = form.screen()->availableGeometry();
+    const auto offCentre = [&] { return form.frameGeometry().center() - area.center(); };
     EXPECT_TRUE(waitUntil(platform_, [&] { return offCentre().manhattanLength() <= 2; }, 5000))
         << "off centre by " << offCentre().x() << ", " << offCentre().y();
-    EXPECT_EQ(widget().size(), QSize(271, 265));
+    EXPECT_EQ(form.size(), QSize(271, 265));
 
-    auto sizable = platform_.createWindow("frmSizable");
-    sizable->setBorderStyle(platform::BorderStyle::Sizable);
-    sizable->setOuterSize(6675, 5265);
-    QWidget& form = static_cast<QtWindow&>(*sizable).widget();
+    menu->setBorderStyle(platform::BorderStyle::Sizable);
+    menu->setOuterSize(6675, 5265);
     EXPECT_NE(form.minimumSize(), form.maximumSize());
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -213,11 +215,12 @@ TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
     platform::Label* label = window_->addLabel("lblTitle", Rect{0, 0, 2000, 375});
     platform::Button* button = window_->addButton("cmdPlay", Rect{0, 400, 1200, 495}, huge);
     label->setText(huge);
+    window_->show();  // a screen's caption is the stage's while it is shown
     window_->setCaption(huge);
     EXPECT_EQ(child<QLabel>("lblTitle")->text(), cut);
     EXPECT_EQ(label->text(), huge);
     EXPECT_EQ(child<QPushButton>("cmdPlay")->text(), cut);
-    EXPECT_EQ(widget().windowTitle(), cut);
+    EXPECT_EQ(static_cast<QtWindow&>(*window_).topLevel().windowTitle(), cut);
     EXPECT_EQ(window_->caption(), huge);
     label->setText(std::string(1000, 'x'));
     EXPECT_EQ(child<QLabel>("lblTitle")->text(), QString(1000, QLatin1Char('x')));
@@ -282,7 +285,7 @@ TEST_F(QtWindowTest, the_caption_reaches_the_window_system_also_when_empty) {
     window_->setCaption("");
     window_->show();
     platform_.processEvents();
-    const WId id = widget().winId();
+    const WId id = static_cast<QtWindow&>(*window_).topLevel().winId();
     EXPECT_TRUE(waitUntil(platform_, [&] { return xWindowTitle(id).empty(); }, 3000))
         << "title: " << xWindowTitle(id);
     window_->setCaption("Harbor Run");

@@ -12,6 +12,7 @@
 #include "screens/frmGenericStart.h"
 #include "screens/frmMainMenu.h"
 #include "screens/frmShowMovie.h"
+#include "support/observation_record.h"
 #include "support/sim_rig.h"
 
 namespace tarvo::testing {
@@ -47,38 +48,6 @@ public:
     }
     std::vector<std::string> texts;
     std::vector<std::int64_t> times;
-};
-
-struct TraceRecord {
-    std::string kind;
-    std::vector<std::pair<std::string, TraceValue>> fields;
-
-    std::string text(const std::string& key) const {
-        for (const auto& [k, v] : fields)
-            if (k == key && std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-        return "";
-    }
-    std::int64_t number(const std::string& key) const {
-        for (const auto& [k, v] : fields)
-            if (k == key && std::holds_alternative<std::int64_t>(v)) return std::get<std::int64_t>(v);
-        return -1;
-    }
-};
-
-class RecordingTrace : public Trace {
-public:
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        TraceRecord record{std::string(kind), {}};
-        for (const auto& f : fields) record.fields.emplace_back(f.key, f.value);
-        records.push_back(std::move(record));
-    }
-    std::vector<TraceRecord> of(const std::string& kind) const {
-        std::vector<TraceRecord> out;
-        for (const auto& r : records)
-            if (r.kind == kind) out.push_back(r);
-        return out;
-    }
-    std::vector<TraceRecord> records;
 };
 
 }  // namespace tarvo::testing

@@ -43,7 +43,7 @@ protected:
         rig.write("hs.hi", "100\r\n");
         g.highScorePath = rig.path("hs.hi");
         g.movieMode = MovieMode::Attract;
-        rig.ctx.trace = &trace;
+        rig.ctx.observer = &trace;
     }
 
     sim::SimWindow& movie() {
@@ -82,7 +82,7 @@ TEST_F(MovieTest, AttractOpeningShowsTheTitleLoop) {
         EXPECT_EQ(w.background(), platform::kBlack);
         EXPECT_EQ(w.borderStyle(), platform::BorderStyle::FixedSingle);
         EXPECT_TRUE(w.isShown());
-        EXPECT_TRUE(samePlace(w.place("mediaMovie"), Rect{600, 360, 5655, 5655}));
+        EXPECT_TRUE(samePlace(w.place("mediaMovie"), Rect{600, 375, 5655, 4545}));
         EXPECT_EQ(url(), urlOf("title.avi"));
         EXPECT_GE(position(), 5.0);
 
@@ -301,7 +301,7 @@ TEST_F(MovieTest, MoviesThatCannotBePlayed) {
         SCOPED_TRACE(c.name);
         SimRig local;
         RecordingTrace localTrace;
-        local.ctx.trace = &localTrace;
+        local.ctx.observer = &localTrace;
         local.game = rig.game;
         local.game.highScorePath = "";
         local.touch("title.avi");

@@ -19,18 +19,17 @@ struct Opening {
     std::int16_t credits;
 };
 
-class OpeningTrace : public Trace {
+class OpeningTrace : public Observer {
 public:
     explicit OpeningTrace(const GameState& game) : game_(game) {}
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        TraceRecord record{std::string(kind), {}};
-        for (const auto& f : fields) record.fields.emplace_back(f.key, f.value);
-        if (kind == "open") {
+    void observe(const Observation& observation) override {
+        const TraceRecord record = recordOf(0, observation);
+        if (record.kind == "open") {
             const std::string mode = record.text("mode");
             openings.push_back({record.text("screen"), mode.empty() ? record.text("scene") : mode,
                                 game_.score, game_.lives, game_.credits});
         }
-        if (kind == "save") saves.push_back(record.number("value"));
+        if (record.kind == "save") saves.push_back(record.number("value"));
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -60,7 +59,7 @@ std::string scene(const std::string& video, const std::string& onMiss) {
 class RoadTest : public ::testing::Test {
 protected:
     RoadTest() : trace(rig.game) {
-        rig.ctx.trace = &trace;
+        rig.ctx.observer = &trace;
         for (const char* video : {"title.avi", "end.avi", "cred.avi", "s1.avi", "s2.avi"})
             rig.touch(video);
     }
@@ -141,7 +140,7 @@ TEST_F(RoadTest, ContinuesAfterTheLastLife) {
         SCOPED_TRACE(c.name);
         SimRig local;
         OpeningTrace localTrace(local.game);
-        local.ctx.trace = &localTrace;
+        local.ctx.observer = &localTrace;
         for (const char* video : {"title.avi", "s1.avi", "s2.avi"}) local.touch(video);
         local.write("harbor.trv",
                     "game_name Harbor Run\r\nlives 1\r\ncontinues 1\r\n"

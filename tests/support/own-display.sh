@@ -11,7 +11,7 @@ fi
 numberFile=$(mktemp)
 # -displayfd: the server picks a free display number itself and writes it to the descriptor,
 # so parallel starts never race for the same number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null || true

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "tool_fixture.h"
+#include "sim_fixture.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -19,38 +19,16 @@ namespace tarvo::tools {
 namespace {
 
 using testing::GameFolder;
-
-// One scene of one second, one window from 0.2 to 0.4 s: Up scores, a miss costs a life.
-void writeShortGame(GameFolder& game, const std::string& definition = "lives 2\ncontinues 0\n") {
-    game.write("v.avi", "");
-    game.write("s.txt",
-               "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_entry U\nscoremod 10\nend_entry\n"
-               "if_miss\nlifemod -1\nend_entry\nend_event\n");
-    game.write("g.trv", definition + "highscore_file g.hi\nscene s.txt\n");
-}
-
-InputScript script(const std::string& text) {
-    std::vector<InputError> errors;
-    InputScript parsed = parseInputScript(text, errors);
-    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
-    return parsed;
-}
-
-// The trace lines whose kind is one of kinds.
-std::vector<std::string> linesOf(const std::string& trace, std::initializer_list<const char*> kinds) {
-    std::vector<std::string> picked;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);)
-        for (const char* kind : kinds)
-            if (line.find(std::string("\"kind\":\"") + kind + "\"") != std::string::npos) picked.push_back(line);
-    return picked;
-}
+using testing::linesOf;
+using testing::script;
+using testing::standIns;
+using testing::writeShortGame;
 
 TEST(Sim, TraceOfAShortScene) {
     GameFolder game;
     writeShortGame(game);
     std::ostringstream out;
-    SimOptions options;
+    SimOptions options = standIns();
     const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\nwhen scene s.txt reaches 0.25 tap Up\n"),
                                            options, &out);
     ASSERT_TRUE(result.started);
@@ -80,7 +58,7 @@ TEST(Sim, TraceOfAShortScene) {
                               R"("currentScene":"s.txt")", R"("sceneFiles":["s.txt","",)", R"("movieMode":"")",
                               R"("useJoystick":0)", R"("startContinues":0)", R"("hiScore":0)"})
         EXPECT_NE(state[0].find(field), std::string::npos) << field << " in " << state[0];
-    // The high-score file was made in a scratch folder, never in the game's own.
+    // The high-score file was made in the run's memory, never in the game's folder.
     EXPECT_FALSE(std::filesystem::exists(game.path("g.hi")));
     EXPECT_EQ(result.state.highScorePath, (game.root() / "g.hi").string());
 }
@@ -91,7 +69,7 @@ TEST(Sim, AGameLostOnPurposeUsesItsContinueAndEndsOnTheTitle) {
     std::ostringstream out;
     const SimResult result = runSimulation(game.path("g.trv"),
                                            script("at 0 tap 2\nwhen screen frmGenericContinue opens tap 2\n"),
-                                           SimOptions{}, &out);
+                                           standIns(), &out);
     const std::vector<std::string> expectedOpens = {
         "frmGenericStart", "frmMain", "frmGenericContinue", "frmMain", "frmGenericStart"};
     EXPECT_EQ(result.opened, expectedOpens) << out.str();
@@ -100,7 +78,7 @@ TEST(Sim, AGameLostOnPurposeUsesItsContinueAndEndsOnTheTitle) {
         EXPECT_EQ(r.input, "");
         EXPECT_TRUE(r.lost());
     }
-    EXPECT_EQ(result.end, "title");
+    EXPECT_EQ(result.end, RunEnd::Title);
     EXPECT_EQ(result.state.lives, 0);
     EXPECT_EQ(result.state.continuesLeft, 0);
     EXPECT_EQ(result.state.score, 0);
@@ -112,26 +90,26 @@ TEST(Sim, RunsEndAtTheMenuAtTheTimeLimitAndWhenTheProgramEnds) {
         const char* input;
         bool joystick;
         std::int64_t until;
-        const char* end;
+        RunEnd end;
     };
     const Case cases[] = {
-        {"at 50 tap Esc\n", false, 3'600'000, "menu"},
-        {"", false, 5000, "until"},                       // nobody presses 2: the start screen waits
-        {"at 0 tap 2\nat 0 joystick unplug\n", true, 3'600'000, "ended"},  // the joystick check fails
+        {"at 50 tap Esc\n", false, 3'600'000, RunEnd::Menu},
+        {"", false, 5000, RunEnd::Until},                       // nobody presses 2: the start screen waits
+        {"at 0 tap 2\nat 0 joystick unplug\n", true, 3'600'000, RunEnd::Ended},  // the joystick check fails
     };
     for (const Case& c : cases) {
         GameFolder game;
         writeShortGame(game);
-        SimOptions options;
+        SimOptions options = standIns();
         options.joystick = c.joystick;
         options.untilMs = c.until;
         std::ostringstream out;
         const SimResult result = runSimulation(game.path("g.trv"), script(c.input), options, &out);
         EXPECT_EQ(result.end, c.end) << c.input;
-        if (std::string(c.end) == "until") {
+        if (c.end == RunEnd::Until) {
             EXPECT_EQ(result.endMs, c.until + 1);
         }
-        if (std::string(c.end) == "ended") {
+        if (c.end == RunEnd::Ended) {
             const auto messages = linesOf(out.str(), {"message"});
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(R"("text":"No joystick connected\r\nFinishing...")"), std::string::npos);
@@ -144,10 +122,10 @@ TEST(Sim, RunsEndAtTheMenuAtTheTimeLimitAndWhenTheProgramEnds) {
 TEST(Sim, AGameWithoutLivesAndKey2HeldDoesNotLoop) {
     GameFolder game;
     writeShortGame(game, "lives 0\ncontinues 0\n");
-    SimOptions options;
+    SimOptions options = standIns();
     options.untilMs = 5000;
     const SimResult result = runSimulation(game.path("g.trv"), script("at 0 press 2\nwhen screen frmGenericStart opens press 2\n"), options, nullptr);
-    EXPECT_EQ(result.end, "until");
+    EXPECT_EQ(result.end, RunEnd::Until);
     const auto games = std::count(result.opened.begin(), result.opened.end(), "frmMain");
     EXPECT_GE(games, 1);
     EXPECT_LE(games, 6);  // one at the start and one a message box second
@@ -168,7 +146,7 @@ TEST(Sim, ScenePositionsReachedAgainAfterAJumpAreCounted) {
     };
     for (const auto& [rule, inputs] : cases) {
         const SimResult result =
-            runSimulation(game.path("g.trv"), script(std::string("at 0 tap 2\n") + rule + "\n"), SimOptions{}, nullptr);
+            runSimulation(game.path("g.trv"), script(std::string("at 0 tap 2\n") + rule + "\n"), standIns(), nullptr);
         std::vector<std::string> seen;
         for (const Resolution& r : result.resolutions) {
             seen.push_back(r.input);
@@ -194,8 +172,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     return files;
 }
 
-// The high-score file lies in a folder of the game's own: it is made and saved in the scratch
-// folder, the game's folder stays as it was, and the trace names the game's folder.
+// The high-score file lies in a folder of the game's own: it is read from there, made and saved
+// in the run's memory, the game's folder stays as it was, and the trace names the game's folder.
 TEST(Sim, AHighScoreFileInASubfolderIsNeverWrittenInTheGameFolder) {
     struct Case {
         const char* name;      // as the definition names it
@@ -218,15 +196,15 @@ TEST(Sim, AHighScoreFileInASubfolderIsNeverWrittenInTheGameFolder) {
         const auto before = snapshot(game.root());
 
         std::ostringstream out;
-        const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), SimOptions{}, &out);
-        EXPECT_EQ(result.end, "title") << c.name;
+        const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), standIns(), &out);
+        EXPECT_EQ(result.end, RunEnd::Title) << c.name;
         EXPECT_EQ(snapshot(game.root()), before) << c.name;
         const auto saves = linesOf(out.str(), {"save"});
         ASSERT_EQ(saves.size(), 1u) << c.name << "\n" << out.str();
         EXPECT_NE(saves[0].find("\"path\":" + jsonString(file.string()) + ",\"value\":500"), std::string::npos)
             << saves[0];
         EXPECT_EQ(result.state.highScorePath, file.string());
-        EXPECT_EQ(result.state.hiScore, 500) << c.name;  // read back from the scratch folder
+        EXPECT_EQ(result.state.hiScore, 500) << c.name;  // read back from what the run saved
     }
 }
 
@@ -246,7 +224,7 @@ TEST(Sim, AVideoNamedOutsideTheGameFolderPlays) {
         root.write(game + "s.txt", std::string("videofile ") + video +
                                        "\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nscoremod 5\nend_entry\nend_event\n");
         root.write(game + "g.trv", "scene s.txt\n");
-        const SimResult result = runSimulation(root.path(game + "g.trv"), script("at 0 tap 2\n"), SimOptions{}, nullptr);
+        const SimResult result = runSimulation(root.path(game + "g.trv"), script("at 0 tap 2\n"), standIns(), nullptr);
         EXPECT_TRUE(result.notices.empty()) << video << ": " << (result.notices.empty() ? "" : result.notices[0]);
         EXPECT_EQ(result.state.score, 5) << video;  // the scene played through its window
     }
@@ -258,10 +236,10 @@ TEST(Sim, TheTimeLimitEndsAMessageBoxThatIsOpen) {
     game.write("v.avi", "");
     game.write("s.txt", "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nmessage Missed\nend_entry\nend_event\n");
     game.write("g.trv", "scene s.txt\n");
-    SimOptions options;
+    SimOptions options = standIns();
     options.untilMs = 4000;
     const SimResult result = runSimulation(game.path("g.trv"), script("messagebox 100 s\nat 0 tap 2\n"), options, nullptr);
-    EXPECT_EQ(result.end, "until");
+    EXPECT_EQ(result.end, RunEnd::Until);
     EXPECT_EQ(result.endMs, 4001);
 }
 
@@ -300,7 +278,7 @@ TEST(Sim, RulesForASceneTheGameDoesNotHaveAreRefused) {
 TEST(Sim, JoystickModeReadsTheStickAndButtons) {
     GameFolder game;
     writeShortGame(game);
-    SimOptions options;
+    SimOptions options = standIns();
     options.joystick = true;
     for (const auto& [input, code] : {std::pair{"StickUp", "U"}, {"Button3", "3"}, {"Up", ""}}) {
         const SimResult result = runSimulation(
@@ -318,7 +296,7 @@ TEST(Sim, AnEventThatEveryInputLosesAtIsNamed) {
     game.write("s.txt", "videofile v.avi\nendtime 2\nevent 0.2 0.4 - GO\nif_entry U\nscoremod 10\nend_entry\nend_event\n"
                         "event 1 1.2 - NO\nif_miss\nlifemod -1\nend_entry\nend_event\n");
     game.write("g.trv", "scene s.txt\n");
-    const Solution solution = solve(game.path("g.trv"), InputScript{}, SimOptions{});
+    const Solution solution = solve(game.path("g.trv"), InputScript{}, standIns());
     ASSERT_EQ(solution.impasses.size(), 1u);
     EXPECT_EQ(solution.impasses[0].line, 8);
     EXPECT_EQ(solution.final.state.score, 10);
@@ -327,7 +305,7 @@ TEST(Sim, AnEventThatEveryInputLosesAtIsNamed) {
     EXPECT_NE(text.find("when scene s.txt reaches 0.2 s tap Up for 200\n"), std::string::npos) << text;
     EXPECT_NE(text.find("# no input passes the event on line 8 of s.txt (window 1 to 1.2 s)"), std::string::npos) << text;
     std::ostringstream out;
-    EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, SimOptions{}, out), 1);
+    EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, standIns(), out), 1);
 }
 
 // The continue starts the scene over and the game meets its impasse again: it is named once.
@@ -336,7 +314,7 @@ TEST(Sim, AnImpasseMetAgainAfterAContinueIsNamedOnce) {
     game.write("v.avi", "");
     game.write("s.txt", "videofile v.avi\nendtime 3\nevent 1 2 - X\nif_miss\nlifemod -1\nend_entry\nend_event\n");
     game.write("g.trv", "lives 1\ncontinues 2\nscene s.txt\n");
-    const Solution solution = solve(game.path("g.trv"), InputScript{}, SimOptions{});
+    const Solution solution = solve(game.path("g.trv"), InputScript{}, standIns());
     EXPECT_EQ(std::count(solution.final.opened.begin(), solution.final.opened.end(), "frmGenericContinue"), 2);
     ASSERT_EQ(solution.impasses.size(), 1u);
     EXPECT_EQ(solution.impasses[0].line, 3);
@@ -351,11 +329,11 @@ TEST(Sim, SolvingPrefersTheInputAfterWhichTheGameMovesOn) {
     game.write("s.txt", "videofile v.avi\nendtime 6\nevent 2 3 - UP!\nif_entry U\nend_entry\n"
                         "if_miss\nmessage Again!\njump 1\nend_entry\nend_event\n");
     game.write("g.trv", "scene s.txt\n");
-    SimOptions options;
+    SimOptions options = standIns();
     options.untilMs = 60'000;
     const Solution solution = solve(game.path("g.trv"), InputScript{}, options);
     EXPECT_FALSE(solution.loop);
-    EXPECT_EQ(solution.final.end, "title");
+    EXPECT_EQ(solution.final.end, RunEnd::Title);
     ASSERT_EQ(solution.final.resolutions.size(), 1u);
     EXPECT_EQ(solution.final.resolutions[0].input, "U");
     EXPECT_FALSE(solution.final.resolutions[0].cameBack);
@@ -369,30 +347,30 @@ TEST(Sim, SolvingAGameThatComesBackToAnEventStops) {
         const char* definition;  // before the scene line
         const char* scene;
         int line;                // of the event named
-        const char* end;
+        RunEnd end;
     };
     const Case cases[] = {
         {"every input jumps back", "",
          "videofile v.avi\nendtime 6\nevent 2 3 - GO\nif_entry U\njump 1\nend_entry\nif_miss\njump 1\nend_entry\nend_event\n",
-         3, "until"},
+         3, RunEnd::Until},
         {"every input scores and jumps back", "",
          "videofile v.avi\nendtime 6\nevent 2 3 - GO\nif_entry U\nscoremod 5\njump 1\nend_entry\n"
          "if_miss\nscoremod 5\njump 1\nend_entry\nend_event\n",
-         3, "until"},
+         3, RunEnd::Until},
         {"Up scores, and the only input that loses no life later jumps back before it", "lives 3\n",
          "videofile v.avi\nendtime 9\nevent 2 3 - A\nif_entry U\nscoremod 100\nend_entry\nif_entry D\njump 7\nend_entry\n"
          "if_miss\nlifemod -1\nend_entry\nend_event\nevent 5 6 - B\nif_entry R\njump 1.5\nend_entry\n"
          "if_miss\nlifemod -1\nend_entry\nend_event\n",
-         3, "title"},
+         3, RunEnd::Title},
         {"a continue starts the scene over, without end", "lives 1\n",
-         "videofile v.avi\nendtime 3\nevent 1 2 - X\nif_miss\nlifemod -1\nend_entry\nend_event\n", 3, "until"},
+         "videofile v.avi\nendtime 3\nevent 1 2 - X\nif_miss\nlifemod -1\nend_entry\nend_event\n", 3, RunEnd::Until},
     };
     for (const Case& c : cases) {
         GameFolder game;
         game.write("v.avi", "");
         game.write("s.txt", c.scene);
         game.write("g.trv", std::string(c.definition) + "scene s.txt\n");
-        SimOptions options;
+        SimOptions options = standIns();
         options.untilMs = 120'000;
         const Solution solution = solve(game.path("g.trv"), InputScript{}, options);
         EXPECT_TRUE(solution.loop) << c.name;
@@ -427,7 +405,7 @@ TEST(Sim, WhatASolvePrintsReadsBackAsAScript) {
         GameFolder game;
         writeShortGame(game);
         game.write("g.trv", c.definition);
-        SimOptions options;
+        SimOptions options = standIns();
         options.untilMs = c.until;
         std::ostringstream out;
         EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, options, out), c.status) << c.name << "\n" << out.str();
@@ -467,7 +445,7 @@ TEST(Sim, SolvingFailsOnWhatTheProgramSaysBesideTheEvents) {
         }
         game.write("g.trv", definition);
         std::ostringstream out;
-        EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, SimOptions{}, out), c.status) << c.name << "\n" << out.str();
+        EXPECT_EQ(solveGame(game.path("g.trv"), InputScript{}, standIns(), out), c.status) << c.name << "\n" << out.str();
         for (const std::string& text : c.said) EXPECT_NE(out.str().find(text), std::string::npos) << c.name << ": " << text << "\n" << out.str();
         for (const std::string& text : c.unsaid) EXPECT_EQ(out.str().find(text), std::string::npos) << c.name << ": " << text << "\n" << out.str();
     }

@@ -41,6 +41,16 @@ inline int runCommand(const std::string& command, std::string* out = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Makes a small video with ffmpeg from its test picture: `seconds` long at `fps`, with the
+// encoder options given ("-c:v libx264 -g 250"). False when ffmpeg fails.
+inline bool makeVideo(const std::filesystem::path& file, double seconds, const std::string& options,
+                      int fps = 25, const std::string& size = "64x48") {
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=" +
+                                std::to_string(fps) + " -t " + std::to_string(seconds) + " -pix_fmt yuv420p " +
+                                options + " '" + file.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 // The demo game with its videos, made once per test program by demo/generate.sh (and removed
 // at its end); empty when the generator or ffmpeg is missing.
 inline std::filesystem::path generatedDemo() {

@@ -2,12 +2,11 @@
 // reach, and the poll loop that every key-reading screen runs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "game/game_state.h"
@@ -24,17 +23,49 @@ const char* screenName(ScreenId id);
 // "Attract", "Ending", "Credits"; "" for None.
 const char* movieModeName(MovieMode mode);
 
-// An observer of what the program does, for tools that trace a game; the player itself has
-// none. Values are numbers, booleans or texts.
-using TraceValue = std::variant<std::int64_t, double, bool, std::string>;
-struct TraceField {
-    std::string key;
-    TraceValue value;
+// What the program tells an observer as it runs, for tools that trace a game; the player
+// itself has none. One struct per kind of notification.
+struct ScreenOpened {
+    ScreenId screen = ScreenId::None;
+    MovieMode mode = MovieMode::None;  // the movie screen: the mode it plays (also on a change)
+    std::string scene;                 // the game screen: the scene script, as the game names it
 };
-class Trace {
+struct EventWindowChanged {
+    int line = 0;  // the event line
+    bool open = false;
+};
+struct InputRecorded {
+    std::string code;  // "1" to "4", "L", "R", "U", "D"
+};
+struct EventResolved {
+    int line = 0;
+    std::string input;  // the recorded input code; "" for none
+};
+struct ActionRun {
+    std::string keyword;  // in lower case
+    std::string value;    // field 2, as written
+};
+struct HighScoreSaved {
+    std::string path;
+    std::int32_t value = 0;
+};
+using Observation =
+    std::variant<ScreenOpened, EventWindowChanged, InputRecorded, EventResolved, ActionRun, HighScoreSaved>;
+// In the order of the alternatives of Observation.
+enum class ObservationKind {
+    ScreenOpened,
+    EventWindowChanged,
+    InputRecorded,
+    EventResolved,
+    ActionRun,
+    HighScoreSaved,
+};
+inline ObservationKind kindOf(const Observation& o) { return static_cast<ObservationKind>(o.index()); }
+
+class Observer {
 public:
-    virtual ~Trace() = default;
-    virtual void event(std::string_view kind, std::initializer_list<TraceField> fields) = 0;
+    virtual ~Observer() = default;
+    virtual void observe(const Observation& observation) = 0;
 };
 
 // What the screens share: the desktop, the one GameState, the game screen's ScenePlayer and
@@ -45,10 +76,10 @@ struct Context {
     ScenePlayer& scene;
     SceneLines& sceneLines;
     std::filesystem::path folder;
-    Trace* trace = nullptr;
+    Observer* observer = nullptr;
 
-    void traceEvent(std::string_view kind, std::initializer_list<TraceField> fields) const {
-        if (trace) trace->event(kind, fields);
+    void notify(const Observation& observation) const {
+        if (observer) observer->observe(observation);
     }
 };
 

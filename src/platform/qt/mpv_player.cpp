@@ -2,6 +2,7 @@
 
 #include "platform/qt/media_path.h"
 #include "platform/qt/mpv_setup.h"
+#include "platform/qt/picture_zoom.h"
 
 #include <mpv/client.h>
 
@@ -37,7 +38,7 @@ std::int64_t steadyMs() {
 }  // namespace
 
 MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
-    video_(new QWidget(parent)), videoOutput_(options.videoOutput) {
+    video_(new QWidget(parent)), videoOutput_(options.videoOutput), area_(place.size()) {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (videoOutput_.empty()) videoOutput_ = options.videoOutput = defaultVideoOutput(x11, parent);
     const bool embedded = videoOutput_ != "null";
@@ -120,8 +121,14 @@ void MpvPlayer::handle(const mpv_event& event) {
             }
             break;
         }
+        case MPV_EVENT_VIDEO_RECONFIG:
+            fitPicture("dwidth", "dheight");
+            break;
         case MPV_EVENT_FILE_LOADED:
-            if (state_ == State::Connecting && entryStarted_) loaded();
+            if (state_ == State::Connecting && entryStarted_) {
+                fitPicture("width", "height");  // the container's size, before the first frame
+                loaded();
+            }
             break;
         case MPV_EVENT_END_FILE:
             endOfFile(event);
@@ -141,7 +148,10 @@ void MpvPlayer::handle(const mpv_event& event) {
                 seekTarget_.reset();
                 refresh_ = true;
             }
-            if (state_ == State::Playing) checkVideoOutput();
+            if (state_ == State::Playing) {
+                checkVideoOutput();
+                pictureShown_ = true;
+            }
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -255,7 +265,7 @@ void MpvPlayer::setURL(const std::string& path) {
     url_ = path;
     ++urlSerial_;
     entryId_ = -1;
-    entryStarted_ = loaded_ = hasVideo_ = voFailed_ = videoChecked_ = eof_ = refresh_ = false;
+    entryStarted_ = loaded_ = hasVideo_ = voFailed_ = videoChecked_ = eof_ = refresh_ = pictureShown_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
     timePos_.reset();
@@ -365,6 +375,7 @@ void MpvPlayer::setCurrentPosition(double seconds) {
 void MpvPlayer::stop() {
     pollEvents();
     if (state_ == State::Empty || state_ == State::Failed || state_ == State::Stopped) return;
+    if (onBeforeStop) onBeforeStop();
     const char* args[] = {"stop", nullptr};
     if (mpv_) mpv_command(mpv_, args);
     state_ = State::Stopped;
@@ -386,6 +397,16 @@ std::string MpvPlayer::errorText() {
 bool MpvPlayer::isFinished() {
     drainIfWoken();
     return state_ != State::Connecting && (state_ != State::Playing || atEnd());
+}
+
+void MpvPlayer::fitPicture(const char* widthProperty, const char* heightProperty) {
+    std::int64_t width = 0, height = 0;
+    if (mpv_get_property(mpv_, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
+        mpv_get_property(mpv_, heightProperty, MPV_FORMAT_INT64, &height) < 0)
+        return;
+    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area_.width(),
+                                  area_.height());
+    mpv_set_property(mpv_, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
 }
 
 bool MpvPlayer::readFlag(const char* property) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,10 @@ public:
     int volume() const override { return volume_; }
 
     QWidget& videoWidget() { return *video_; }
+    // Called when playback is about to stop, while its last picture still shows.
+    std::function<void()> onBeforeStop;
+    // Whether playback of the last URL has shown its first picture.
+    bool hasShownPicture() const { return pictureShown_; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
     // The output that was asked for ("null" when no picture is drawn).
@@ -76,6 +81,8 @@ private:
     void opened();
     void sendSeek(double seconds);
     void checkVideoOutput();
+    // Sets mpv's zoom so that a picture smaller than its area is not stretched.
+    void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
@@ -84,6 +91,7 @@ private:
 
     QPointer<QWidget> video_;
     std::string videoOutput_;
+    QSize area_;  // the player's area at the layout's own size
     mpv_handle* mpv_ = nullptr;
     std::atomic<bool> wakeUpPosted_{false};
 
@@ -107,6 +115,7 @@ private:
     double lastPosition_ = 0;
     bool eof_ = false;  // mpv's eof-reached, as last pushed
     bool videoChecked_ = false;
+    bool pictureShown_ = false;
     std::string error_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;

@@ -59,7 +59,9 @@ OptionList playerOptions(const MpvOptions& options) {
     add("speed", "1");
     add("mute", "no");
     add("keepaspect", "yes");
-    add("video-unscaled", "downscale-big");  // no stretching: a small picture keeps its size
+    // The picture fits its area at any size of the window; MpvPlayer::fitPicture() keeps a small
+    // one from being stretched.
+    add("video-unscaled", "no");
     // The player's own controls must not respond: no on-screen controls, no key or mouse input.
     add("osc", "no");
     add("osd-level", "0");

@@ -63,10 +63,21 @@ void QtLabel::setVisible(bool visible) {
 
 void QtLabel::setFont(const platform::Font& font) {
     font_ = font;
+    applyFont();
+}
+
+void QtLabel::setScale(double scale) {
+    if (scale == scale_ || scale <= 0) return;
+    scale_ = scale;
+    applyFont();
+}
+
+void QtLabel::applyFont() {
     QFont qfont = QApplication::font();
-    if (!font.face.empty()) qfont.setFamily(toQt(font.face));
-    if (font.points > 0) qfont.setPointSizeF(font.points);
-    qfont.setBold(font.bold);
+    if (!font_.face.empty()) qfont.setFamily(toQt(font_.face));
+    const double points = font_.points > 0 ? font_.points : qfont.pointSizeF();
+    if (points > 0) qfont.setPointSizeF(points * scale_);
+    qfont.setBold(font_.bold);
     label_->setFont(qfont);
 }
 
@@ -182,8 +193,13 @@ void QtTimer::shutDown() {
     update();
 }
 
+void QtTimer::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    update();
+}
+
 void QtTimer::update() {
-    if (shutDown_ || !enabled_ || interval_ <= 0) {
+    if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
     } else if (!timer_.isActive() || timer_.interval() != interval_) {
         timer_.start(interval_);

@@ -38,11 +38,16 @@ public:
     void setColors(platform::Color foreground, platform::Color background) override;
     void setAlignment(platform::Alignment alignment) override;
     void setBorder(bool singleBorder) override;
+    // The stage draws the layout at this scale: the font grows with it.
+    void setScale(double scale);
 
 private:
+    void applyFont();
+
     QLabel* label_;
     std::string text_;
     platform::Font font_;
+    double scale_ = 1;
     bool visible_ = true;
 };
 
@@ -99,6 +104,8 @@ public:
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
     // The window has closed: the timer never runs again.
     void shutDown();
+    // While frozen (a pause) the timer does not run; afterwards it starts a full period afresh.
+    void setFrozen(bool frozen);
 
 private:
     void update();
@@ -107,6 +114,7 @@ private:
     int interval_;
     bool enabled_;
     bool shutDown_ = false;
+    bool frozen_ = false;
     std::function<void()> handler_;
 };
 

@@ -20,7 +20,13 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
-    return platform::keyStateWord(held_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
+    const bool held = !paused_ && held_.count(virtualKey) > 0 && blocked_.count(virtualKey) == 0;
+    return platform::keyStateWord(held, toggled_.count(virtualKey) > 0);
+}
+
+void QtKeyState::setPaused(bool paused) {
+    paused_ = paused;
+    if (!paused) blocked_ = held_;
 }
 
 int QtKeyState::virtualKeyOf(const QKeyEvent& event) {
@@ -58,8 +64,10 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             if (vk == 0) break;
             if (event->type() == QEvent::KeyPress) {
                 if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
+                if (!paused_) blocked_.erase(vk);  // a fresh press after the pause
             } else {
                 held_.erase(vk);
+                blocked_.erase(vk);
             }
             break;
         }

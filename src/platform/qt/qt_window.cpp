@@ -16,12 +16,20 @@
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_stage.h"
 
 namespace tarvo::qt {
 namespace {
 
-int twipsToPixels(int twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / platform::kTwipsPerPixel));
+int twipsToPixels(int twips, double scale = 1) {
+    return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
+}
+
+// By its edges, so that controls that meet at one scale meet at every scale.
+QRect scaledPixels(platform::Rect place, double scale) {
+    const int left = twipsToPixels(place.left, scale), top = twipsToPixels(place.top, scale);
+    return {left, top, twipsToPixels(place.left + place.width, scale) - left,
+            twipsToPixels(place.top + place.height, scale) - top};
 }
 
 }  // namespace
@@ -31,7 +39,8 @@ QRect toPixels(platform::Rect place) {
             twipsToPixels(place.height)};
 }
 
-FormWidget::FormWidget() : background(palette().color(QPalette::Window)) {}
+FormWidget::FormWidget(QWidget* parent) :
+    QWidget(parent), background(palette().color(QPalette::Window)) {}
 
 void FormWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -65,10 +74,15 @@ bool FormWidget::event(QEvent* event) {
     return handled;
 }
 
-QtWindow::QtWindow(QtPlatform& platform, std::string name) :
-    platform_(platform), name_(std::move(name)), widget_(std::make_unique<FormWidget>()) {
+QtWindow::QtWindow(QtPlatform& platform, std::string name, Stage* stage) :
+    platform_(platform), stage_(stage), name_(std::move(name)),
+    widget_(std::make_unique<FormWidget>(stage)) {
     widget_->setObjectName(QString::fromStdString(name_));
     widget_->onCloseBox = [this] { platform_.runHandler([this] { close(); }); };
+    if (stage_) {
+        widget_->hide();  // until the screen shows it
+        return;
+    }
     // Follows a frame that differs from the one the size and place were computed with.
     widget_->onFrameKnown = [this, lastMargins = QSize()]() mutable {
         // A maximised (or minimised) window keeps the size the user gave it.
@@ -83,12 +97,19 @@ QtWindow::QtWindow(QtPlatform& platform, std::string name) :
 }
 
 QtWindow::~QtWindow() {
+    if (stage_) platform_.pageGone(*this);
     // The players first: mpv must let go of its window before Qt destroys it.
     players_.clear();
 }
 
+QWidget& QtWindow::topLevel() { return stage_ ? static_cast<QWidget&>(*stage_) : *widget_; }
+
 void QtWindow::setCaption(const std::string& caption) {
     caption_ = caption;
+    if (stage_) {
+        if (stage_->page() == this) stage_->setCaption(caption);
+        return;
+    }
     widget_->setWindowTitle(shownText(caption));
     if (caption.empty() && widget_->internalWinId()) clearX11WindowTitle(widget_->internalWinId());
 }
@@ -115,6 +136,7 @@ void QtWindow::setBackground(platform::Color color) {
 
 void QtWindow::setBorderStyle(platform::BorderStyle style) {
     border_ = style;
+    if (stage_) return;
     Qt::WindowFlags flags = Qt::Window;
     if (style == platform::BorderStyle::FixedSingle)
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -136,8 +158,47 @@ QSize QtWindow::frameMargins() const {
     return widget_->frameGeometry().size() - widget_->size();
 }
 
+QSize QtWindow::layoutSize() const { return {twipsToPixels(width_), twipsToPixels(height_)}; }
+
+void QtWindow::applyScale(double factor) {
+    widget_->resize(twipsToPixels(width_, factor), twipsToPixels(height_, factor));
+    for (const Placed& placed : placed_) {
+        placed.control->setGeometry(scaledPixels(placed.place, factor));
+        if (placed.label) placed.label->setScale(factor);
+    }
+}
+
+void QtWindow::setPaused(bool paused) {
+    for (auto& timer : timers_) timer->setFrozen(paused);
+    for (auto& player : players_) player->setPaused(paused);
+}
+
+bool QtWindow::hasDrawn() const {
+    if (players_.empty()) return true;
+    for (const auto& player : players_)
+        if (player->hasShownPicture() || player->hasFailed()) return true;
+    return false;
+}
+
+void QtWindow::setVolume(int percent) {
+    for (auto& player : players_) player->setVolume(percent);
+}
+
+void QtWindow::place(QWidget* control, platform::Rect place, QtLabel* label) {
+    control->setGeometry(toPixels(place));
+    placed_.push_back({control, place, label});
+    if (stage_ && stage_->page() == this) {
+        control->setGeometry(scaledPixels(place, stage_->scale()));
+        if (label) label->setScale(stage_->scale());
+    }
+}
+
 void QtWindow::applyGeometry() {
     if (width_ <= 0 || height_ <= 0) return;
+    if (stage_) {
+        if (stage_->page() == this) stage_->present(*this);
+        return;
+    }
     const QSize margins = frameMargins();
     QSize inner(twipsToPixels(width_), twipsToPixels(height_));
     if (!innerSize_) inner = (inner - margins).expandedTo(QSize(1, 1));
@@ -158,6 +219,11 @@ void QtWindow::applyGeometry() {
 
 void QtWindow::show() {
     if (closed_) return;
+    if (stage_) {
+        stage_->present(*this);
+        return;
+    }
+    platform_.ownWindowShown();
     applyGeometry();
     widget_->show();
     // Creating the native window gives it Qt's title again.
@@ -166,14 +232,19 @@ void QtWindow::show() {
     widget_->activateWindow();
 }
 
-void QtWindow::hide() { widget_->hide(); }
+void QtWindow::hide() {
+    widget_->hide();
+    if (stage_) platform_.pageGone(*this);
+}
 
 void QtWindow::repaint() { widget_->repaint(); }
 
 void QtWindow::close() {
     if (closed_) return;
     closed_ = true;
-    widget_->hide();
+    // The last picture stays until the next screen has drawn.
+    if (stage_ && stage_->page() == this && hasMediaPlayer()) stage_->holdPicture();
+    hide();
     for (auto& timer : timers_) timer->shutDown();
     for (auto& player : players_) player->stop();
     if (onClose_) onClose_();
@@ -182,16 +253,17 @@ void QtWindow::close() {
 platform::Label* QtWindow::addLabel(const std::string& name, platform::Rect place) {
     auto* label = new QLabel(widget_.get());
     label->setObjectName(QString::fromStdString(name));
-    label->setGeometry(toPixels(place));
     label->show();
-    return labels_.emplace_back(std::make_unique<QtLabel>(label)).get();
+    QtLabel* added = labels_.emplace_back(std::make_unique<QtLabel>(label)).get();
+    this->place(label, place, added);
+    return added;
 }
 
 platform::Button* QtWindow::addButton(const std::string& name, platform::Rect place,
                                       const std::string& caption) {
     auto* button = new QPushButton(widget_.get());
     button->setObjectName(QString::fromStdString(name));
-    button->setGeometry(toPixels(place));
+    this->place(button, place);
     button->show();
     auto& added = buttons_.emplace_back(std::make_unique<QtButton>(platform_, button));
     added->setCaption(caption);
@@ -202,7 +274,7 @@ platform::OptionButton* QtWindow::addOptionButton(const std::string& name, platf
                                                   const std::string& caption) {
     auto* button = new QRadioButton(widget_.get());
     button->setObjectName(QString::fromStdString(name));
-    button->setGeometry(toPixels(place));
+    this->place(button, place);
     button->show();
     auto& added = optionButtons_.emplace_back(std::make_unique<QtOptionButton>(button, options_));
     added->setCaption(caption);
@@ -212,7 +284,7 @@ platform::OptionButton* QtWindow::addOptionButton(const std::string& name, platf
 platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rect place) {
     auto* list = new QListWidget(widget_.get());
     list->setObjectName(QString::fromStdString(name));
-    list->setGeometry(toPixels(place));
+    this->place(list, place);
     list->show();
     return fileLists_.emplace_back(std::make_unique<QtFileList>(list)).get();
 }
@@ -220,11 +292,20 @@ platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rec
 platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platform::Rect place) {
     auto player = std::make_unique<MpvPlayer>(widget_.get(), toPixels(place), platform_.mediaOptions);
     player->videoWidget().setObjectName(QString::fromStdString(name));
+    player->setVolume(platform_.volume());
+    if (stage_) {
+        player->onBeforeStop = [this] {
+            if (stage_->page() == this) stage_->holdPicture();
+        };
+    }
+    if (stage_ && platform_.isPaused() && stage_->page() == this) player->setPaused(true);
+    this->place(&player->videoWidget(), place);
     return players_.emplace_back(std::move(player)).get();
 }
 
 platform::Timer* QtWindow::addTimer(const std::string&, int intervalMs, bool enabled) {
     auto timer = std::make_unique<QtTimer>(platform_, intervalMs, enabled && !closed_);
+    if (stage_ && platform_.isPaused() && stage_->page() == this) timer->setFrozen(true);
     return timers_.emplace_back(std::move(timer)).get();
 }
 

@@ -1,4 +1,5 @@
-// A screen's top-level window in Qt, and the controls on it.
+// A screen's window in Qt, and the controls on it: a page on the stage, or a top-level window
+// of its own (the main menu).
 #pragma once
 
 #include <QButtonGroup>
@@ -28,7 +29,7 @@ QRect toPixels(platform::Rect place);
 // centring right once the window manager has told the frame's size.
 class FormWidget : public QWidget {
 public:
-    FormWidget();
+    explicit FormWidget(QWidget* parent = nullptr);
     std::function<void()> onCloseBox;
     std::function<void()> onFrameKnown;
     QColor background;
@@ -40,9 +41,14 @@ protected:
     bool event(QEvent* event) override;
 };
 
+class Stage;
+
+// On a stage (stage not null) the window is a page: its layout keeps its own size in twips and
+// the stage scales it; its caption is the stage's while it is shown, and the border style is
+// the stage's (always sizable). Without a stage it is a top-level window of its own.
 class QtWindow : public platform::Window {
 public:
-    QtWindow(QtPlatform& platform, std::string name);
+    QtWindow(QtPlatform& platform, std::string name, Stage* stage = nullptr);
     ~QtWindow() override;
     QtWindow(const QtWindow&) = delete;
     QtWindow& operator=(const QtWindow&) = delete;
@@ -72,12 +78,27 @@ public:
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
 
     QWidget& widget() { return *widget_; }
+    // The window the desktop sees: the stage for a page.
+    QWidget& topLevel();
+
+    // For the stage: the layout's own size in pixels, and the layout drawn at a scale.
+    QSize layoutSize() const;
+    void applyScale(double factor);
+    bool hasMediaPlayer() const { return !players_.empty(); }
+    // Whether the page shows its picture: at once without a player, else once a player has.
+    bool hasDrawn() const;
+    // Freezes the timers and pauses the players, or lets them go on.
+    void setPaused(bool paused);
+    void setVolume(int percent);
 
 private:
     void applyGeometry();
     QSize frameMargins() const;
+    // Keeps a control's place, so that the stage can scale it.
+    void place(QWidget* control, platform::Rect place, QtLabel* label = nullptr);
 
     QtPlatform& platform_;
+    Stage* stage_;
     std::string name_, caption_;
     // Declared before the controls: the controls (players above all) go first.
     std::unique_ptr<FormWidget> widget_;
@@ -87,6 +108,12 @@ private:
     platform::BorderStyle border_ = platform::BorderStyle::FixedSingle;
     bool closed_ = false;
     std::function<void()> onClose_;
+    struct Placed {
+        QWidget* control;
+        platform::Rect place;
+        QtLabel* label;  // scales its font too
+    };
+    std::vector<Placed> placed_;
     std::vector<std::unique_ptr<QtLabel>> labels_;
     std::vector<std::unique_ptr<QtButton>> buttons_;
     std::vector<std::unique_ptr<QtOptionButton>> optionButtons_;

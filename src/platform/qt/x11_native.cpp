@@ -69,4 +69,20 @@ void clearX11WindowTitle(std::uintptr_t window) {
     XFlush(display);
 }
 
+bool windowManagerRunning() {
+    Display* display = x11Display();
+    if (!display) return true;  // not X11: leave it to Qt
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &after, &data);
+    const bool running = rc == Success && type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return running;
+}
+
 }  // namespace tarvo::qt

@@ -14,4 +14,8 @@ std::optional<bool> keyIsDownOnX11(int virtualKey);
 // application's name instead), but a game without a name has an empty caption.
 void clearX11WindowTitle(std::uintptr_t window);
 
+// Whether a window manager that follows the desktop conventions (_NET_SUPPORTING_WM_CHECK)
+// runs on the display: without one, nobody acts on a request for fullscreen.
+bool windowManagerRunning();
+
 }  // namespace tarvo::qt

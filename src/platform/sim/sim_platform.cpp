@@ -171,7 +171,9 @@ bool SimMediaPlayer::hasFailed() {
 }
 
 std::string SimMediaPlayer::errorText() {
-    return hasFailed() ? "the file does not exist" : "";
+    if (!hasFailed()) return "";
+    if (sim_.mediaError) return sim_.mediaError(url_);
+    return "the file does not exist";
 }
 
 bool SimMediaPlayer::isFinished() {
@@ -270,24 +272,27 @@ Rect SimWindow::place(const std::string& controlName) const {
 
 // ---- keys and joystick -----------------------------------------------------------------------
 
-std::int16_t SimKeys::GetKeyState(int vk) { return keyStateWord(held(vk), toggled_[vk]); }
+namespace {
+bool isKey(int vk) { return vk >= 0 && vk < 256; }
+}  // namespace
+
+std::int16_t SimKeys::GetKeyState(int vk) {
+    return isKey(vk) ? keyStateWord(held_[vk], toggled_[vk]) : keyStateWord(false, false);
+}
 
 void SimKeys::press(int vk) {
-    if (held_[vk]) return;
+    if (!isKey(vk) || held_[vk]) return;
     held_[vk] = true;
     toggled_[vk] = !toggled_[vk];
 }
 
-void SimKeys::release(int vk) { held_[vk] = false; }
-
-void SimKeys::releaseAll() {
-    for (auto& [vk, held] : held_) held = false;
+void SimKeys::release(int vk) {
+    if (isKey(vk)) held_[vk] = false;
 }
 
-bool SimKeys::held(int vk) const {
-    auto it = held_.find(vk);
-    return it != held_.end() && it->second;
-}
+void SimKeys::releaseAll() { held_.fill(false); }
+
+bool SimKeys::held(int vk) const { return isKey(vk) && held_[vk]; }
 
 std::uint32_t SimJoystick::joyGetPos(unsigned id, JOYINFO* info) {
     ++posReads;
@@ -357,6 +362,7 @@ void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
+        if (onEachMs) onEachMs();
         // A message box or pause that the limit falls in ends there; each call still moves
         // the clock, so a wait for it comes to an end.
         if (limit_ >= 0 && now_ > limit_) break;
@@ -393,6 +399,7 @@ void SimPlatform::fireTimers() {
 }
 
 HighScoreStore& SimPlatform::highScores() {
+    if (highScoreStore_) return *highScoreStore_;
     return highScoresInMemory_ ? static_cast<HighScoreStore&>(memoryHighScores_) : fileHighScores();
 }
 

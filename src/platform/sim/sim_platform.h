@@ -9,7 +9,9 @@
 // time (scheduled actions run meanwhile; no timer fires), then is dismissed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -229,7 +231,8 @@ public:
     bool held(int vk) const;
 
 private:
-    std::map<int, bool> held_, toggled_;
+    // Virtual keys are below 256; an array keeps the polls that read every key cheap.
+    std::array<bool, 256> held_{}, toggled_{};
 };
 
 class SimJoystick : public platform::Joystick {
@@ -279,11 +282,19 @@ public:
     // High scores: the files on disk, as the player keeps them, until keepHighScoresInMemory()
     // makes every later creation, read and save use memoryHighScores() instead.
     void keepHighScoresInMemory() { highScoresInMemory_ = true; }
+    // A store of a tool's own for every later creation, read and save (nullptr: as above).
+    void useHighScores(HighScoreStore* store) { highScoreStore_ = store; }
     MemoryHighScoreStore& memoryHighScores() { return memoryHighScores_; }
 
     std::int64_t now() const { return now_; }
     // Runs fn when the clock reaches ms (at once on the next step when ms has passed).
     void at(std::int64_t ms, std::function<void()> fn);
+    // Called once for every new ms, after the actions due then: a tool that follows the
+    // program step by step.
+    std::function<void()> onEachMs;
+    // Sets the clock forward before anything has run: a tool that takes up a run from a moment
+    // it saved starts there.
+    void startAt(std::int64_t ms) { now_ = std::max(now_, ms); }
     void keyDownAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.press(vk); }); }
     void keyUpAt(std::int64_t ms, int vk) { at(ms, [this, vk] { keys_.release(vk); }); }
     SimKeys& simKeys() { return keys_; }
@@ -294,6 +305,8 @@ public:
     // Duration of a video file; the default gives existing files a very long duration and makes
     // missing files fail.
     std::function<std::optional<double>(const std::string& path)> mediaDuration;
+    // Why a file failed to open, as the player says it; without it: no such file.
+    std::function<std::string(const std::string& path)> mediaError;
 
     // Message boxes.
     int messageBoxMs = 0;
@@ -338,6 +351,7 @@ private:
     std::vector<SimMessage> messages_;
     MemoryHighScoreStore memoryHighScores_;
     bool highScoresInMemory_ = false;
+    HighScoreStore* highScoreStore_ = nullptr;
     SimKeys keys_;
     SimJoystick joystick_;
     std::int64_t limit_ = -1;

@@ -1,11 +1,49 @@
-// bench_sim [GAME.trv]: how much faster than real time tarvo-sim plays a game. Solves the game
-// once, then times replays of the solution (quiet, as the solver runs them) and prints the
-// ratio of virtual to wall time. The demo game's files are used by default; videos that are not
-// there are played as if they were, so the benchmark needs no generated videos.
+// bench_sim [GAME.trv]: how fast tarvo-sim plays and solves games.
+// 1. The demo game (or the one given) is solved once, then replays of the solution are timed
+//    (quiet, as the solver runs them): the ratio of virtual to wall time.
+// 2. A game of 20 scenes of 40 events each, written to a temporary folder, is solved with one
+//    run at a time and with one run a core: the wall time of each (goal: under a minute).
+// Videos that are not there are played as if they were, so the benchmark needs no videos.
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "tools/sim/solver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// scenes scene scripts of 40 events, a second apart, each passed by its own input: a solve tries
+// every input at every event.
+std::filesystem::path writeLongGame(const std::filesystem::path& folder, int scenes) {
+    const char codes[] = "1234LRUD";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "v.avi");
+    std::ofstream trv(folder / "long.trv");
+    trv << "lives 3\ncontinues 0\nhighscore_file long.hi\n";
+    for (int s = 0; s < scenes; ++s) {
+        const std::string name = "s" + std::to_string(s) + ".txt";
+        std::ofstream scene(folder / name);
+        // Five lines an event; the header comes after them, so the 200 stored lines suffice.
+        for (int e = 0; e < 40; ++e)
+            scene << "event " << e << ".4 " << e << ".8 - GO\nif_entry " << codes[(s * 7 + e * 3) % 8]
+                  << "\nscoremod 10\nend_entry\nend_event\n";
+        scene << "videofile v.avi\nstarttime 0\nendtime 41\n";
+        trv << "scene " << name << "\n";
+    }
+    return folder / "long.trv";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tarvo::tools;
@@ -21,12 +59,30 @@ int main(int argc, char** argv) {
     }
     constexpr int kRuns = 20;
     std::int64_t virtualMs = 0;
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = Clock::now();
     for (int i = 0; i < kRuns; ++i) virtualMs += runSimulation(game, solution.script, options, nullptr).endMs;
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const double wallMs = secondsSince(begin) * 1000;
     const double ratio = static_cast<double>(virtualMs) / wallMs;
     std::cout << game.filename().string() << ": " << kRuns << " plays, " << virtualMs << " ms of virtual time in "
               << wallMs << " ms of wall time: " << static_cast<long long>(ratio) << "x real time (goal: 500x)\n";
-    return ratio >= 500 ? 0 : 1;
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarvo-bench-sim-" + std::to_string(::getpid()));
+    const std::filesystem::path longGame = writeLongGame(folder, 20);
+    double allCores = 0;
+    for (const int threads : {1, 0}) {
+        options.solverThreads = threads;
+        const auto start = Clock::now();
+        const Solution solved = solve(longGame, InputScript{}, options);
+        const double seconds = secondsSince(start);
+        if (threads == 0) allCores = seconds;
+        std::cout << "20 scenes of 40 events: solved in " << seconds << " s, "
+                  << (threads == 1 ? std::string("one run at a time")
+                                   : "one run a core (" + std::to_string(std::thread::hardware_concurrency()) + " cores)")
+                  << ", " << solved.final.resolutions.size() << " events, score " << solved.final.state.score
+                  << " (goal: under 60 s)\n";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ratio >= 500 && allCores < 60 ? 0 : 1;
 }

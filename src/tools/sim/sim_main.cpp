@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     for (const auto& e : unknown) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
     if (!unknown.empty()) return 2;
     if (solve) return solveGame(game, script, options, std::cout);
+    // A run in which the program had to say something of its own (a movie or video it cannot
+    // play, a fault in a script, a loading warning) is no success, though it ran.
     const SimResult result = runSimulation(game, script, options, &std::cout);
-    return result.started ? 0 : 1;
+    return result.started && result.notices.empty() ? 0 : 1;
 }

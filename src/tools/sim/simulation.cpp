@@ -2,34 +2,25 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 #include "app/runtime/runner.h"
 #include "app/screens.h"
 #include "game/definition.h"
 #include "game/text_file.h"
-#include "platform/sim/sim_platform.h"
-#include "player/scene_player.h"
-#include "tools/sim/scratch_folder.h"
-#include "tools/sim/trace_writer.h"
+#include "player/text_util.h"
+#include "tools/sim/simulation_run.h"
 
 namespace tarvo::tools {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // Stands in for the main menu: reaching it ends the run.
 class MenuReached : public Screen {
 public:
-    explicit MenuReached(Context& c) : Screen(c), window_(c.platform.createWindow("frmMainMenu")) {}
+    explicit MenuReached(Context& c)
+        : Screen(c), window_(c.platform.createWindow(screenName(ScreenId::MainMenu))) {}
 
 protected:
     void Form_Load() override { handOver(ScreenId::None); }
@@ -39,304 +30,253 @@ private:
     std::unique_ptr<platform::Window> window_;
 };
 
-std::string textField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* s = std::get_if<std::string>(&f.value)) return *s;
-    return {};
+}  // namespace
+
+Simulation::Simulation(const std::filesystem::path& trvPath, const InputScript& script, const SimOptions& options,
+                       std::ostream* out)
+    : script_(script), options_(options),
+      gameFolder_(trvPath.parent_path().empty() ? std::filesystem::path(".") : trvPath.parent_path()),
+      ctx_{sim_, game_, scene_, lines_, gameFolder_, this} {
+    trvName_ = trvPath.filename().string();
+    if (out) writer_.emplace(*out);
+    sim_.useHighScores(&highScores_);
+    for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
+    crossings_.assign(script_.rules.size(), 0);
+    fired_.assign(script_.rules.size(), 0);
 }
 
-std::int64_t wholeField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* i = std::get_if<std::int64_t>(&f.value)) return *i;
-    return 0;
-}
-
-bool boolField(std::initializer_list<TraceField> fields, std::string_view key) {
-    for (const auto& f : fields)
-        if (f.key == key)
-            if (const auto* b = std::get_if<bool>(&f.value)) return *b;
-    return false;
-}
-
-class Simulation : public Trace {
-public:
-    Simulation(const fs::path& trvPath, const InputScript& script, const SimOptions& options,
-               std::ostream* out)
-        : script_(script), options_(options), gameFolder_(trvPath.parent_path().empty() ? fs::path(".") : trvPath.parent_path()),
-          scratch_(gameFolder_, trvPath), ctx_{sim_, game_, scene_, lines_, scratch_.path(), this} {
-        trvName_ = trvPath.filename().string();
-        if (out) writer_.emplace(*out, scratch_.path().string(), gameFolder_.string());
-        crossings_.assign(script_.rules.size(), 0);
-        fired_.assign(script_.rules.size(), 0);
-    }
-
-    SimResult run() {
-        sim_.connectingMs = script_.connectingMs.value_or(sim_.connectingMs);
-        sim_.messageBoxMs = script_.messageBoxMs.value_or(options_.messageBoxMs);
-        if (options_.anyVideo) sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
+SimResult Simulation::run(const SceneStart* from) {
+    sim_.connectingMs = script_.connectingMs.value_or(sim_.connectingMs);
+    sim_.messageBoxMs = script_.messageBoxMs.value_or(options_.messageBoxMs);
+    useVideos();
+    if (writer_ && !options_.quiet)
         sim_.onLabelText = [this](const std::string& window, const std::string& label, const std::string& text) {
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
         };
-        sim_.onMessage = [this](const sim::SimMessage& m) {
-            emit("message", {{"title", m.title}, {"text", m.text}});
-            if (scriptMessage_) scriptMessage_ = false;
-            else notices_.push_back(replacePath(m.text, scratch_.path().string(), gameFolder_.string()));
-        };
+    sim_.onMessage = [this](const sim::SimMessage& m) {
+        emit("message", {{"title", m.title}, {"text", m.text}});
+        if (scriptMessage_) scriptMessage_ = false;
+        else notices_.push_back(m.text);
+    };
+    sim_.onEachMs = [this] { watch(); };
+
+    SimResult result;
+    if (from) {
+        restore(*from->state);
+        result.started = true;
+        sim_.setTimeLimit(options_.untilMs);
+        play(ScreenId::Game);
+    } else {
         sim_.simJoystick().attach();
         game_.useJoystick = options_.joystick ? kTrue : kFalse;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
-            const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::At) continue;
-            ++pendingAt_;
-            sim_.at(rule.atMs, [this, i] {
-                --pendingAt_;
-                apply(script_.rules[i].action);
-            });
-        }
-        watch();
-
-        SimResult result;
-        const DefinitionLoad load = loadGameDefinition(game_, scratch_.path(), trvName_);
+        for (std::size_t i = 0; i < script_.rules.size(); ++i)
+            if (script_.rules[i].trigger == InputRule::Trigger::At)
+                schedule({0, script_.rules[i].atMs, static_cast<int>(i), {}});
+        const DefinitionLoad load = loadGameDefinition(game_, gameFolder_, trvName_, highScores_);
         if (!load.ok) {
             sim_.messageBox(load.error, "Tarvo");
             result.error = load.error;
-            end_ = "refused";
+            end_ = RunEnd::Refused;
         } else {
             if (!load.warnings.empty()) sim_.messageBox(warningsText(load.warnings), "Tarvo");
             result.started = true;
             sim_.setTimeLimit(options_.untilMs);
-            runScreens(ctx_, load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start,
-                       [this](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
-                           if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
-                           return makeScreen(c, id);
-                       },
-                       [this] { return sim_.timeLimitReached(); });
-            if (end_.empty()) end_ = sim_.timeLimitReached() ? "until" : "ended";
-        }
-        closeResolution();
-        if (writer_) writer_->writeState(sim_.now(), game_, end_);
-        result.state = game_;
-        const std::string scratch = scratch_.path().string();
-        if (result.state.highScorePath.rfind(scratch, 0) == 0)
-            result.state.highScorePath = gameFolder_.string() + result.state.highScorePath.substr(scratch.size());
-        result.end = end_;
-        result.endMs = sim_.now();
-        result.resolutions = std::move(resolutions_);
-        result.ruleCrossings = crossings_;
-        result.opened = std::move(opened_);
-        result.notices = std::move(notices_);
-        return result;
-    }
-
-    void event(std::string_view kind, std::initializer_list<TraceField> fields) override {
-        emit(kind, fields);
-        if (kind == "open") opened(textField(fields, "screen"), textField(fields, "mode"), textField(fields, "scene"));
-        else if (kind == "window" && boolField(fields, "open"))
-            windowLine_ = static_cast<int>(wholeField(fields, "line"));
-        else if (kind == "action" && textField(fields, "keyword") == "message") scriptMessage_ = true;
-        else if (kind == "resolve") resolved(static_cast<int>(wholeField(fields, "line")), textField(fields, "input"));
-    }
-
-private:
-    void emit(std::string_view kind, std::initializer_list<TraceField> fields) {
-        if (writer_ && !options_.quiet) writer_->write(sim_.now(), kind, fields);
-    }
-
-    void opened(const std::string& screen, const std::string& mode, const std::string& sceneName) {
-        closeResolution();
-        opened_.push_back(mode.empty() ? screen : screen + " " + mode);
-        if (enoughResolutions()) return;
-        visitScene_.clear();
-        if (screen == "frmMain") {
-            ++visit_;
-            visitScene_ = sceneName;
-            previous_.reset();
-            windowLine_ = 0;
-            played_ = true;
-        }
-        if (screen == "frmMainMenu") end_ = "menu";
-        bool ruleFired = false;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
-            const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::ScreenOpens) continue;
-            const std::string name = lower(rule.name);
-            if (name != lower(screen) && (mode.empty() || name != lower(mode))) continue;
-            ++fired_[i];
-            if (rule.occurrence == 0 || fired_[i] == rule.occurrence) {
-                apply(rule.action);
-                ruleFired = true;
-            }
-        }
-        // Back on the title after a game, with nothing left in the script: the game is over.
-        const bool title = screen == "frmGenericStart" || (screen == "frmShowMovie" && mode == "Attract");
-        if (title && played_ && pendingAt_ == 0 && !ruleFired) {
-            end_ = "title";
-            sim_.setTimeLimit(sim_.now());
+            play(load.first == FirstScreen::Movie ? ScreenId::Movie : ScreenId::Start);
         }
     }
+    closeResolution();
+    if (writer_) writer_->writeState(sim_.now(), game_, runEndName(end_));
+    result.state = game_;
+    result.end = end_;
+    result.endMs = sim_.now();
+    result.resolutions = std::move(resolutions_);
+    result.ruleCrossings = crossings_;
+    result.opened = std::move(opened_);
+    result.notices = std::move(notices_);
+    result.sceneStarts = std::move(sceneStarts_);
+    return result;
+}
 
-    // The solver has seen what it asked for: stop at this boundary.
-    bool enoughResolutions() {
-        const int wanted = options_.stopAfterResolutions;
-        if (wanted <= 0 || static_cast<int>(resolutions_.size()) < wanted) return false;
-        end_ = "enough";
-        sim_.setTimeLimit(sim_.now());
-        return true;
+void Simulation::observe(const Observation& observation) {
+    if (writer_ && !options_.quiet) writer_->write(sim_.now(), observation);
+    if (const auto* o = std::get_if<ScreenOpened>(&observation)) opened(*o);
+    else if (const auto* w = std::get_if<EventWindowChanged>(&observation)) {
+        if (w->open) windowLine_ = w->line;
+    } else if (const auto* a = std::get_if<ActionRun>(&observation)) {
+        if (a->keyword == "message") scriptMessage_ = true;
+    } else if (const auto* r = std::get_if<EventResolved>(&observation)) {
+        resolved(r->line, r->input);
     }
+}
 
-    void resolved(int line, const std::string& input) {
-        closeResolution();
-        if (enoughResolutions()) return;
-        Resolution r;
-        r.t = sim_.now();
-        r.scene = visitScene_;
-        r.visit = visit_;
-        r.line = line;
-        r.input = input;
-        r.windowStart = scene_.eventStart;
-        r.windowEnd = scene_.eventEnd;
-        r.windowOpened = windowLine_ == line;
-        r.crossing = crossingsOf(visitScene_, scene_.eventStart);
-        r.livesBefore = game_.lives;
-        r.scoreBefore = game_.score;
-        resolutions_.push_back(r);
-        open_ = true;
+void Simulation::play(ScreenId first) {
+    runScreens(ctx_, first,
+               [](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
+                   if (id == ScreenId::MainMenu) return std::make_unique<MenuReached>(c);
+                   return makeScreen(c, id);
+               },
+               [this] { return sim_.timeLimitReached(); });
+    if (end_ == RunEnd::None) end_ = sim_.timeLimitReached() ? RunEnd::Until : RunEnd::Ended;
+}
+
+void Simulation::useVideos() {
+    if (options_.anyVideo) {
+        sim_.mediaDuration = [](const std::string&) { return std::optional<double>(1e6); };
+        return;
+    }
+    sim_.mediaDuration = [this](const std::string& path) -> std::optional<double> {
+        const media::VideoProbe& probe = probed(path);
+        if (probe.playable) return probe.durationSeconds;
+        if (probe.stillPicture) return 0.0;  // shows one picture and never advances
+        return std::nullopt;
+    };
+    sim_.mediaError = [this](const std::string& path) { return probed(path).problem; };
+}
+
+const media::VideoProbe& Simulation::probed(const std::string& path) {
+    auto it = probes_.find(path);
+    if (it == probes_.end())
+        it = probes_.emplace(path, options_.probe ? options_.probe(path) : media::probeVideo(path)).first;
+    return it->second;
+}
+
+void Simulation::emit(std::string_view kind, std::initializer_list<TraceField> fields) {
+    if (writer_ && !options_.quiet) writer_->write(sim_.now(), kind, fields);
+}
+
+void Simulation::opened(const ScreenOpened& o) {
+    if (o.screen == ScreenId::Game) sceneStarts_.push_back(save());
+    closeResolution();
+    const std::string screen = screenName(o.screen);
+    const std::string mode = o.screen == ScreenId::Movie ? movieModeName(o.mode) : "";
+    opened_.push_back(mode.empty() ? screen : screen + " " + mode);
+    visitScene_.clear();
+    gameWindow_ = nullptr;  // the last screen is gone
+    gameVideo_ = nullptr;
+    if (enoughResolutions()) return;
+    if (o.screen == ScreenId::Game) {
+        ++visit_;
+        visitScene_ = lowerAscii(o.scene);
+        visitRules_.clear();
+        for (std::size_t i = 0; i < script_.rules.size(); ++i)
+            if (script_.rules[i].trigger == InputRule::Trigger::SceneReaches && ruleNames_[i] == visitScene_)
+                visitRules_.push_back(i);
+        std::stable_sort(visitRules_.begin(), visitRules_.end(), [this](std::size_t a, std::size_t b) {
+            return script_.rules[a].seconds < script_.rules[b].seconds;
+        });
+        previous_.reset();
         windowLine_ = 0;
+        played_ = true;
     }
-
-    void closeResolution() {
-        if (!open_) return;
-        open_ = false;
-        resolutions_.back().livesAfter = game_.lives;
-        resolutions_.back().scoreAfter = game_.score;
-    }
-
-    int crossingsOf(const std::string& sceneName, double at) const {
-        int n = 0;
-        for (const auto& [name, lo, hi] : segments_)
-            if (name == lower(sceneName) && lo < at && at <= hi) ++n;
-        return n;
-    }
-
-    // Every virtual ms: follow the game screen's video and fire the "reaches" rules whose
-    // position it has passed since the last ms.
-    void watch() {
-        sim_.at(sim_.now() + 1, [this] { watch(); });
-        if (visitScene_.empty()) return;
-        sim::SimWindow* window = sim_.window("frmMain");
-        if (!window || window->isClosed()) return;
-        sim::SimMediaPlayer* media = window->media("mediaMain");
-        if (!media) return;
-        const double position = media->currentPosition();
-        const bool first = !previous_;
-        const double before = first ? -std::numeric_limits<double>::infinity() : *previous_;
-        previous_ = position;
-        if (first || position < before)
-            segments_.push_back({lower(visitScene_), first ? before : position, position});
-        else
-            std::get<2>(segments_.back()) = position;
-        if (open_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
-            resolutions_.back().cameBack = true;
-        for (std::size_t i = 0; i < script_.rules.size(); ++i) {
-            const InputRule& rule = script_.rules[i];
-            if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
-            if (!(before < rule.seconds && rule.seconds <= position)) continue;
-            if (lower(rule.name) != lower(visitScene_)) continue;
-            ++crossings_[i];
-            if (rule.occurrence == 0 || crossings_[i] == rule.occurrence) apply(rule.action);
+    if (o.screen == ScreenId::MainMenu) end_ = RunEnd::Menu;
+    bool ruleFired = false;
+    for (std::size_t i = 0; i < script_.rules.size(); ++i) {
+        const InputRule& rule = script_.rules[i];
+        if (rule.trigger != InputRule::Trigger::ScreenOpens) continue;
+        if (ruleNames_[i] != lowerAscii(screen) && (mode.empty() || ruleNames_[i] != lowerAscii(mode))) continue;
+        ++fired_[i];
+        if (rule.occurrence == 0 || fired_[i] == rule.occurrence) {
+            apply(rule.action);
+            ruleFired = true;
         }
     }
-
-    void setHeld(const InputName& input, bool held) {
-        sim::SimJoystick& joy = sim_.simJoystick();
-        switch (input.kind) {
-            case InputName::Kind::Key:
-                held ? sim_.simKeys().press(input.code) : sim_.simKeys().release(input.code);
-                break;
-            case InputName::Kind::Button: {
-                const std::uint32_t bit = 1u << (input.code - 1);
-                joy.state.wButtons = held ? joy.state.wButtons | bit : joy.state.wButtons & ~bit;
-                break;
-            }
-            case InputName::Kind::Stick:
-                if (input.code == 'L' || input.code == 'R')
-                    joy.state.wXpos = !held ? joy.xMax / 2 : input.code == 'L' ? 0 : joy.xMax;
-                else
-                    joy.state.wYpos = !held ? joy.yMax / 2 : input.code == 'U' ? 0 : joy.yMax;
-                break;
-        }
-        emit(held ? "press" : "release", {{"input", input.name}});
+    // Back on the title after a game, with nothing left in the script: the game is over.
+    const bool title = o.screen == ScreenId::Start || (o.screen == ScreenId::Movie && o.mode == MovieMode::Attract);
+    if (title && played_ && pending_.empty() && !ruleFired) {
+        end_ = RunEnd::Title;
+        sim_.setTimeLimit(sim_.now());
     }
+}
 
-    void apply(const InputAction& a) {
-        sim::SimJoystick& joy = sim_.simJoystick();
-        switch (a.verb) {
-            case InputAction::Verb::Press:
-                for (const auto& input : a.inputs) setHeld(input, true);
-                break;
-            case InputAction::Verb::Release:
-                for (const auto& input : a.inputs) setHeld(input, false);
-                break;
-            case InputAction::Verb::ReleaseAll:
-                sim_.simKeys().releaseAll();
-                joy.state.wButtons = 0;
-                joy.centre();
-                emit("release", {{"input", std::string("all")}});
-                break;
-            case InputAction::Verb::Tap: {
-                for (const auto& input : a.inputs) setHeld(input, true);
-                ++pendingAt_;
-                const std::vector<InputName> inputs = a.inputs;
-                sim_.at(sim_.now() + a.holdMs, [this, inputs] {
-                    --pendingAt_;
-                    for (const auto& input : inputs) setHeld(input, false);
-                });
-                break;
-            }
-            case InputAction::Verb::Axis:
-                (a.axis == 'x' ? joy.state.wXpos : joy.state.wYpos) = static_cast<std::uint32_t>(a.value);
-                emit("axis", {{"axis", std::string(1, a.axis)}, {"value", a.value}});
-                break;
-            case InputAction::Verb::Joystick:
-                if (a.joystickResult == platform::JOYERR_NOERROR) joy.attach();
-                else joy.result = a.joystickResult;
-                emit("joystick", {{"result", static_cast<std::int64_t>(a.joystickResult)}});
-                break;
-        }
+bool Simulation::enoughResolutions() {
+    const int wanted = options_.stopAfterResolutions;
+    if (wanted <= 0 || static_cast<int>(resolutions_.size()) < wanted) return false;
+    end_ = RunEnd::Enough;
+    sim_.setTimeLimit(sim_.now());
+    return true;
+}
+
+void Simulation::resolved(int line, const std::string& input) {
+    closeResolution();
+    if (enoughResolutions()) return;
+    Resolution r;
+    r.t = sim_.now();
+    r.scene = game_.currentScene;
+    r.visit = visit_;
+    r.line = line;
+    r.input = input;
+    r.windowStart = scene_.eventStart;
+    r.windowEnd = scene_.eventEnd;
+    r.windowOpened = windowLine_ == line;
+    r.crossing = crossingsOf(visitScene_, scene_.eventStart);
+    r.livesBefore = game_.lives;
+    r.scoreBefore = game_.score;
+    resolutions_.push_back(r);
+    resolutionOpen_ = true;
+    windowLine_ = 0;
+}
+
+void Simulation::closeResolution() {
+    if (!resolutionOpen_) return;
+    resolutionOpen_ = false;
+    resolutions_.back().livesAfter = game_.lives;
+    resolutions_.back().scoreAfter = game_.score;
+}
+
+int Simulation::crossingsOf(const std::string& lowerScene, double at) const {
+    int n = 0;
+    for (const PlayedStretch& s : stretches_)
+        if (s.scene == lowerScene && s.lo < at && at <= s.hi) ++n;
+    return n;
+}
+
+void Simulation::watch() {
+    if (visitScene_.empty()) return;
+    if (!gameWindow_) {
+        gameWindow_ = sim_.window(screenName(ScreenId::Game));
+        gameVideo_ = gameWindow_ ? gameWindow_->media("mediaMain") : nullptr;
     }
+    if (!gameVideo_ || gameWindow_->isClosed()) return;
+    const double position = gameVideo_->currentPosition();
+    const bool first = !previous_;
+    const double before = first ? -std::numeric_limits<double>::infinity() : *previous_;
+    previous_ = position;
+    if (first || position < before)
+        stretches_.push_back({visitScene_, first ? before : position, position});
+    else
+        stretches_.back().hi = position;
+    if (resolutionOpen_ && resolutions_.back().visit == visit_ && position < resolutions_.back().windowStart)
+        resolutions_.back().cameBack = true;
+    if (!(before < position)) return;
+    // The rules whose position lies in (before, position], in the script's order.
+    auto seconds = [this](std::size_t i) { return script_.rules[i].seconds; };
+    const auto from = std::upper_bound(visitRules_.begin(), visitRules_.end(), before,
+                                       [&](double value, std::size_t i) { return value < seconds(i); });
+    const auto to = std::upper_bound(from, visitRules_.end(), position,
+                                     [&](double value, std::size_t i) { return value < seconds(i); });
+    if (from == to) return;
+    std::vector<std::size_t> due(from, to);
+    std::sort(due.begin(), due.end());
+    for (std::size_t i : due) {
+        const InputRule& rule = script_.rules[i];
+        ++crossings_[i];
+        if (rule.occurrence == 0 || crossings_[i] == rule.occurrence) apply(rule.action);
+    }
+}
 
-    const InputScript& script_;
-    const SimOptions& options_;
-    fs::path gameFolder_;
-    ScratchFolder scratch_;
-    sim::SimPlatform sim_;
-    GameState game_;
-    ScenePlayer scene_;
-    SceneLines lines_{};
-    Context ctx_;
-    std::string trvName_;
-    std::optional<TraceWriter> writer_;
-
-    std::string end_;
-    bool played_ = false;
-    int pendingAt_ = 0;
-    int visit_ = 0;
-    std::string visitScene_;
-    std::optional<double> previous_;
-    int windowLine_ = 0;
-    bool open_ = false;
-    std::vector<Resolution> resolutions_;
-    std::vector<int> crossings_, fired_;
-    std::vector<std::string> opened_;
-    bool scriptMessage_ = false;  // the next box is a script's "message"
-    std::vector<std::string> notices_;
-    std::vector<std::tuple<std::string, double, double>> segments_;  // scene, (lo, hi]
-};
-
-}  // namespace
+const char* runEndName(RunEnd end) {
+    switch (end) {
+        case RunEnd::Title: return "title";
+        case RunEnd::Menu: return "menu";
+        case RunEnd::Until: return "until";
+        case RunEnd::Ended: return "ended";
+        case RunEnd::Refused: return "refused";
+        case RunEnd::Enough: return "enough";
+        case RunEnd::None: break;
+    }
+    return "";
+}
 
 std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, const InputScript& script) {
     std::vector<InputError> errors;
@@ -352,8 +292,9 @@ std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, cons
     for (const std::string& scene : scenes) listed += (listed.empty() ? "" : ", ") + scene;
     for (const InputRule& rule : script.rules) {
         if (rule.trigger != InputRule::Trigger::SceneReaches) continue;
-        const bool known = std::any_of(scenes.begin(), scenes.end(),
-                                       [&](const std::string& scene) { return lower(scene) == lower(rule.name); });
+        const bool known = std::any_of(scenes.begin(), scenes.end(), [&](const std::string& scene) {
+            return lowerAscii(scene) == lowerAscii(rule.name);
+        });
         if (!known)
             errors.push_back({rule.line, "the game has no scene \"" + rule.name + "\", so the rule never fires" +
                                              (listed.empty() ? std::string() : " (its scenes: " + listed + ")")});
@@ -362,8 +303,8 @@ std::vector<InputError> unknownScenes(const std::filesystem::path& trvPath, cons
 }
 
 SimResult runSimulation(const std::filesystem::path& trvPath, const InputScript& script,
-                        const SimOptions& options, std::ostream* trace) {
-    return Simulation(trvPath, script, options, trace).run();
+                        const SimOptions& options, std::ostream* trace, const SceneStart* from) {
+    return Simulation(trvPath, script, options, trace).run(from);
 }
 
 }  // namespace tarvo::tools

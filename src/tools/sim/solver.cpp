@@ -1,7 +1,14 @@
 #include "tools/sim/solver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "player/text_util.h"
 #include "tools/check/checker.h"
@@ -84,26 +91,92 @@ std::string commented(const std::string& text) {
     return result;
 }
 
+// The latest opening of the game screen before resolution k, in the run that met it: a trial of
+// an input for resolution k is taken up there instead of at the start of the game.
+const SceneStart* sceneStartBefore(const SimResult& run, std::size_t k) {
+    const SceneStart* found = nullptr;
+    for (const SceneStart& start : run.sceneStarts)
+        if (static_cast<std::size_t>(start.resolutionsBefore) <= k) found = &start;
+    return found;
+}
+
+std::string describe(const Decision& d, bool joystick) {
+    std::string text = "# the event on line " + std::to_string(d.event.line) + " of " + d.event.scene + " (window " +
+                       formatSeconds(d.event.windowStart) + " to " + formatSeconds(d.event.windowEnd) + " s): ";
+    if (d.event.lost()) return text + "every choice loses a life\n";
+    if (d.code.empty()) return text + "passed without input\n";
+    // With the rule itself, so that what a stopped solve found can still be used.
+    return text + "passed with " + inputForCode(d.code, joystick).name + ": " + formatRule(ruleFor(d, joystick)) + "\n";
+}
+
+// Shares what is learnt of each video between the runs of a solve, which may run at once.
+VideoProber sharedProber(const SimOptions& options) {
+    struct Cache {
+        std::mutex lock;
+        std::map<std::string, media::VideoProbe> probes;
+    };
+    auto cache = std::make_shared<Cache>();
+    return [cache, probe = options.probe](const std::string& path) {
+        const std::lock_guard<std::mutex> hold(cache->lock);
+        auto it = cache->probes.find(path);
+        if (it == cache->probes.end())
+            it = cache->probes.emplace(path, probe ? probe(path) : media::probeVideo(path)).first;
+        return it->second;
+    };
+}
+
+// Runs play(0) to play(count - 1) on threadCount threads, or as many as the machine has cores
+// (the runs share nothing but the probes); the results in order, so that the choice among them
+// does not depend on which ended first.
+std::vector<SimResult> playAll(std::size_t count, int threadCount,
+                               const std::function<SimResult(std::size_t)>& play) {
+    std::vector<SimResult> results(count);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);  // handed on to the caller's thread
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                results[i] = play(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t cores =
+        threadCount > 0 ? static_cast<std::size_t>(threadCount) : std::thread::hardware_concurrency();
+    const std::size_t threads = std::clamp<std::size_t>(cores, 1, std::max<std::size_t>(count, 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return results;
+}
+
 }  // namespace
 
-Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScript, const SimOptions& options) {
+Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScript, const SimOptions& options,
+               std::ostream* progress) {
     const InputScript base = startingScript(baseScript);
     SimOptions quiet = options;
     quiet.quiet = true;
+    quiet.probe = sharedProber(options);
     Solution solution;
     std::vector<Decision> decisions;
     std::int64_t lastAt = 0;  // when the script's "at" rules have all been played
     for (const InputRule& rule : base.rules)
         if (rule.trigger == InputRule::Trigger::At)
             lastAt = std::max(lastAt, rule.atMs + (rule.action.verb == InputAction::Verb::Tap ? rule.action.holdMs : 0));
+    // The run with the decisions so far, as far as the next resolution at least.
+    quiet.stopAfterResolutions = 1;
+    SimResult current = runSimulation(trvPath, compose(base, decisions, options.joystick), quiet, nullptr);
     // Each round settles the next resolution of the game; the meetings of one event are
     // bounded (above), and so are the rounds.
     for (int round = 0; round < 1000; ++round) {
         const std::size_t k = decisions.size();
-        quiet.stopAfterResolutions = static_cast<int>(k) + 1;
-        const SimResult seen = runSimulation(trvPath, compose(base, decisions, options.joystick), quiet, nullptr);
-        if (seen.resolutions.size() <= k) break;
-        const Resolution& next = seen.resolutions[k];
+        if (current.resolutions.size() <= k) break;
+        const Resolution next = current.resolutions[k];
         int meetings = 1;
         bool asBefore = false;  // back at the event in the same visit with as many lives
         for (const Decision& d : decisions) {
@@ -119,17 +192,40 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
             solution.loop = Loop{next.scene, next.line, next.windowStart, next.windowEnd};
             break;
         }
-        // No input is what this round's replay gave already.
-        Decision best{next, ""};
-        if (best.event.windowOpened && best.event.crossing > 0) {
-            for (const char* code : kCandidates) {
-                std::vector<Decision> trial = decisions;
-                trial.push_back({best.event, code});
-                const SimResult tried = runSimulation(trvPath, compose(base, trial, options.joystick), quiet, nullptr);
-                if (tried.resolutions.size() <= k) continue;
-                const Resolution& r = tried.resolutions[k];
-                if (r.line != best.event.line || r.scene != best.event.scene || r.input != code) continue;
-                if (better(r, best.event)) best = {r, code};
+        // Each trial plays from the start of the scene to the resolution after this one, so
+        // that the winner's run also meets the next round's event.
+        quiet.stopAfterResolutions = static_cast<int>(k) + 2;
+        const SceneStart* from = sceneStartBefore(current, k);
+        // No input first, then every input when the window opened: an input can only count
+        // there.
+        std::vector<std::string> codes = {""};
+        if (next.windowOpened && next.crossing > 0)
+            codes.insert(codes.end(), std::begin(kCandidates), std::end(kCandidates));
+        auto trials = [&](const SceneStart* start) {
+            return playAll(codes.size(), options.solverThreads, [&](std::size_t i) {
+                std::vector<Decision> tried = decisions;
+                tried.push_back({next, codes[i]});
+                return runSimulation(trvPath, compose(base, tried, options.joystick), quiet, nullptr, start);
+            });
+        };
+        std::vector<SimResult> runs = trials(from);
+        // Without input the game plays as the run so far did. Should a run taken up at the
+        // scene's start not meet the same event, the round plays from the start of the game.
+        auto meetsNext = [&](const SimResult& run) {
+            if (run.resolutions.size() <= k) return false;
+            const Resolution& r = run.resolutions[k];
+            return r.line == next.line && r.scene == next.scene && r.t == next.t;
+        };
+        if (from && !meetsNext(runs[0])) runs = trials(nullptr);
+        Decision best{runs[0].resolutions.size() > k ? runs[0].resolutions[k] : next, ""};
+        std::size_t winner = 0;
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            if (runs[i].resolutions.size() <= k) continue;
+            const Resolution& r = runs[i].resolutions[k];
+            if (r.line != best.event.line || r.scene != best.event.scene || r.input != codes[i]) continue;
+            if (better(r, best.event)) {
+                best = {r, codes[i]};
+                winner = i;
             }
         }
         // An event met again (after a continue, or a jump back) is named once.
@@ -139,7 +235,9 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
         if (best.event.lost() && !named)
             solution.impasses.push_back({best.event.scene, best.event.line, best.event.windowStart,
                                          best.event.windowEnd, best.event.windowOpened});
+        if (progress) *progress << describe(best, options.joystick) << std::flush;
         decisions.push_back(best);
+        current = std::move(runs[winner]);
     }
 
     solution.script = compose(base, decisions, options.joystick);
@@ -197,7 +295,7 @@ std::string formatSolution(const Solution& solution, const std::string& gameName
 
 int solveGame(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options,
               std::ostream& out) {
-    const Solution solution = solve(trvPath, base, options);
+    const Solution solution = solve(trvPath, base, options, &out);
     if (!solution.final.started) {
         out << commented("the game does not start: " + solution.final.error);
         return 1;
@@ -217,10 +315,10 @@ int solveGame(const std::filesystem::path& trvPath, const InputScript& base, con
         std::replace(line.begin(), line.end(), '\r', ' ');
         out << "# the program said: " << line << "\n";
     }
-    const bool cutOff = run.end == "until";
+    const bool cutOff = run.end == RunEnd::Until;
     if (cutOff)
         out << "# the time limit of " << options.untilMs << " ms (--until) ended the run before the game did\n";
-    TraceWriter(out).writeState(run.endMs, run.state, run.end);
+    TraceWriter(out).writeState(run.endMs, run.state, runEndName(run.end));
     return solution.impasses.empty() && !solution.loop && played && run.notices.empty() && !cutOff ? 0 : 1;
 }
 

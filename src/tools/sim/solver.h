@@ -1,4 +1,4 @@
-// tarvo-sim --solve: finds, event by event, an input that loses no life, by replaying the game
+// tarvo-sim --solve: finds, event by event, an input that loses no life, by replaying the scene
 // from its start with each candidate input (the simulator is deterministic and fast).
 #pragma once
 
@@ -38,7 +38,10 @@ struct Solution {
 
 // base: the author's script (settings, and how the game is started); when it has no rules,
 // the game is started with a credit and key 2.
-Solution solve(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options);
+// Each event's result is written to progress, as a comment of the input language, as soon as it
+// is found. Every trial of an input plays from the start of the scene it lies in, not of the game.
+Solution solve(const std::filesystem::path& trvPath, const InputScript& base, const SimOptions& options,
+               std::ostream* progress = nullptr);
 
 // The whole script as the language writes it, with the impasses as comments.
 std::string formatSolution(const Solution& solution, const std::string& gameName);

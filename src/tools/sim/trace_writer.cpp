@@ -48,15 +48,34 @@ std::string jsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string replacePath(std::string text, const std::string& hidden, const std::string& shown) {
-    if (hidden.empty()) return text;
-    for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + shown.size()))
-        text.replace(at, hidden.size(), shown);
-    return text;
-}
-
-std::string TraceWriter::text(const std::string& value) const {
-    return jsonString(replacePath(value, hidden_, shown_));
+void TraceWriter::write(std::int64_t t, const Observation& observation) {
+    struct Line {
+        TraceWriter& writer;
+        std::int64_t t;
+        void operator()(const ScreenOpened& o) const {
+            const std::string screen = screenName(o.screen);
+            if (o.screen == ScreenId::Movie)
+                writer.write(t, "open", {{"screen", screen}, {"mode", std::string(movieModeName(o.mode))}});
+            else if (o.screen == ScreenId::Game)
+                writer.write(t, "open", {{"screen", screen}, {"scene", o.scene}});
+            else
+                writer.write(t, "open", {{"screen", screen}});
+        }
+        void operator()(const EventWindowChanged& o) const {
+            writer.write(t, "window", {{"line", std::int64_t{o.line}}, {"open", o.open}});
+        }
+        void operator()(const InputRecorded& o) const { writer.write(t, "input", {{"code", o.code}}); }
+        void operator()(const EventResolved& o) const {
+            writer.write(t, "resolve", {{"line", std::int64_t{o.line}}, {"input", o.input}});
+        }
+        void operator()(const ActionRun& o) const {
+            writer.write(t, "action", {{"keyword", o.keyword}, {"value", o.value}});
+        }
+        void operator()(const HighScoreSaved& o) const {
+            writer.write(t, "save", {{"path", o.path}, {"value", std::int64_t{o.value}}});
+        }
+    };
+    std::visit(Line{*this, t}, observation);
 }
 
 void TraceWriter::write(std::int64_t t, std::string_view kind,
@@ -67,12 +86,12 @@ void TraceWriter::write(std::int64_t t, std::string_view kind,
         if (const auto* i = std::get_if<std::int64_t>(&field.value)) line += std::to_string(*i);
         else if (const auto* d = std::get_if<double>(&field.value)) line += number(*d);
         else if (const auto* b = std::get_if<bool>(&field.value)) line += *b ? "true" : "false";
-        else line += text(std::get<std::string>(field.value));
+        else line += jsonString(std::get<std::string>(field.value));
     }
     out_ << line << "}\n";
 }
 
-void TraceWriter::writeState(std::int64_t t, const GameState& g, const std::string& end) {
+void TraceWriter::writeState(std::int64_t t, const GameState& g, std::string_view end) {
     std::string line = "{\"t\":" + std::to_string(t) + ",\"kind\":\"state\",\"end\":" + jsonString(end);
     auto add = [&](const char* name, const std::string& value) {
         line += ",\"" + std::string(name) + "\":" + value;
@@ -97,16 +116,16 @@ void TraceWriter::writeState(std::int64_t t, const GameState& g, const std::stri
     add("continuesLeft", whole(g.continuesLeft));
     add("score", whole(g.score));
     add("hiScore", whole(g.hiScore));
-    add("currentScene", text(g.currentScene));
-    add("gameName", text(g.gameName));
-    add("author", text(g.author));
-    add("attractFile", text(g.attractFile));
-    add("endingFile", text(g.endingFile));
-    add("creditsFile", text(g.creditsFile));
-    add("highScorePath", text(g.highScorePath));
+    add("currentScene", jsonString(g.currentScene));
+    add("gameName", jsonString(g.gameName));
+    add("author", jsonString(g.author));
+    add("attractFile", jsonString(g.attractFile));
+    add("endingFile", jsonString(g.endingFile));
+    add("creditsFile", jsonString(g.creditsFile));
+    add("highScorePath", jsonString(g.highScorePath));
     add("movieMode", jsonString(movieModeName(g.movieMode)));
     std::string scenes = "[";
-    for (int i = 1; i <= kMaxScenes; ++i) scenes += (i > 1 ? "," : "") + text(g.sceneFiles[i]);
+    for (int i = 1; i <= kMaxScenes; ++i) scenes += (i > 1 ? "," : "") + jsonString(g.sceneFiles[i]);
     add("sceneFiles", scenes + "]");
     out_ << line << "}\n";
 }

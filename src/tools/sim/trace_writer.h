@@ -6,34 +6,38 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/runtime/screen.h"
 #include "game/game_state.h"
 
 namespace tarvo::tools {
 
+// One field of a trace line: a number, a boolean or a text.
+using TraceValue = std::variant<std::int64_t, double, bool, std::string>;
+struct TraceField {
+    std::string key;
+    TraceValue value;
+};
+
 // text as a JSON string. Bytes that are no UTF-8 (a file name in a legacy code page) are
 // written as U+FFFD each, so that every line is valid JSON.
 std::string jsonString(std::string_view text);
 
-// text with every occurrence of hidden written as shown (hidden empty: text as it is).
-std::string replacePath(std::string text, const std::string& hidden, const std::string& shown);
-
 class TraceWriter {
 public:
-    // Texts are written with `shown` in place of `hidden`: the simulator plays from a scratch
-    // folder, and the trace names the game's own folder, also inside a message.
-    TraceWriter(std::ostream& out, std::string hidden = {}, std::string shown = {})
-        : out_(out), hidden_(std::move(hidden)), shown_(std::move(shown)) {}
+    explicit TraceWriter(std::ostream& out) : out_(out) {}
 
+    // What the program told the simulator: "open", "window", "input", "resolve", "action",
+    // "save", each with the fields of its notification.
+    void write(std::int64_t t, const Observation& observation);
+    // The simulator's own lines: "label", "message", "press", "release", "axis", "joystick".
     void write(std::int64_t t, std::string_view kind, std::initializer_list<TraceField> fields);
     // The final "state" line: every GameState field under its own name, and why the run ended.
-    void writeState(std::int64_t t, const GameState& game, const std::string& end);
+    void writeState(std::int64_t t, const GameState& game, std::string_view end);
 
 private:
-    std::string text(const std::string& value) const;
     std::ostream& out_;
-    std::string hidden_, shown_;
 };
 
 }  // namespace tarvo::tools

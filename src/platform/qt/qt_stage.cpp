@@ -1,0 +1,258 @@
+#include "platform/qt/qt_stage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_window.h"
+#include "platform/qt/x11_native.h"
+
+namespace tarvo::qt {
+namespace {
+
+constexpr int kVolumeShownMs = 1500;
+// The held picture is checked this often, and lifted at the latest after kCurtainChecks checks
+// (a screen whose player never shows a picture); a drawn screen gets a few checks to paint, as
+// mpv reports its first picture a little before it is on the screen.
+constexpr int kCurtainCheckMs = 20;
+constexpr int kCurtainChecks = 150;
+constexpr int kDrawnChecks = 3;
+
+QLabel* makeOverlay(QWidget* stage) {
+    auto* label = new QLabel(stage);
+    label->setAttribute(Qt::WA_NativeWindow);
+    label->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+Stage::Stage(StageKeys keys) :
+    QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), volumeLabel_(makeOverlay(this)),
+    curtain_(makeOverlay(this)) {
+    setObjectName(QStringLiteral("stage"));
+    setMinimumSize(160, 120);
+    pausedLabel_->setText(QStringLiteral("PAUSED"));
+    volumeHide_.setSingleShot(true);
+    QObject::connect(&volumeHide_, &QTimer::timeout, volumeLabel_, &QWidget::hide);
+    curtain_->setObjectName(QStringLiteral("heldPicture"));
+    curtain_->setScaledContents(true);
+    curtainCheck_.setInterval(kCurtainCheckMs);
+    QObject::connect(&curtainCheck_, &QTimer::timeout, curtain_, [this] { liftPictureWhenDrawn(); });
+    qApp->installEventFilter(this);
+}
+
+Stage::~Stage() { qApp->removeEventFilter(this); }
+
+void Stage::present(QtWindow& page) {
+    if (page_ && page_ != &page) page_->widget().hide();
+    page_ = &page;
+    if (!sized_) {
+        // The first page gives the size; from then on the user's size stays.
+        sized_ = true;
+        resize(page.layoutSize().expandedTo(minimumSize()));
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    }
+    setCaption(page.caption());
+    layoutPage();
+    page.widget().show();
+    if (curtain_->isVisible()) curtain_->raise();
+    pausedLabel_->raise();
+    volumeLabel_->raise();
+    if (!isVisible()) {
+        show();
+        // Creating the native window gives it Qt's title again.
+        if (page.caption().empty()) clearX11WindowTitle(internalWinId());
+    }
+    raise();
+    activateWindow();
+}
+
+void Stage::holdPicture() {
+    if (curtain_->isVisible() || !isVisible() || !screen()) return;
+    curtain_->setPixmap(screen()->grabWindow(winId()));
+    curtain_->setGeometry(rect());
+    curtain_->show();
+    curtain_->raise();
+    curtainChecks_ = drawnChecks_ = 0;
+    curtainCheck_.start();
+}
+
+void Stage::liftPictureWhenDrawn() {
+    const bool drawn = page_ && page_->widget().isVisible() && page_->hasDrawn();
+    drawnChecks_ = drawn ? drawnChecks_ + 1 : 0;
+    if (drawnChecks_ < kDrawnChecks && ++curtainChecks_ < kCurtainChecks) return;
+    liftPicture();
+}
+
+void Stage::liftPicture() {
+    curtainCheck_.stop();
+    curtain_->hide();
+    curtain_->clear();
+}
+
+void Stage::hideEvent(QHideEvent* event) {
+    // Back at the menu: the next game starts without the last one's picture.
+    liftPicture();
+    QWidget::hideEvent(event);
+}
+
+void Stage::withdraw(QtWindow& page) {
+    if (page_ != &page) return;
+    page_ = nullptr;
+    pausedLabel_->hide();
+}
+
+void Stage::setCaption(const std::string& caption) {
+    setWindowTitle(shownText(caption));
+    // Qt would show the program's name for an empty title.
+    if (caption.empty() && internalWinId()) clearX11WindowTitle(internalWinId());
+}
+
+void Stage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+void Stage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    curtain_->setGeometry(rect());  // the held picture stretches for the moment it is shown
+    layoutPage();
+}
+
+void Stage::layoutPage() {
+    if (page_) {
+        const QSize base = page_->layoutSize();
+        if (base.width() > 0 && base.height() > 0) {
+            scale_ = std::min(static_cast<double>(width()) / base.width(),
+                              static_cast<double>(height()) / base.height());
+            page_->applyScale(scale_);
+            const QSize shown = page_->widget().size();
+            page_->widget().move((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+        }
+    }
+    placeOverlays();
+}
+
+void Stage::placeOverlays() {
+    const QRect page = page_ ? page_->widget().geometry() : rect();
+    QFont font(QStringLiteral("Courier"));
+    font.setBold(true);
+    font.setPointSizeF(16 * scale_);
+    for (QLabel* label : {pausedLabel_, volumeLabel_}) {
+        label->setFont(font);
+        label->adjustSize();
+        label->resize(label->width() + static_cast<int>(24 * scale_), label->height() + static_cast<int>(8 * scale_));
+    }
+    // PAUSED in the middle of the picture, the volume in its upper part.
+    pausedLabel_->move(page.center() - pausedLabel_->rect().center());
+    volumeLabel_->move(page.x() + (page.width() - volumeLabel_->width()) / 2,
+                       page.y() + page.height() / 5);
+}
+
+void Stage::toggleFullScreen() {
+    if (!windowManagerRunning()) {
+        // Nobody acts on the fullscreen request: cover the screen by hand.
+        if (ownFullScreen_) {
+            ownFullScreen_ = false;
+            setGeometry(normalGeometry_);
+        } else if (const QScreen* shown = screen()) {
+            ownFullScreen_ = true;
+            normalGeometry_ = geometry();
+            setGeometry(shown->geometry());
+        }
+        return;
+    }
+    if (isFullScreen()) showNormal();
+    else showFullScreen();
+}
+
+void Stage::showPaused(bool paused) {
+    placeOverlays();
+    pausedLabel_->setVisible(paused && page_);
+    pausedLabel_->raise();
+}
+
+void Stage::showVolume(int percent) {
+    volumeLabel_->setText(QStringLiteral("Volume %1").arg(percent));
+    placeOverlays();
+    volumeLabel_->show();
+    volumeLabel_->raise();
+    volumeHide_.start(kVolumeShownMs);
+}
+
+void Stage::closeEvent(QCloseEvent* event) {
+    // The close box closes the screen shown; the stage itself goes with the program.
+    event->ignore();
+    if (onCloseBox) onCloseBox();
+}
+
+void Stage::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
+
+bool Stage::belongsHere(QObject* watched) const {
+    if (watched->isWindowType()) return watched == windowHandle();
+    return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this;
+}
+
+bool Stage::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick && watched != this && belongsHere(watched) &&
+        watched->isWidgetType()) {
+        // A double click on the picture (the video's own window passes it on) or a label.
+        toggleFullScreen();
+        return true;
+    }
+    if (type != QEvent::KeyPress || !belongsHere(watched)) return QWidget::eventFilter(watched, event);
+    // Handled keys are taken out at their first delivery, so each press counts once.
+    return handleKey(*static_cast<QKeyEvent*>(event)) || QWidget::eventFilter(watched, event);
+}
+
+bool Stage::handleKey(const QKeyEvent& key) {
+    const bool repeat = key.isAutoRepeat();
+    const bool keypad = key.modifiers().testFlag(Qt::KeypadModifier);
+    switch (key.key()) {
+        case Qt::Key_F11:
+            if (!repeat) toggleFullScreen();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!key.modifiers().testFlag(Qt::AltModifier)) return false;
+            if (!repeat) toggleFullScreen();
+            return true;
+        case Qt::Key_P:
+        case Qt::Key_Pause:
+            if (!repeat && keys_.togglePause) keys_.togglePause();
+            return true;
+        case Qt::Key_9:
+        case Qt::Key_0:
+            if (keypad || !keys_.changeVolume) return false;
+            keys_.changeVolume(key.key() == Qt::Key_0 ? 10 : -10);
+            return true;
+        case Qt::Key_Escape:
+            if (!keys_.isPaused || !keys_.isPaused()) return false;
+            if (!repeat && keys_.leave) keys_.leave();
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace tarvo::qt

@@ -1,0 +1,56 @@
+#include "tools/sim/game_high_scores.h"
+
+#include <system_error>
+
+#include "game/text_file.h"
+
+namespace tarvo::tools {
+
+namespace fs = std::filesystem;
+
+bool GameHighScores::writable(const fs::path& folder, const fs::path& path, std::string* error) const {
+    auto fail = [&](std::string text) {
+        if (error) *error = std::move(text);
+        return false;
+    };
+    if (written_.count(path.string())) return true;
+    if (!liesInsideFolder(folder, path)) return fail(path.string() + " leads outside the game's folder");
+    std::error_code ec;
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(parent, ec)) return fail("cannot write " + path.string() + ": No such file or directory");
+    if (!fs::exists(fs::symlink_status(path, ec))) return true;
+    const auto type = fs::status(path, ec).type();
+    if (type == fs::file_type::directory) return fail(path.string() + " is a folder");
+    if (type != fs::file_type::regular) return fail(path.string() + " is not a regular file");
+    return true;
+}
+
+bool GameHighScores::create(const fs::path& folder, const fs::path& path, std::string* error) {
+    if (!writable(folder, path, error)) return false;
+    std::error_code ec;
+    if (!written_.count(path.string()) && !fs::exists(fs::symlink_status(path, ec)))
+        written_[path.string()] = highScoreText(0);
+    return true;
+}
+
+std::optional<std::string> GameHighScores::readFirstLine(const fs::path& path) {
+    const auto it = written_.find(path.string());
+    if (it == written_.end()) return tarvo::readFirstLine(path);
+    const std::string& text = it->second;
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) end = text.size();
+    if (end > 0 && text[end - 1] == '\r') --end;
+    return text.substr(0, end);
+}
+
+bool GameHighScores::saveRecord(const fs::path& folder, const fs::path& path, std::int32_t score, bool* wrote,
+                                std::string* error) {
+    *wrote = false;
+    if (!writable(folder, path, error)) return false;
+    if (!isHigherScore(score, readFirstLine(path))) return true;
+    written_[path.string()] = highScoreText(score);
+    *wrote = true;
+    return true;
+}
+
+}  // namespace tarvo::tools

@@ -1,0 +1,409 @@
+// The stage: one window for the screens of a game, the layout scaled by one factor, the whole
+// picture undistorted at every size, fullscreen, the pause and the volume keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/qt/mpv_player.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_stage.h"
+#include "platform/qt/qt_window.h"
+#include "qt_test_support.h"
+
+namespace tarvo::qt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Rect;
+
+// The game screen's layout, in twips: the client area, the score line, the player area between
+// it and the hint line.
+constexpr int kClientWidth = 6750, kClientHeight = 5295;
+constexpr Rect kScorePlace{360, 0, 2175, 375};
+constexpr Rect kHintPlace{120, 4920, 6495, 375};
+constexpr Rect kPlayerPlace{360, 375, 5655, 4545};
+
+void sendKey(QWidget& to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QCoreApplication::postEvent(&to, new QKeyEvent(type, key, modifiers));
+}
+void tapKey(QWidget& to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    sendKey(to, QEvent::KeyPress, key, modifiers);
+    sendKey(to, QEvent::KeyRelease, key, modifiers);
+}
+
+bool held(platform::KeyState& keys, int vk) { return (keys.GetKeyState(vk) & 0x1000) != 0; }
+
+// A video with a coloured marker in each corner on a grey ground: red, green, blue, white from
+// the top left, clockwise but the last.
+std::string markerVideo(const std::string& size) {
+    const fs::path file = fs::path(testVideo()).parent_path() / ("markers_" + size + ".mp4");
+    if (fs::exists(file)) return file.string();
+    const std::string box = "drawbox=w=iw/8:h=ih/8:t=fill:color=";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x606060:s=" + size + ":r=25:d=20,format=yuv420p," +
+        box + "red:x=0:y=0," + box + "lime:x=iw-iw/8:y=0," + box + "blue:x=0:y=ih-ih/8," + box +
+        "white:x=iw-iw/8:y=ih-ih/8 -c:v libx264 -preset ultrafast -g 25 '" + file.string() + ".part.mp4' && mv '" +
+        file.string() + ".part.mp4' '" + file.string() + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    return file.string();
+}
+
+class StageTest : public ::testing::Test {
+protected:
+    StageTest() {
+        page_->setInnerSize(kClientWidth, kClientHeight);
+        page_->setBackground(platform::kBlack);
+        score_ = page_->addLabel("lblScore", kScorePlace);
+        score_->setFont({"Courier", 9.75, true});
+        score_->setColors(platform::kYellow, platform::kBlack);
+        score_->setText("Score: 1400");
+        hint_ = page_->addLabel("lblHint", kHintPlace);
+    }
+
+    Stage& stage() { return platform_.stage(); }
+    QWidget& page() { return static_cast<QtWindow&>(*page_).widget(); }
+    template <class W>
+    W* child(const char* name) { return page().findChild<W*>(QString::fromLatin1(name)); }
+    // Sets the stage's size and waits until the window system has given it.
+    void resizeStage(QSize size) {
+        stage().resize(size);
+        EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == size; }, 5000)) << size.width() << "x" << size.height();
+    }
+
+    QtPlatform platform_{app()};
+    std::unique_ptr<platform::Window> page_ = platform_.createWindow("frmMain");
+    platform::Label* score_ = nullptr;
+    platform::Label* hint_ = nullptr;
+};
+
+QRect scaled(Rect place, double f) {
+    const auto px = [f](int twips) { return static_cast<int>(std::lround(twips * f / 15)); };
+    return {px(place.left), px(place.top), px(place.left + place.width) - px(place.left),
+            px(place.top + place.height) - px(place.top)};
+}
+
+TEST_F(StageTest, the_layout_scales_by_one_factor_centred_in_the_stage) {
+    platform::MediaPlayer* player = page_->addMediaPlayer("mediaMain", kPlayerPlace);
+    ASSERT_NE(player, nullptr);
+    page_->show();
+    // At its own size the layout is as it always was: no scaling at all.
+    EXPECT_EQ(stage().size(), QSize(450, 353));
+    EXPECT_EQ(page().geometry(), QRect(0, 0, 450, 353));
+    EXPECT_EQ(child<QLabel>("lblScore")->geometry(), QRect(24, 0, 145, 25));
+    EXPECT_EQ(child<QWidget>("mediaMain")->geometry(), QRect(24, 25, 377, 303));
+    EXPECT_DOUBLE_EQ(child<QLabel>("lblScore")->font().pointSizeF(), 9.75);
+
+    struct Case {
+        QSize stage;
+        double factor;
+    };
+    // Wide stages scale by the height, tall ones by the width.
+    const Case cases[] = {{{1920, 1080}, 1080.0 / 353}, {{1280, 1024}, 1280.0 / 450},
+                          {{900, 353}, 1.0},           {{450, 706}, 1.0},
+                          {{225, 400}, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stage.width()) + "x" + std::to_string(c.stage.height()));
+        resizeStage(c.stage);
+        EXPECT_DOUBLE_EQ(stage().scale(), c.factor);
+        const QSize shown(static_cast<int>(std::lround(450 * c.factor)), static_cast<int>(std::lround(353 * c.factor)));
+        EXPECT_EQ(page().size(), shown);
+        EXPECT_NEAR(page().geometry().center().x(), QRect(QPoint(), c.stage).center().x(), 1) << "not centred";
+        EXPECT_NEAR(page().geometry().center().y(), QRect(QPoint(), c.stage).center().y(), 1) << "not centred";
+        EXPECT_EQ(child<QLabel>("lblScore")->geometry(), scaled(kScorePlace, c.factor));
+        EXPECT_EQ(child<QLabel>("lblHint")->geometry(), scaled(kHintPlace, c.factor));
+        EXPECT_EQ(child<QWidget>("mediaMain")->geometry(), scaled(kPlayerPlace, c.factor));
+        EXPECT_NEAR(child<QLabel>("lblScore")->font().pointSizeF(), 9.75 * c.factor, 1e-9);
+        // The player area lies inside the client area, above the hint line.
+        EXPECT_LE(child<QWidget>("mediaMain")->geometry().bottom(), child<QLabel>("lblHint")->geometry().top());
+    }
+    // A label added while the stage is scaled takes the scale at once.
+    platform::Label* late = page_->addLabel("lblLate", Rect{0, 0, 1500, 375});
+    late->setFont({"Courier", 10, false});
+    EXPECT_EQ(child<QLabel>("lblLate")->geometry(), scaled(Rect{0, 0, 1500, 375}, 0.5));
+    EXPECT_DOUBLE_EQ(child<QLabel>("lblLate")->font().pointSizeF(), 5);
+}
+
+// The box around the lit part of a picture (anything brighter than the black around it).
+QRect litBox(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 30) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool looksLike(QRgb pixel, int r, int g, int b) {
+    return std::abs(qRed(pixel) - r) < 70 && std::abs(qGreen(pixel) - g) < 70 && std::abs(qBlue(pixel) - b) < 70;
+}
+
+TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fullscreen) {
+    if (!onX11()) GTEST_SKIP() << "needs an X display";
+    auto* player = dynamic_cast<MpvPlayer*>(page_->addMediaPlayer("mediaMain", kPlayerPlace));
+    ASSERT_NE(player, nullptr);
+    page_->show();
+    QWidget* area = child<QWidget>("mediaMain");
+
+    struct Video {
+        const char* size;
+        int width, height;
+    };
+    // 4:3, 16:9 and 1:1 fill the area at the layout's size; 160x120 is smaller and keeps its
+    // own size there, growing only with the layout.
+    const Video videos[] = {{"640x480", 640, 480}, {"640x360", 640, 360}, {"480x480", 480, 480}, {"160x120", 160, 120}};
+    enum class How { Own, Large, Square, Fullscreen };
+    for (const Video& video : videos) {
+        SCOPED_TRACE(video.size);
+        player->setURL(markerVideo(video.size));
+        ASSERT_TRUE(waitUntil(platform_, [&] { return player->currentPosition() > 0.3; }))
+            << player->status() << ": " << player->errorText();
+        for (How how : {How::Own, How::Large, How::Square, How::Fullscreen}) {
+            const char* names[] = {"own size", "1920x1080", "1280x1024", "fullscreen key"};
+            SCOPED_TRACE(names[static_cast<int>(how)]);
+            if (how == How::Own) resizeStage({450, 353});
+            // On the screen as a whole, so that a screenshot sees all of it.
+            if (how != How::Own) stage().move(0, 0);
+            if (how == How::Large) resizeStage({1920, 1080});
+            if (how == How::Square) resizeStage({1280, 1024});
+            if (how == How::Fullscreen) {
+                resizeStage({450, 353});
+                tapKey(stage(), Qt::Key_F11);
+                ASSERT_TRUE(waitUntil(platform_, [&] { return stage().size() == stage().screen()->size(); }, 5000));
+            }
+            const double f = stage().scale();
+            // Not stretched: the fit at the layout's size, never more than the picture's own
+            // size there, times the layout's scale.
+            const double fit = std::min({1.0, 377.0 / video.width, 303.0 / video.height});
+            const double width = video.width * fit * f, height = video.height * fit * f;
+            QImage shot;
+            QRect box;
+            // mpv follows its window's new size on its own threads: wait for the picture to get there.
+            waitUntil(platform_, [&] {
+                const QPoint origin = area->mapToGlobal(QPoint(0, 0));
+                shot = stage().screen()->grabWindow(0, origin.x(), origin.y(), area->width(), area->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+                box = litBox(shot);
+                return std::abs(box.width() - width) <= 2 + 0.01 * width && std::abs(box.height() - height) <= 2 + 0.01 * height;
+            }, 10000);
+            ASSERT_FALSE(box.isEmpty()) << "no picture";
+            EXPECT_NEAR(box.width(), width, 2 + 0.01 * width);
+            EXPECT_NEAR(box.height(), height, 2 + 0.01 * height);
+            const double aspect = static_cast<double>(box.width()) / box.height();
+            EXPECT_NEAR(aspect / (static_cast<double>(video.width) / video.height), 1.0, 0.01);
+            // All four markers, each in its corner of the picture.
+            const int in = std::max(2, box.width() / 32);
+            EXPECT_TRUE(looksLike(shot.pixel(box.left() + in, box.top() + in), 255, 0, 0)) << "top left";
+            EXPECT_TRUE(looksLike(shot.pixel(box.right() - in, box.top() + in), 0, 255, 0)) << "top right";
+            EXPECT_TRUE(looksLike(shot.pixel(box.left() + in, box.bottom() - in), 0, 0, 255)) << "bottom left";
+            EXPECT_TRUE(looksLike(shot.pixel(box.right() - in, box.bottom() - in), 255, 255, 255)) << "bottom right";
+            // The score line grows with the layout and still shows its text.
+            auto* scoreLine = child<QLabel>("lblScore");
+            EXPECT_NEAR(QFontInfo(scoreLine->font()).pixelSize(), 13 * f, 1.5);
+            const QPoint at = scoreLine->mapToGlobal(QPoint(0, 0));
+            const QImage text = stage().screen()->grabWindow(0, at.x(), at.y(), scoreLine->width(), scoreLine->height()).toImage();
+            int yellow = 0;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) yellow += looksLike(text.pixel(x, y), 255, 255, 0) ? 1 : 0;
+            EXPECT_GT(yellow, 60 * f * f) << "the score line shows no text";
+            if (how == How::Fullscreen) {
+                tapKey(stage(), Qt::Key_Return, Qt::AltModifier);  // Alt+Enter toggles it back
+                EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == QSize(450, 353); }, 5000));
+            }
+        }
+    }
+}
+
+TEST_F(StageTest, screens_come_and_go_in_one_window_that_keeps_its_size_and_place) {
+    page_->show();
+    resizeStage({900, 706});
+    stage().move(100, 50);
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().pos() == QPoint(100, 50); }, 5000));
+    const WId id = stage().winId();
+    page_->close();
+    page_.reset();
+    EXPECT_TRUE(stage().isVisible()) << "the stage went away between two screens";
+
+    auto next = platform_.createWindow("frmShowMovie");
+    next->setInnerSize(6705, 5295);
+    next->setCaption("Harbor Run");
+    next->show();
+    EXPECT_EQ(stage().winId(), id);
+    EXPECT_EQ(stage().size(), QSize(900, 706));
+    EXPECT_EQ(stage().pos(), QPoint(100, 50));
+    EXPECT_EQ(stage().windowTitle(), "Harbor Run");
+    EXPECT_EQ(stage().page(), static_cast<QtWindow*>(next.get()));
+
+    // The main menu is a window of its own; the stage waits hidden meanwhile.
+    next->close();
+    auto menu = platform_.createWindow("frmMainMenu");
+    menu->setInnerSize(4065, 3975);
+    menu->show();
+    EXPECT_TRUE(static_cast<QtWindow&>(*menu).widget().isWindow());
+    EXPECT_FALSE(stage().isVisible());
+}
+
+// What the pause holds is checked from timers that run inside it: processEvents() returns only
+// once the pause is over.
+TEST_F(StageTest, a_pause_holds_ticks_picture_and_keys_and_a_key_held_across_it_needs_a_new_press) {
+    auto* player = dynamic_cast<MpvPlayer*>(page_->addMediaPlayer("mediaMain", kPlayerPlace));
+    ASSERT_NE(player, nullptr);
+    int ticks = 0;
+    page_->addTimer("mediaTimer", 1, true)->onTimer([&] { ++ticks; });
+    page_->show();
+    player->setURL(testVideo());
+    ASSERT_TRUE(waitUntil(platform_, [&] { return player->currentPosition() > 0.5; }));
+    platform::KeyState& keys = platform_.keys();
+
+    int ticksAtPause = -1, ticksInPause = -1;
+    double positionAtPause = -1, positionInPause = -1;
+    bool spaceInPause = true, shownPaused = false, playerPaused = false;
+    QTimer::singleShot(100, [&] {
+        ticksAtPause = ticks;
+        positionAtPause = player->currentPosition();
+        sendKey(stage(), QEvent::KeyPress, Qt::Key_Space);  // pressed at leisure, held on
+    });
+    QTimer::singleShot(900, [&] {
+        ticksInPause = ticks;
+        positionInPause = player->currentPosition();
+        spaceInPause = held(keys, platform::VK_SPACE);
+        playerPaused = player->isPaused();
+        for (QLabel* label : stage().findChildren<QLabel*>())
+            if (label->text() == "PAUSED" && label->isVisible()) shownPaused = true;
+        tapKey(stage(), Qt::Key_Pause);  // the Pause key ends it, as P does
+    });
+    tapKey(stage(), Qt::Key_P);
+    platform_.processEvents();
+
+    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_EQ(ticksInPause, ticksAtPause) << "a tick ran during the pause";
+    EXPECT_NEAR(positionInPause, positionAtPause, 0.05) << "the video went on during the pause";
+    EXPECT_TRUE(playerPaused);
+    EXPECT_TRUE(shownPaused);
+    EXPECT_FALSE(spaceInPause);
+    EXPECT_TRUE(waitUntil(platform_, [&] { return ticks > ticksInPause + 5; }, 5000)) << "ticks did not resume";
+    EXPECT_TRUE(waitUntil(platform_, [&] { return player->currentPosition() > positionInPause + 0.2; }, 5000));
+    EXPECT_FALSE(held(keys, platform::VK_SPACE)) << "a key held across the pause counted";
+    sendKey(stage(), QEvent::KeyRelease, Qt::Key_Space);
+    sendKey(stage(), QEvent::KeyPress, Qt::Key_Space);
+    platform_.processEvents();
+    EXPECT_TRUE(held(keys, platform::VK_SPACE)) << "a fresh press after the pause";
+    sendKey(stage(), QEvent::KeyRelease, Qt::Key_Space);
+}
+
+TEST_F(StageTest, esc_while_paused_closes_the_screen_for_the_menu_and_only_video_screens_pause) {
+    int closes = 0;
+    page_->onClose([&] { ++closes; });
+    // A screen without a player (the start and continue screens) does not pause; Esc there
+    // belongs to the screen.
+    page_->show();
+    tapKey(stage(), Qt::Key_P);
+    tapKey(stage(), Qt::Key_Escape);
+    platform_.processEvents();
+    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_EQ(closes, 0);
+    EXPECT_FALSE(platform_.takeMenuRequest());
+
+    page_->addMediaPlayer("mediaMain", kPlayerPlace);
+    tapKey(stage(), Qt::Key_P);
+    QTimer::singleShot(200, [&] { tapKey(stage(), Qt::Key_Escape); });
+    platform_.processEvents();
+    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(page_->isClosed());
+    EXPECT_TRUE(platform_.takeMenuRequest());
+    EXPECT_FALSE(platform_.takeMenuRequest()) << "a request is taken once";
+    EXPECT_TRUE(stage().isVisible());
+}
+
+TEST_F(StageTest, nine_and_zero_step_the_volume_within_0_and_100_for_this_and_later_players) {
+    platform::MediaPlayer* player = page_->addMediaPlayer("mediaMain", kPlayerPlace);
+    page_->show();
+    EXPECT_EQ(player->volume(), 50);
+    struct Step {
+        Qt::Key key;
+        int times, volume;
+    };
+    for (const Step& step : {Step{Qt::Key_0, 2, 70}, Step{Qt::Key_0, 5, 100}, Step{Qt::Key_9, 3, 70},
+                             Step{Qt::Key_9, 9, 0}, Step{Qt::Key_0, 1, 10}}) {
+        for (int i = 0; i < step.times; ++i) tapKey(stage(), step.key);
+        platform_.processEvents();
+        EXPECT_EQ(player->volume(), step.volume);
+        EXPECT_EQ(platform_.volume(), step.volume);
+    }
+    bool shown = false;
+    for (QLabel* label : stage().findChildren<QLabel*>())
+        if (label->text() == "Volume 10" && label->isVisible()) shown = true;
+    EXPECT_TRUE(shown);
+    page_->close();
+    auto next = platform_.createWindow("frmShowMovie");
+    EXPECT_EQ(next->addMediaPlayer("mediaMovie", kPlayerPlace)->volume(), 10) << "the level holds";
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
+
+namespace tarvo::qt::test {
+namespace {
+
+// Joystick 0 whose state a test sets.
+class FakeJoystick : public platform::Joystick {
+public:
+    platform::JOYINFO state{32767, 32767, 0, 0};
+    std::uint32_t joyGetPos(unsigned, platform::JOYINFO* info) override {
+        *info = state;
+        return platform::JOYERR_NOERROR;
+    }
+    std::uint32_t joyGetDevCapsA(unsigned, platform::JOYCAPSA* caps, unsigned) override {
+        caps->wXmax = caps->wYmax = 65535;
+        return platform::JOYERR_NOERROR;
+    }
+};
+
+TEST(PausableJoystick, nothing_is_held_while_paused_and_what_is_held_across_it_counts_once_let_go) {
+    FakeJoystick real;
+    PausableJoystick joystick(real);
+    platform::JOYINFO info;
+    auto read = [&] {
+        joystick.joyGetPos(0, &info);
+        return info;
+    };
+    real.state = {0, 65535, 0, 0b0101};  // full left and down, buttons 1 and 3
+    EXPECT_EQ(read().wButtons, 0b0101u);
+    joystick.setPaused(true);
+    EXPECT_EQ(read().wButtons, 0u);
+    EXPECT_EQ(info.wXpos, 32767u);
+    EXPECT_EQ(info.wYpos, 32767u);
+    real.state.wButtons = 0b0111;  // button 2 pressed at leisure
+    joystick.setPaused(false);
+    EXPECT_EQ(read().wButtons, 0u) << "held across the pause";
+    EXPECT_EQ(info.wXpos, 32767u);
+    EXPECT_EQ(info.wYpos, 32767u);
+    real.state.wButtons = 0b0110;  // button 1 let go
+    real.state.wYpos = 40000;       // the stick leaves the bottom
+    EXPECT_EQ(read().wButtons, 0u);
+    EXPECT_EQ(info.wYpos, 40000u);
+    EXPECT_EQ(info.wXpos, 32767u) << "still held full left";
+    real.state.wButtons = 0b0111;  // button 1 pressed anew
+    real.state.wXpos = 30000;
+    EXPECT_EQ(read().wButtons, 0b0001u);
+    real.state = {0, 65535, 0, 0b0111};
+    EXPECT_EQ(read().wXpos, 0u);
+    EXPECT_EQ(info.wYpos, 65535u);
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
