@@ -180,7 +180,8 @@ void reportVideoOutput(const std::string& requested, const std::string& running)
     static std::once_flag once;
     std::call_once(once, [&] {
         std::string why;
-        if (running.rfind("gpu", 0) == 0) why = "a GPU driver renders the picture";
+        if (running.rfind("gpu", 0) == 0)
+            why = hasGpuDriver() ? "a GPU driver renders the picture" : "software OpenGL renders the picture";
         else if (running == "x11" && requested.rfind("gpu", 0) == 0)
             why = "the GPU output could not start";
         else if (running == "x11" && !hasGpuDriver())
