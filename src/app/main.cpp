@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     tarvo::SceneLines sceneLines{};
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
     tarvo::Context context{platform, game, scene, sceneLines, folder};
+    // With the joystick chosen, its button 1 closes message boxes as OK does.
+    platform.setJoystickClosesMessages([&game] { return game.useJoystick != tarvo::kFalse; });
 
     tarvo::runScreens(context, tarvo::ScreenId::MainMenu, tarvo::makeScreen);
     return 0;

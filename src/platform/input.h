@@ -65,12 +65,39 @@ inline constexpr std::uint32_t JOYERR_UNPLUGGED = 167;
 
 // Joystick 0 (other ids report JOYERR_UNPLUGGED). X runs from 0 at full left to wXmax at full
 // right, Y from 0 at full up to wYmax at full down; a stick held fully to one side reads exactly
-// 0 or the maximum. Buttons 1 to 4 are bits 0 to 3 of wButtons.
+// 0 or the maximum. Button n is bit n - 1 of wButtons: buttons 1 to 4 are the scene's; a game
+// controller also reports its Back (Select), Start and Guide buttons as buttons 9, 10 and 11,
+// which the title and continue screens read in joystick mode.
+inline constexpr int kJoyButtonBack = 9;
+inline constexpr int kJoyButtonStart = 10;
+inline constexpr int kJoyButtonGuide = 11;
+inline constexpr std::uint32_t joyButtonBit(int button) { return 1u << (button - 1); }
+
 class Joystick {
 public:
     virtual ~Joystick() = default;
     virtual std::uint32_t joyGetPos(unsigned id, JOYINFO* info) = 0;
     virtual std::uint32_t joyGetDevCapsA(unsigned id, JOYCAPSA* caps, unsigned size) = 0;
+};
+
+// Follows joystick 0's button 1 while a message box is open. A press that begins while the box
+// is open closes it when the button is let go: a button still held from the scene does not close
+// the box, and the button is up again when the game goes on, so no input window takes it.
+class OkButtonWatch {
+public:
+    // One reading; true once the box is to close.
+    bool closes(Joystick& joystick) {
+        JOYINFO info;
+        const bool held = joystick.joyGetPos(0, &info) == JOYERR_NOERROR && (info.wButtons & 1) != 0;
+        if (!held && pressed_) return true;
+        if (!held) armed_ = true;
+        else if (armed_) pressed_ = true;
+        return false;
+    }
+
+private:
+    bool armed_ = false;    // the button has been seen up since the box opened
+    bool pressed_ = false;  // and then down
 };
 
 }  // namespace tarvo::platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,13 @@ public:
 
     virtual std::unique_ptr<Window> createWindow(const std::string& name) = 0;
 
-    // A modal box with an OK button only and no icon; returns when the user has closed it.
+    // A modal box with an OK button only and no icon; returns when the user has closed it. While
+    // joystickClosesMessages() holds, joystick 0's button 1 closes it too (OkButtonWatch).
     virtual void messageBox(const std::string& text, const std::string& title) = 0;
+
+    // Asked as each box opens; the program answers with the player's choice of the joystick.
+    void setJoystickClosesMessages(std::function<bool()> ask) { joystickCloses_ = std::move(ask); }
+    bool joystickClosesMessages() const { return joystickCloses_ && joystickCloses_(); }
 
     // One processing of pending window events: timer ticks, repaints, input, clicks. The real
     // backend waits for the next event or timer rather than spinning, so an idle loop does not
@@ -45,6 +51,9 @@ public:
     // Where high scores are kept between runs: the files that the games name, unless a backend
     // keeps them elsewhere (the simulated one can keep them in memory).
     virtual HighScoreStore& highScores() { return fileHighScores(); }
+
+private:
+    std::function<bool()> joystickCloses_;
 };
 
 }  // namespace tarvo::platform

@@ -89,6 +89,10 @@ public:
     virtual std::vector<std::string> names() const = 0;
     virtual std::string selectedName() const = 0;  // "" when none is selected
     virtual void select(const std::string& name) = 0;  // "" clears the selection
+    // The user chose a name with a double click or Enter: it is selected, then the handler runs.
+    virtual void onActivate(std::function<void()> handler) = 0;
+    // The tip shown over one listed name, until the folder is read again.
+    virtual void setToolTip(const std::string& name, const std::string& text) = 0;
 };
 
 // A timer fires its handler only inside the processing of window events, never while its own

@@ -65,7 +65,7 @@ void frmGenericContinue::pollKeys() {
     window_->show();
     window_->repaint();
     // A continue keeps the scene position and continuesLeft: the same scene is played again.
-    KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
+    KeyPoll poll(ctx_.platform, ctx_.game, *lblCredits_,
                  KeyActions{
                      .prepareStart =
                          [this] {

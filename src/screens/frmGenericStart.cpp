@@ -37,7 +37,7 @@ void frmGenericStart::Form_Load() {
 void frmGenericStart::pollKeys() {
     window_->show();
     window_->repaint();
-    KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
+    KeyPoll poll(ctx_.platform, ctx_.game, *lblCredits_,
                  KeyActions{
                      .prepareStart = [this] { newGameReset(ctx_.game); },
                      .launch = [this] { handOver(ScreenId::Game); },

@@ -3,10 +3,38 @@
 #include <string>
 
 #include "game/definition.h"
+#include "game/fields.h"
+#include "game/text_file.h"
 
 namespace tarvo {
 
 using platform::Rect;
+
+namespace {
+
+// The tip over a game in the list: its name, author and version as its definition gives them,
+// each on a line of its own. Lines the loader would refuse are passed over: the tip never keeps
+// a game from the list, and Play says what is wrong.
+std::string gameSummary(const std::filesystem::path& folder, const std::string& fileName) {
+    const auto lines = readTextLines(resolveGamePath(folder, fileName));
+    if (!lines) return fileName;
+    std::string name, author, version;
+    for (const DefinitionEntry& entry : parseGameDefinition(*lines).entries) {
+        if (entry.key == DefinitionKey::GameName) name = entry.text;
+        if (entry.key == DefinitionKey::Author) author = entry.text;
+        if (entry.key == DefinitionKey::Version) {
+            Fields fields;
+            splitFields((*lines)[entry.lineNumber - 1], fields);
+            version = fields[2];  // as written: "1.0", not 1
+        }
+    }
+    std::string summary = name.empty() ? fileName : name;
+    if (!author.empty()) summary += "\nby " + author;
+    if (!version.empty()) summary += "\nversion " + version;
+    return summary;
+}
+
+}  // namespace
 
 frmMainMenu::frmMainMenu(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmMainMenu")) {
@@ -29,6 +57,8 @@ frmMainMenu::frmMainMenu(Context& context) :
     cmdPlay_->onClick(guarded([this] { cmdPlay_Click(); }));
     cmdQuit->onClick(guarded([this] { cmdQuit_Click(); }));
     cmdAbout->onClick(guarded([this] { cmdAbout_Click(); }));
+    // A double click or Enter on a game plays it, as Play does.
+    fileGames_->onActivate(guarded([this] { cmdPlay_Click(); }));
 }
 
 frmMainMenu::~frmMainMenu() = default;
@@ -37,6 +67,8 @@ void frmMainMenu::Form_Load() {
     optKeyboard_->setSelected(true);
     window_->setCaption(std::string("Tarvo v") + kVersionText);
     fileGames_->setFolder(ctx_.folder.string(), "*.trv");
+    for (const std::string& name : fileGames_->names())
+        fileGames_->setToolTip(name, gameSummary(ctx_.folder, name));
     window_->show();
     cmdPlay_->setFocus();
     waitUntilClosed(screenClosed_);

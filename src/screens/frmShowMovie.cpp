@@ -166,7 +166,7 @@ void frmShowMovie::pollKeys() {
     if (!isAttract()) return;
     window_->show();
     window_->repaint();
-    KeyPoll poll(ctx_.platform.keys(), ctx_.game, *lblCredits_,
+    KeyPoll poll(ctx_.platform, ctx_.game, *lblCredits_,
                  KeyActions{
                      .prepareStart = [this] { newGameReset(ctx_.game); },
                      .launch =

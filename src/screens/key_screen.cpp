@@ -36,15 +36,30 @@ void newGameReset(GameState& game) {
     game.currentScene = game.sceneFiles[1];
 }
 
-KeyPoll::KeyPoll(platform::KeyState& keys, GameState& game, platform::Label& lblCredits,
+KeyPoll::KeyPoll(platform::Platform& desktop, GameState& game, platform::Label& lblCredits,
                  KeyActions actions) :
-    keys_(keys), game_(game), lblCredits_(lblCredits), actions_(std::move(actions)) {}
+    keys_(desktop.keys()),
+    pad_(game.useJoystick != kFalse ? &desktop.joystick() : nullptr),
+    game_(game),
+    lblCredits_(lblCredits),
+    actions_(std::move(actions)) {}
+
+std::uint32_t KeyPoll::padButtons() {
+    platform::JOYINFO info;
+    if (!pad_ || pad_->joyGetPos(0, &info) != platform::JOYERR_NOERROR) return 0;
+    return info.wButtons;
+}
 
 void KeyPoll::pass() {
+    const std::uint32_t pad = padButtons();
+    const bool back = (pad & platform::joyButtonBit(platform::kJoyButtonBack)) != 0;
+    const bool start = (pad & platform::joyButtonBit(platform::kJoyButtonStart)) != 0;
+    const bool guide = (pad & platform::joyButtonBit(platform::kJoyButtonGuide)) != 0;
+
     // Key 1 is read twice back to back: a held key shows as -128 or, with its toggle on, -127.
     const std::int16_t first = keys_.GetKeyState(platform::VK_1);
     const std::int16_t second = keys_.GetKeyState(platform::VK_1);
-    if (first != kHeld && second != kHeldToggled) {
+    if (first != kHeld && second != kHeldToggled && !back) {
         coinLatch_ = false;
     } else if (!coinLatch_) {
         game_.credits = addSaturated16(game_.credits, 1);
@@ -52,7 +67,7 @@ void KeyPoll::pass() {
         showCredits(lblCredits_, game_.credits);
     }
 
-    if (!startFlag_ && isHeld(keys_.GetKeyState(platform::VK_2))) {
+    if (!startFlag_ && (isHeld(keys_.GetKeyState(platform::VK_2)) || (start && !back))) {
         if (actions_.prepareStart) actions_.prepareStart();
         game_.credits = addSaturated16(game_.credits, -1);  // no credit needed; may go below 0
         showCredits(lblCredits_, game_.credits);
@@ -61,7 +76,7 @@ void KeyPoll::pass() {
         return;
     }
 
-    if (isHeld(keys_.GetKeyState(platform::VK_ESCAPE))) actions_.escape();
+    if (isHeld(keys_.GetKeyState(platform::VK_ESCAPE)) || guide || (back && start)) actions_.escape();
 }
 
 }  // namespace tarvo

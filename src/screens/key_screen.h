@@ -7,6 +7,7 @@
 
 #include "game/game_state.h"
 #include "platform/input.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 
 namespace tarvo {
@@ -31,9 +32,14 @@ struct KeyActions {
 
 // One run of the key poll: the coin latch and the start flag live as long as the object, so a
 // screen makes one for each run of its loop and calls pass() once per pass.
+//
+// In joystick mode a game controller works alongside the keys: Back is key 1, Start key 2, and
+// Guide, or Back and Start held together, are Esc. Start counts as key 2 only while Back is up,
+// so that the pair never starts a game; Back pressed first has inserted its credit by then,
+// which the next Play clears with the rest of the game.
 class KeyPoll {
 public:
-    KeyPoll(platform::KeyState& keys, GameState& game, platform::Label& lblCredits,
+    KeyPoll(platform::Platform& desktop, GameState& game, platform::Label& lblCredits,
             KeyActions actions);
 
     // Key 1, key 2, Esc, in that order; an action that hands over leaves by HandOver, so the
@@ -41,7 +47,11 @@ public:
     void pass();
 
 private:
+    // The buttons of joystick 0 in this pass; none in keyboard mode or when it cannot be read.
+    std::uint32_t padButtons();
+
     platform::KeyState& keys_;
+    platform::Joystick* pad_;  // nullptr in keyboard mode
     GameState& game_;
     platform::Label& lblCredits_;
     KeyActions actions_;

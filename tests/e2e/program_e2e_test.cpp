@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 // two of these).
 constexpr Rect kMenuList{8, 56, 153, 188};
 constexpr Rect kMenuButtons[] = {{176, 32, 81, 33}, {176, 72, 81, 33}, {176, 112, 81, 33}};
+constexpr Rect kMenuJoystick{176, 208, 81, 33};
 constexpr Rect kGameVideo{24, 40, 372, 270};    // the picture, letterboxed, above the hint
 constexpr Rect kGameHint{8, 328, 433, 25};
 constexpr Rect kMovieVideo{40, 40, 377, 270};
@@ -360,6 +361,83 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
     EXPECT_EQ(movie, continueScreen);
     EXPECT_TRUE(stageStayed()) << "the stage went away between two screens";
     EXPECT_EQ(highScore(), "1400\r\n");
+}
+
+// The demo with a game controller alone once the menu has started it: SDL's virtual controller,
+// loaded into the program (tests/e2e/pad), holds the buttons that the test writes into a file.
+// A credit with Back, the start with Start, scene 2's first window missed and its message box
+// closed with button 1, the ending's high score, and Guide back to the menu.
+TEST_F(ProgramTest, WholeGamePlayedWithAGamepadAlone) {
+    const std::vector<Scene> scenes = readScenes(folder_, "demo.trv");
+    ASSERT_EQ(scenes.size(), 3u);
+    const fs::path shim = fs::path(TARVO_BINARY_DIR) / "tests" / "libtarvo_virtual_pad.so";
+    ASSERT_TRUE(fs::exists(shim)) << shim;
+    const fs::path state = folder_ / "pad-state";
+    auto pad = [&](const std::string& buttons) {
+        std::ofstream(folder_ / "pad-state.new") << buttons;
+        fs::rename(folder_ / "pad-state.new", state);
+    };
+    const std::map<std::string, std::string> buttonFor{
+        {"space", "a"}, {"Up", "dpup"}, {"Down", "dpdown"}, {"Left", "dpleft"}, {"Right", "dpright"}};
+    pad("");
+    program_ = std::make_unique<Process>(
+        std::vector<std::string>{"env", "LD_PRELOAD=" + shim.string(), "TARVO_TEST_PAD=" + state.string(),
+                                 (folder_ / "tarvo").string()},
+        server_.display(), desktop_.folder() / "tarvo.log");
+
+    // The menu is worked with the mouse: the game, the Joystick option, Play.
+    const WindowId menu = newWindow("^Tarvo v0\\.01$", kMenuSize);
+    desktop_.click(menu, kMenuList.x + 20, kMenuList.y + 8);
+    desktop_.click(menu, kMenuJoystick.x + 12, kMenuJoystick.y + 16);
+    desktop_.shot(menu, "pad-menu");
+    const WindowId movie = stageShown(pressToOpen("alt+p", "^Tarvo Demo$", kMovieSize));
+    shotOfPicture(movie, kMovieVideo, "pad-attract");
+    const Rect creditLine{40, 0, 377, 25};
+    const Image noCredit = desktop_.grab(movie, creditLine);
+    pad("back");
+    waitUntil("\"Credit(s) 1\" from Back", 20s, [&] { return desktop_.grab(movie, creditLine).changedPixels(noCredit) > 10; });
+    desktop_.shot(movie, "pad-attract-one-credit");
+    pad("");
+    pad("start");
+
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const Scene& scene = scenes[i];
+        SCOPED_TRACE(scene.script);
+        const WindowId game = nextScreen("Tarvo v0.01");
+        pad("");
+        const auto opened = Clock::now();
+        const std::string name = "pad-scene" + std::to_string(i + 1);
+        shotOfPicture(game, kGameVideo, name + "-playing");
+        if (i == 1) {
+            // Missed: the fall, and "Missed!" until button 1 is pressed and let go.
+            awaitWindow(game, scene.events[0], name + "-missed");
+            const WindowId box = desktop_.waitForNewWindow("^Tarvo$", mapped_, 30s);
+            desktop_.shot(box, name + "-message");
+            pad("a");
+            std::this_thread::sleep_for(500ms);
+            pad("");
+            waitUntil("button 1 to close the message box", 20s, [&] { return !desktop_.isVisible(box); });
+            continue;
+        }
+        for (const Event& event : scene.events) {
+            std::this_thread::sleep_until(opened + Seconds(event.start - scene.start - 1.0));
+            pad(buttonFor.at(event.key));
+            awaitWindow(game, event, name + "-" + buttonFor.at(event.key));
+            std::this_thread::sleep_for(500ms);
+            pad("");
+        }
+    }
+    nextScreen("Tarvo Demo");
+    shotOfPicture(movie, kMovieVideo, "pad-ending");
+    waitUntil("the high score to be saved", 60s, [&] { return highScore() == "900\r\n"; }, 200);
+    // Guide, held from here, is read once the credits are over and the attract movie is back.
+    pad("guide");
+    const WindowId back = newWindow("^Tarvo v0\\.01$", kMenuSize, 60s);
+    pad("");
+    desktop_.shot(back, "pad-menu-again");
+    EXPECT_FALSE(desktop_.isVisible(movie));
+    desktop_.key("alt+q");
+    waitUntil("the program to end", 30s, [&] { return !program_->running(); });
 }
 
 }  // namespace

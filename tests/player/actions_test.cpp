@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"EndEntryInCapitalsEndsTheBlock",
                     "if_miss\nscoremod 1\nEND_ENTRY\nif_entry 1\nscoremod 10\nend_entry\n"
                     "end_event\n",
-                    0, 1}),
+                    0, 1},
+        ResolveCase{"EndEntryWithACommentDoesNotEnd",
+                    "if_miss\nscoremod 1\nend_entry ; done\nif_entry 1\nscoremod 10\nend_entry\n"
+                    "end_event\n",
+                    0, 11},
+        // "jump= 0.5" is the one word "jump=0.5": no jump back, so the window comes only once.
+        ResolveCase{"BlankAfterEqualsMakesOneWordThatDoesNothing",
+                    "if_miss\njump= 0.5\nscoremod 1\nend_entry\nend_event\n", 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AmountCase {
@@ -149,6 +156,29 @@ TEST_F(PlayerTest, MessageHoldsTheTickUntilClosed) {
     for (const LabelChange& change : labels)
         EXPECT_FALSE(change.t > opened && change.t < opened + 500 && change.label == "lblTimer")
             << "a tick ran while the box was open";
+}
+
+// A box stays open as long as the player likes; the video plays on behind it, and the game goes
+// on from wherever it has got to: here past the scene's end, so the scene is over at once.
+TEST_F(PlayerTest, MessageOpenPastTheSceneEndEndsTheSceneWhenClosed) {
+    scenes({oneEvent("if_miss\nmessage Hold_on\nend_entry\nend_event\n")});
+    rig.sim.messageBoxMs = 20'000;
+    EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
+    ASSERT_EQ(rig.sim.messages().size(), 1u);
+    const std::int64_t closed = rig.sim.messages()[0].t + 20'000;
+    const auto opens = trace.of("open");
+    ASSERT_FALSE(opens.empty());
+    EXPECT_GE(opens.back().t, closed);
+    EXPECT_LT(opens.back().t, closed + 50) << "the scene did not end right after the box";
+}
+
+// The scene's end comes before the window's end: its blocks never run.
+TEST_F(PlayerTest, AWindowThatTheSceneEndCutsOffIsNeverSettled) {
+    scenes({oneEvent("if_miss\nscoremod 5\nend_entry\nend_event\n", 1.5)});
+    rig.game.score = 0;
+    EXPECT_EQ(play(), (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
+    EXPECT_TRUE(trace.of("resolve").empty());
+    EXPECT_EQ(rig.game.score, 0);
 }
 
 // Runs "play <from> <to>" in the event's miss block and returns how long the tick was held.

@@ -178,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"StoredLineAbove200",
                   "videofile v.avi\n" + std::string(199, '\n') + "; fine\nscoremod 1\n",
                   {"s1.txt", "line 202"}},
+        // Only ";" makes a comment: any other first word is stored, and counts.
+        FaultCase{"CommentWordAbove200", "videofile v.avi\n" + std::string(199, '\n') + "# a note\n",
+                  {"s1.txt", "line 201"}},
         FaultCase{"StartTimeNotANumber", "videofile v.avi\nstarttime soon\n",
                   {"s1.txt", "line 2", "soon"}},
         FaultCase{"EndTimeWithEquals", "videofile v.avi\nendtime =5\n", {"s1.txt", "line 2"}},

@@ -3,7 +3,14 @@
 
 #include <SDL.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/qt/qt_platform.h"
 #include "platform/qt/sdl_joystick.h"
+#include "qt/qt_test_support.h"
 
 namespace tarvo::qt::test {
 namespace {
@@ -130,7 +137,12 @@ TEST_F(SdlJoystickTest, a_game_controller_reads_through_its_mapping) {
         {"stick pushed less than nine tenths stays where it is", 29490, -29490, {}, 0, 62258, 3278, 0},
         {"south east west north", 0, 0, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_Y}, 0, kMid, kMid, 0b1001},
         {"east and west", 0, 0, {SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X}, 0, kMid, kMid, 0b0110},
-        {"start is no face button", 0, 0, {SDL_CONTROLLER_BUTTON_START}, 0, kMid, kMid, 0},
+        {"start is button 10, no face button", 0, 0, {SDL_CONTROLLER_BUTTON_START}, 0, kMid, kMid, 1u << 9},
+        {"back, guide and south", 0, 0, {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_A},
+         0, kMid, kMid, (1u << 8) | (1u << 10) | 1u},
+        {"shoulders and stick clicks are not read", 0, 0,
+         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSTICK},
+         0, kMid, kMid, 0},
         {"d-pad left and down", 0, 0, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, 0, 0, kMax, 0},
         {"d-pad right and up", 0, 0, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_UP}, 0, kMax, 0, 0},
     };
@@ -157,6 +169,49 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
     set(-32768, 0);
     info = read();
     EXPECT_EQ(info.wXpos, 0u);
+}
+
+// A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
+TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
+    attachController();
+    // The button changes at the given times; OK is clicked by hand at 3000 ms if the box is
+    // still open then. A box closed by the button closes only after the last change.
+    struct Case {
+        const char* what;
+        bool joystickCloses;
+        bool heldAtOpening;
+        std::vector<std::pair<int, bool>> button;  // (ms after opening, held)
+        bool byHand;
+    };
+    const Case cases[] = {
+        {"pressed and let go", true, false, {{300, true}, {600, false}}, false},
+        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, false},
+        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, true},
+    };
+    QtPlatform platform(app());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.setJoystickClosesMessages([&c] { return c.joystickCloses; });
+        SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
+        QObject context;
+        std::size_t applied = 0;
+        for (const auto& [ms, held] : c.button) {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                ++applied;
+            });
+        }
+        bool byHand = false;
+        QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                byHand = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        platform.messageBox("Missed!", "Tarvo");
+        EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
+        EXPECT_EQ(byHand, c.byHand);
+    }
 }
 
 }  // namespace

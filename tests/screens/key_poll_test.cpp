@@ -114,6 +114,82 @@ INSTANTIATE_TEST_SUITE_P(AllKeyScreens, KeyPollTest,
                                             ::testing::ValuesIn(kKeyCases)),
                          caseName);
 
+// A game controller beside the keys. Pad events hold or let go of joystick buttons; key events
+// press keys. Only joystick mode reads the pad, and the keys keep working there.
+constexpr int kBack = platform::kJoyButtonBack;
+constexpr int kStart = platform::kJoyButtonStart;
+constexpr int kGuide = platform::kJoyButtonGuide;
+
+struct PadEvent {
+    std::int64_t at;
+    int button;  // a joystick button number, or 0 with a key
+    bool down = true;
+    int key = 0;
+};
+
+struct PadCase {
+    const char* name;
+    bool joystick;
+    bool attached;
+    std::vector<PadEvent> script;
+    ScreenId next;
+    std::int16_t creditsAfter;
+};
+void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
+
+const PadCase kPadCases[] = {
+    {"BackCountsEachPressStartStarts", true, true,
+     {{10, kBack}, {200, kBack, false}, {300, kBack}, {400, kBack, false}, {500, kStart}},
+     ScreenId::Game, 1},
+    {"GuideReturnsToTheMenu", true, true, {{10, kGuide}}, ScreenId::MainMenu, 0},
+    // Back held first inserts its credit; Start then does not start a game.
+    {"BackThenStartReturnsToTheMenu", true, true, {{10, kBack}, {300, kStart}}, ScreenId::MainMenu, 1},
+    {"BackAndStartInOnePass", true, true, {{10, kBack}, {10, kStart}}, ScreenId::MainMenu, 1},
+    {"StartWinsOverALaterBack", true, true, {{10, kStart}, {300, kBack}}, ScreenId::Game, -1},
+    {"KeysWorkBesideThePad", true, true, {{10, 0, true, platform::VK_1}, {50, 0, true, platform::VK_2}},
+     ScreenId::Game, 0},
+    {"KeysWorkWithoutAJoystick", true, false, {{10, 0, true, platform::VK_1}, {50, 0, true, platform::VK_ESCAPE}},
+     ScreenId::MainMenu, 1},
+    {"KeyboardModeIgnoresThePad", false, true,
+     {{10, kBack}, {20, kStart}, {30, kGuide}, {500, 0, true, platform::VK_ESCAPE}}, ScreenId::MainMenu, 0},
+};
+
+class PadPollTest : public ::testing::TestWithParam<std::tuple<ScreenId, PadCase>> {};
+
+TEST_P(PadPollTest, CreditsAndHandOver) {
+    const auto& [screen, c] = GetParam();
+    SimRig rig;
+    prepareGame(rig, screen);
+    rig.game.credits = 0;
+    rig.game.useJoystick = c.joystick ? kTrue : kFalse;
+    sim::SimJoystick& pad = rig.sim.simJoystick();
+    if (c.attached) pad.attach();
+    for (const PadEvent& e : c.script) {
+        if (e.button == 0) {
+            rig.sim.keyDownAt(e.at, e.key);
+            continue;
+        }
+        const std::uint32_t bit = platform::joyButtonBit(e.button);
+        const bool down = e.down;
+        rig.sim.at(e.at, [&pad, bit, down] { pad.state.wButtons = down ? pad.state.wButtons | bit : pad.state.wButtons & ~bit; });
+    }
+
+    rig.run(screen, frontEnd({screen}), 20'000);
+
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{screen, c.next}));
+    EXPECT_EQ(rig.game.credits, c.creditsAfter);
+    if (!c.joystick) EXPECT_EQ(pad.posReads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKeyScreens, PadPollTest,
+                         ::testing::Combine(::testing::Values(ScreenId::Start, ScreenId::Movie,
+                                                              ScreenId::Continue),
+                                            ::testing::ValuesIn(kPadCases)),
+                         [](const auto& info) {
+                             return std::string(screenName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
 // What key 2 resets differs: a new game starts over at the first scene; a continue replays the
 // scene in which the last life was lost and keeps the continues that are left.
 struct StartCase {

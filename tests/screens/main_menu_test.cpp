@@ -36,6 +36,7 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
     rig.write("harbor.trv", "game_name Harbor Run\r\n");
     rig.write("GAME.TRV", "game_name Loud\r\n");
     rig.write("notes.txt", "");
+    rig.write("more/inner.trv", "game_name Below\r\n");  // only the folder itself is listed
     rig.sim.at(5, [&] {
         sim::SimWindow& w = menu();
         EXPECT_EQ(w.caption(), "Tarvo v0.01");
@@ -212,6 +213,49 @@ TEST_F(MainMenuTest, EscBackToTheMenuSelectsKeyboardAgain) {
     EXPECT_EQ(rig.game.useJoystick, kFalse);
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start,
                                                  ScreenId::MainMenu, ScreenId::Start}));
+}
+
+// A double click or Enter on a name does what Play does with that name selected: the input
+// option counts, and a refused definition is shown with the menu kept.
+TEST_F(MainMenuTest, ActivatingAGamePlaysItAsPlayDoes) {
+    rig.write("bad.trv", "game_name Broken\r\nlives many\r\n");
+    rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.at(5, [&] { menu().fileList("fileGames")->activate("bad.trv"); });
+    rig.sim.at(10, [&] {
+        ASSERT_EQ(rig.sim.messages().size(), 1u);
+        EXPECT_NE(rig.sim.messages()[0].text.find("bad.trv"), std::string::npos);
+        EXPECT_FALSE(menu().isClosed());
+        menu().option("optJoystick")->setSelected(true);
+        menu().fileList("fileGames")->activate("harbor.trv");
+    });
+    run();
+    EXPECT_EQ(rig.game.gameName, "Harbor Run");
+    EXPECT_EQ(rig.game.useJoystick, kTrue);
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
+}
+
+// The tip over each game: its name, author and version as written; a definition with faults
+// still gets one from its good lines, and the game stays listed.
+TEST_F(MainMenuTest, EachGameHasATipWithItsNameAuthorAndVersion) {
+    const struct {
+        const char* file;
+        const char* definition;
+        const char* tip;
+    } cases[] = {
+        {"harbor.trv", "game_name Harbor Run\r\nauthor J. Doe\r\nversion 1.20\r\n", "Harbor Run\nby J. Doe\nversion 1.20"},
+        {"bare.trv", "scene a.txt\r\n", "bare.trv"},
+        {"faults.trv", "game_name Broken\r\nlives x\r\nversion y\r\nauthor Me\r\n", "Broken\nby Me"},
+        {"last.trv", "game_name One\r\ngame_name Two\r\nversion 1\r\nversion 2.5\r\n", "Two\nversion 2.5"},
+    };
+    for (const auto& c : cases) rig.write(c.file, c.definition);
+    rig.sim.at(5, [&] {
+        sim::SimFileList& list = *menu().fileList("fileGames");
+        EXPECT_EQ(list.names().size(), std::size(cases));
+        for (const auto& c : cases) EXPECT_EQ(list.toolTip(c.file), c.tip) << c.file;
+        menu().userClose();
+    });
+    run();
+    EXPECT_TRUE(rig.sim.messages().empty());
 }
 
 }  // namespace

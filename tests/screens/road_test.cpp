@@ -143,7 +143,7 @@ TEST_F(RoadTest, ContinuesAfterTheLastLife) {
         local.ctx.observer = &localTrace;
         for (const char* video : {"title.avi", "s1.avi", "s2.avi"}) local.touch(video);
         local.write("harbor.trv",
-                    "game_name Harbor Run\r\nlives 1\r\ncontinues 1\r\n"
+                    "game_name Harbor Run\r\nlives 1\r\ncontinues 1\r\nhighscore_file harbor.hi\r\n"
                     "attract_file title.avi 0 1\r\nscene s1.txt\r\nscene s2.txt\r\n");
         local.write("s1.txt", scene("s1.avi", "scoremod 100\r\n"));
         local.write("s2.txt", scene("s2.avi", "scoremod 50\r\nlifemod -1\r\n"));
@@ -175,6 +175,7 @@ TEST_F(RoadTest, ContinuesAfterTheLastLife) {
         EXPECT_EQ(localTrace.openings[2].screen, "frmMain");
         EXPECT_EQ(localTrace.openings[2].detail, "s1.txt");
         EXPECT_EQ(local.game.continuesLeft, 0);
+        EXPECT_EQ(readFile(local.path("harbor.hi")), "0\r\n") << "a lost game saves no high score";
         if (c.continueKey) {
             const Opening& replay = localTrace.openings[5];
             EXPECT_EQ(replay.detail, "s2.txt");
@@ -183,6 +184,22 @@ TEST_F(RoadTest, ContinuesAfterTheLastLife) {
             EXPECT_EQ(replay.credits, -2);  // no credit was ever inserted
         }
     }
+}
+
+// The high score is saved only when an ending movie is over: a game won without one keeps the
+// file as it was.
+TEST_F(RoadTest, AGameWithoutAnEndingMovieSavesNoHighScore) {
+    rig.write("plain.trv", "game_name Plain\r\nhighscore_file plain.hi\r\nscene s1.txt\r\n");
+    rig.write("s1.txt", scene("s1.avi", "scoremod 10\r\n"));
+    playAt(5, "plain.trv");
+    pressAt(100, platform::VK_2);
+    leaveAt(5000);
+    run();
+    EXPECT_EQ(trace.names(), (std::vector<std::string>{"frmMainMenu", "frmGenericStart", "frmMain:s1.txt",
+                                                       "frmGenericStart", "frmMainMenu"}));
+    EXPECT_EQ(trace.openings[3].score, 10);
+    EXPECT_EQ(readFile(rig.path("plain.hi")), "0\r\n");
+    EXPECT_TRUE(trace.saves.empty());
 }
 
 // A game without an attract movie: its title loop is the start screen, also after the ending.

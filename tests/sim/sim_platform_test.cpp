@@ -134,6 +134,40 @@ TEST(SimPlatform, MessageBoxesAreRecordedAndHoldTheClockForTheirTime) {
     EXPECT_EQ(ticks, 0);
 }
 
+// Joystick button 1 as OK: only while the platform is told so, and only a press that begins
+// while the box is open, closed at its release.
+struct OkCase {
+    const char* name;
+    bool joystickCloses;
+    bool heldAtOpening;
+    std::vector<std::pair<std::int64_t, bool>> button;  // (time after opening, held)
+    std::int64_t closedAt;
+};
+
+TEST(SimPlatform, JoystickButton1ClosesAMessageBoxAtItsRelease) {
+    const OkCase cases[] = {
+        {"pressed and let go", true, false, {{100, true}, {250, false}}, 250},
+        {"held from before needs a new press", true, true, {{100, false}, {300, true}, {400, false}}, 400},
+        {"held and never let go", true, false, {{100, true}}, 1000},
+        {"another button does nothing", true, false, {}, 1000},
+        {"not told to: the box stays its time", false, false, {{100, true}, {250, false}}, 1000},
+    };
+    for (const OkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform sim;
+        sim.setJoystickClosesMessages([&c] { return c.joystickCloses; });
+        sim.messageBoxMs = 1000;
+        SimJoystick& pad = sim.simJoystick();
+        pad.attach();
+        if (c.heldAtOpening) pad.state.wButtons = 1;
+        if (c.button.empty()) sim.at(100, [&pad] { pad.state.wButtons = joyButtonBit(2); });
+        for (const auto& [t, held] : c.button) sim.at(t, [&pad, held = held] { pad.state.wButtons = held ? 1 : 0; });
+        sim.messageBox("Missed!", "Tarvo");
+        EXPECT_EQ(sim.now(), c.closedAt);
+        if (!c.joystickCloses) EXPECT_EQ(pad.posReads, 0);
+    }
+}
+
 TEST(SimPlatform, TimeLimitClosesEveryWindow) {
     SimPlatform sim;
     auto window = sim.createWindow("w");

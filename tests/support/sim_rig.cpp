@@ -11,7 +11,9 @@
 
 namespace tarvo::testing {
 
-SimRig::SimRig() : ctx{sim, game, scene, lines, folder.path()} {}
+SimRig::SimRig() : ctx{sim, game, scene, lines, folder.path()} {
+    sim.setJoystickClosesMessages([this] { return game.useJoystick != kFalse; });  // as the program does
+}
 
 void SimRig::write(const std::string& name, const std::string& content) {
     auto target = folder.path() / name;

@@ -67,7 +67,7 @@ TEST(CheckHostile, EntriesThatAreNoFilesAndLinksThatLeadOutAreErrors) {
              ASSERT_EQ(::mkfifo(g.path("m.avi").c_str(), 0644), 0);
              g.write("g.trv", "scene s.txt\nattract_file m.avi 0 5\n");
          },
-         2, "movie \"m.avi\" cannot be read ("},
+         2, "movie \"m.avi\" cannot be played: it is not a regular file"},
     };
     for (const HostileCheckCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,7 @@ class CheckFinding : public ::testing::TestWithParam<FindingCase> {};
 
 // Writes the case's game (with a video v.avi and a high-score file g.hi) and checks it.
 std::optional<CheckResult> checkCase(const FindingCase& c, GameFolder& game, std::string* failure) {
-    game.write("v.avi", "");
+    game.writeVideo("v.avi");
     game.write("g.hi", "0\n");
     game.write("s.txt", std::string(c.header) + c.scene);
     game.write("g.trv", c.definition.empty() ? "scene s.txt\n" : c.definition);
@@ -94,6 +94,8 @@ const FindingCase kCases[] = {
     {"ScoreNotWhole", "", "event 1 2 - A\nif_miss\nscoremod lots\nend_entry\nend_event\n", true, 6, true, "needs a whole number"},
     {"LivesOverflow", "", "event 1 2 - A\nif_miss\nlifemod 40000\nend_entry\nend_event\n", true, 6, true, "the lives (16 bits)"},
     {"VideoWithoutName", "", "videofile\n", true, 4, true, "\"videofile\" needs a file name"},
+    {"EndTimePastVideo", "", "", true, 3, false, "the end time (70 s) lies past the end of the video", nullptr,
+     "videofile v.avi\nstarttime 0\nendtime 70\n"},
     // The scene script: what the player accepts but the author did not mean.
     {"VideoNameCase", "", "videofile V.AVI\n", true, 4, false, "differs in letter case"},
     {"BlockWithoutEndEntry", "", "event 1 2 - A\nif_miss\nlifemod -1\nend_event\nevent 5 6 - B\nend_event\n", true, 5, false, "no \"end_entry\" before the next event (line 8)"},
@@ -148,7 +150,7 @@ TEST(Check, MessagesEndWithoutAFullStop) {
 // Every construct of the format, written as meant: no finding at all.
 TEST(Check, CleanGameHasNoFindings) {
     GameFolder game;
-    for (const char* file : {"a.avi", "b.avi", "m.avi"}) game.write(file, "");
+    for (const char* file : {"a.avi", "b.avi", "m.avi"}) game.writeVideo(file);
     game.write("one.txt",
                "; the first scene\nvideofile a.avi\nstarttime 2\nendtime 40\n\n"
                "event 5 7 - UP!\nif_entry U\nscoremod 100\nend_entry\nif_entry u\nmessage Twice!\nend_entry\n"
@@ -172,7 +174,7 @@ TEST(Check, CleanGameHasNoFindings) {
 // A later scene without "videofile" plays the video before it again; the first one has none.
 TEST(Check, OnlyTheFirstSceneNeedsAVideo) {
     GameFolder game;
-    game.write("v.avi", "");
+    game.writeVideo("v.avi");
     game.write("a.txt", "endtime 5\n");
     game.write("b.txt", std::string(kHeader));
     for (const char* order : {"scene a.txt\nscene b.txt\n", "scene b.txt\nscene a.txt\n"}) {
@@ -199,7 +201,7 @@ TEST(Check, GeneratedDemoGameChecksClean) {
 
 TEST(Check, ProgramPrintsFindingsInFileOrderAndExitsByWhatItFound) {
     GameFolder game;
-    game.write("v.avi", "");
+    game.writeVideo("v.avi");
     game.write("s.txt", std::string(kHeader) + "event 1 2 - A\nif_miss\nlifemod x\nend_entry\nEnd_Event\n");
     game.write("g.trv", "scene s.txt\nlives=2\nscene gone.txt\n");
     const std::string dir = game.root().generic_string() + "/";

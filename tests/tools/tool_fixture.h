@@ -14,8 +14,17 @@
 
 namespace tarvo::tools::testing {
 
+inline bool makeVideo(const std::filesystem::path& file, double seconds, const std::string& options,
+                      int fps = 25, const std::string& size = "64x48");
+const std::filesystem::path& sampleVideo();
+
 class GameFolder {
 public:
+    // A real video of 60 s that plays, with a keyframe every second (made once per test program).
+    void writeVideo(const std::string& name) {
+        std::filesystem::copy_file(sampleVideo(), folder_.path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     void write(const std::string& name, const std::string& content) {
         std::ofstream(folder_.path() / name, std::ios::binary) << content;
     }
@@ -43,12 +52,24 @@ inline int runCommand(const std::string& command, std::string* out = nullptr) {
 
 // Makes a small video with ffmpeg from its test picture: `seconds` long at `fps`, with the
 // encoder options given ("-c:v libx264 -g 250"). False when ffmpeg fails.
-inline bool makeVideo(const std::filesystem::path& file, double seconds, const std::string& options,
-                      int fps = 25, const std::string& size = "64x48") {
+inline bool makeVideo(const std::filesystem::path& file, double seconds, const std::string& options, int fps,
+                      const std::string& size) {
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=" +
-                                std::to_string(fps) + " -t " + std::to_string(seconds) + " -pix_fmt yuv420p " +
-                                options + " '" + file.string() + "'";
+                                std::to_string(fps) + " " + options + " -t " + std::to_string(seconds) +
+                                " -pix_fmt yuv420p '" + file.string() + "'";
     return std::system(command.c_str()) == 0;
+}
+
+inline const std::filesystem::path& sampleVideo() {
+    struct Made {
+        tarvo::testing::TempFolder folder;
+        std::filesystem::path file = folder.path() / "sample.avi";
+        Made() {
+            if (!makeVideo(file, 60, "-c:v mpeg4 -g 5", 5)) ADD_FAILURE() << "ffmpeg could not make the sample video";
+        }
+    };
+    static const Made made;
+    return made.file;
 }
 
 // The demo game with its videos, made once per test program by demo/generate.sh (and removed

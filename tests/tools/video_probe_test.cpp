@@ -1,10 +1,15 @@
 // The video probe on videos made at test time: files the player refuses, each with its own
 // reason, and real videos with their length, rate and keyframes.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
+#include "hostile_videos.h"
 #include "tool_fixture.h"
 #include "tools/media/video_probe.h"
 
@@ -12,46 +17,17 @@ namespace tarvo::media {
 namespace {
 
 using tools::testing::GameFolder;
+using tools::testing::HostileVideo;
+using tools::testing::kHostileVideos;
+using tools::testing::makeHostileVideo;
 using tools::testing::makeVideo;
-
-// Each case makes "x.mp4" in the folder (with a good video "good.mp4" beside it to copy from).
-struct HostileVideo {
-    const char* name;
-    const char* make;  // a shell command run in the folder
-    const char* problem;
-    bool still = false;
-};
-void PrintTo(const HostileVideo& c, std::ostream* os) { *os << c.name; }
-
-const HostileVideo kHostile[] = {
-    {"Missing", "true", "does not exist"},
-    {"Empty", ": > x.mp4", "the file is empty"},
-    {"TextNamedMp4", "echo 'not a video' > x.mp4", "in no video format"},
-    {"IndexCutOff", "head -c 3000 good.mp4 > x.mp4", "damaged or incomplete"},
-    {"IndexOverwritten", "sed 's/moov/mooo/g' good.mp4 > x.mp4", "damaged or incomplete"},
-    {"StillPicture", "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48 -frames:v 1 -f image2 -c:v png x.mp4",
-     "still picture", true},
-    {"SingleFrameMp4", "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48 -frames:v 1 -c:v mpeg4 x.mp4",
-     "still picture", true},
-    {"AudioOnly", "ffmpeg -nostdin -v error -f lavfi -i sine=d=2 -c:a aac x.mp4", "no video stream"},
-    {"HlsPlaylist", "printf '#EXTM3U\\n#EXT-X-TARGETDURATION:10\\n#EXTINF:10,\\nhttp://127.0.0.1:9/a.ts\\n' > x.mp4",
-     "M3U playlist"},
-    {"PlsPlaylist", "printf '[playlist]\\nFile1=http://127.0.0.1:9/a\\n' > x.mp4", "PLS playlist"},
-    {"EdlList", "printf '# mpv EDL v0\\ngood.mp4,0,1\\n' > x.mp4", "EDL edit list"},
-    {"ConcatList", "printf 'ffconcat version 1.0\\nfile good.mp4\\n' > x.mp4", "concatenation list"},
-    {"Fifo", "mkfifo x.mp4", "not a regular file"},
-    {"LinkToDevZero", "ln -s /dev/zero x.mp4", "not a regular file"},
-    {"Folder", "mkdir x.mp4", "is a folder"},
-    {"LinkLoop", "ln -s y.mp4 x.mp4 && ln -s x.mp4 y.mp4", "loop of links"},
-};
 
 class ProbeRefuses : public ::testing::TestWithParam<HostileVideo> {};
 
 TEST_P(ProbeRefuses, WithItsReason) {
     const HostileVideo& c = GetParam();
     GameFolder folder;
-    ASSERT_TRUE(makeVideo(folder.path("good.mp4"), 2, "-c:v libx264 -preset ultrafast"));
-    ASSERT_EQ(std::system(("cd '" + folder.root().string() + "' && " + c.make).c_str()), 0) << c.make;
+    ASSERT_TRUE(makeHostileVideo(c, folder));
     for (const bool keyframes : {false, true}) {
         const VideoProbe probe = probeVideo(folder.path("x.mp4").string(), keyframes);
         EXPECT_FALSE(probe.playable);
@@ -60,8 +36,40 @@ TEST_P(ProbeRefuses, WithItsReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, ProbeRefuses, ::testing::ValuesIn(kHostile),
+INSTANTIATE_TEST_SUITE_P(Hostile, ProbeRefuses, ::testing::ValuesIn(kHostileVideos),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Playlists and lists that name an address on this machine: nothing ever connects to it.
+TEST(Probe, NeverConnectsToAnAddressThatAVideoNames) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a.ts";
+    GameFolder folder;
+    const std::pair<const char*, std::string> lists[] = {
+        {"hls.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + url + "\n#EXT-X-ENDLIST\n"},
+        {"m3u.mp4", url + "\n"},
+        {"pls.mp4", "[playlist]\nFile1=" + url + "\nNumberOfEntries=1\n"},
+        {"concat.mp4", "ffconcat version 1.0\nfile " + url + "\n"},
+        {"sdp.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video " +
+                        std::to_string(ntohs(address.sin_port)) + " RTP/AVP 96\na=rtpmap:96 H264/90000\n"},
+    };
+    for (const auto& [name, text] : lists) {
+        folder.write(name, text);
+        const VideoProbe probe = probeVideo(folder.path(name).string(), true);
+        EXPECT_FALSE(probe.playable) << name;
+        EXPECT_FALSE(probe.problem.empty()) << name;
+    }
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "a probe connected to " << url;
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(listener);
+}
 
 TEST(Probe, ReadsLengthRateAndKeyframes) {
     GameFolder folder;

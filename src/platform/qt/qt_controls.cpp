@@ -28,6 +28,12 @@ QColor toQColor(platform::Color color, QPalette::ColorRole role) {
     return QColor(color.r, color.g, color.b);
 }
 
+// A tip shows its text as it stands, line breaks kept: Qt would read a text with tags as rich
+// text, so it is given as rich text with everything escaped.
+QString plainToolTip(const std::string& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + toQt(text).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 }  // namespace
 
 QString shownText(const std::string& text) {
@@ -143,8 +149,20 @@ void QtOptionButton::setSelected(bool selected) {
 
 bool QtOptionButton::isSelected() const { return button_->isChecked(); }
 
-QtFileList::QtFileList(QListWidget* list) : list_(list) {
+QtFileList::QtFileList(QtPlatform& platform, QListWidget* list) : list_(list) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Activation is a double click, or Enter on the current name (a single click where the
+    // desktop is set to open things so).
+    QObject::connect(list_, &QListWidget::itemActivated, list_, [this, &platform](QListWidgetItem* item) {
+        if (!item) return;
+        list_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        platform.runHandler(activate_);
+    });
+}
+
+void QtFileList::setToolTip(const std::string& name, const std::string& text) {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) list_->item(static_cast<int>(i))->setToolTip(plainToolTip(text));
 }
 
 void QtFileList::setFolder(const std::string& folder, const std::string& pattern) {

@@ -82,15 +82,18 @@ private:
 
 class QtFileList : public platform::FileList {
 public:
-    explicit QtFileList(QListWidget* list);
+    QtFileList(QtPlatform& platform, QListWidget* list);
     void setFolder(const std::string& folder, const std::string& pattern) override;
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override;
     void select(const std::string& name) override;
+    void onActivate(std::function<void()> handler) override { activate_ = std::move(handler); }
+    void setToolTip(const std::string& name, const std::string& text) override;
 
 private:
     QListWidget* list_;
     std::vector<std::string> names_;
+    std::function<void()> activate_;
 };
 
 // Runs only while enabled with a period above 0. Qt never delivers a timer's tick while its

@@ -19,6 +19,8 @@ namespace tarvo::qt {
 namespace {
 // Waits for events never last longer than this, so that a loop always gets its next pass.
 constexpr int kWakeUpMs = 50;
+// How often an open message box reads the joystick's button 1.
+constexpr int kOkButtonPollMs = 10;
 }  // namespace
 
 QtPlatform::QtPlatform(QApplication& app) :
@@ -113,6 +115,15 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::NoIcon, shownText(title), lines.join(QLatin1Char('\n')), QMessageBox::Ok, over);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
+    // The box runs a loop of its own: the joystick is read from a timer inside it.
+    platform::OkButtonWatch ok;
+    QTimer okButton;
+    if (joystickClosesMessages()) {
+        QObject::connect(&okButton, &QTimer::timeout, &box, [&] {
+            if (ok.closes(*joystick_)) box.button(QMessageBox::Ok)->click();
+        });
+        okButton.start(kOkButtonPollMs);
+    }
     box.exec();
 }
 

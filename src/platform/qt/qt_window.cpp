@@ -286,7 +286,7 @@ platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rec
     list->setObjectName(QString::fromStdString(name));
     this->place(list, place);
     list->show();
-    return fileLists_.emplace_back(std::make_unique<QtFileList>(list)).get();
+    return fileLists_.emplace_back(std::make_unique<QtFileList>(platform_, list)).get();
 }
 
 platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platform::Rect place) {

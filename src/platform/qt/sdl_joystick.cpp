@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tarvo::qt {
 namespace {
@@ -87,6 +88,13 @@ std::uint32_t SdlJoystick::joyGetPos(unsigned id, platform::JOYINFO* info) {
                                                   SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
         for (int i = 0; i < 4; ++i)
             if (SDL_GameControllerGetButton(controller_, face[i])) buttons |= 1u << i;
+        const std::pair<SDL_GameControllerButton, int> menuButtons[] = {
+            {SDL_CONTROLLER_BUTTON_BACK, platform::kJoyButtonBack},
+            {SDL_CONTROLLER_BUTTON_START, platform::kJoyButtonStart},
+            {SDL_CONTROLLER_BUTTON_GUIDE, platform::kJoyButtonGuide},
+        };
+        for (const auto& [button, number] : menuButtons)
+            if (SDL_GameControllerGetButton(controller_, button)) buttons |= platform::joyButtonBit(number);
         left = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
         right = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
         up = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_UP);

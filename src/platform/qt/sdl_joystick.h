@@ -9,9 +9,10 @@ struct _SDL_GameController;
 namespace tarvo::qt {
 
 // The first device SDL lists is joystick 0. A device that SDL knows as a game controller is
-// read through its mapping (south, east, west, north face buttons are buttons 1 to 4; the
-// D-pad and the left stick give the axes); any other device through its first two axes, its
-// first hat and its first four buttons. Axes run 0..kAxisMax, exact at both ends.
+// read through its mapping (south, east, west, north face buttons are buttons 1 to 4; Back,
+// Start and Guide are buttons 9, 10 and 11; the D-pad and the left stick give the axes); any
+// other device through its first two axes, its first hat and its first four buttons. Axes run
+// 0..kAxisMax, exact at both ends.
 class SdlJoystick : public platform::Joystick {
 public:
     static constexpr std::uint32_t kAxisMax = 65535;

@@ -28,10 +28,22 @@ void SimOptionButton::setSelected(bool selected) {
 void SimFileList::setFolder(const std::string& folder, const std::string& pattern) {
     names_ = listMatchingFiles(folder, pattern);
     selected_.clear();
+    tips_.clear();
 }
 
 void SimFileList::select(const std::string& name) {
     if (name.empty() || std::find(names_.begin(), names_.end(), name) != names_.end()) selected_ = name;
+}
+
+void SimFileList::activate(const std::string& name) {
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) return;
+    selected_ = name;
+    if (activate_) activate_();
+}
+
+std::string SimFileList::toolTip(const std::string& name) const {
+    auto it = tips_.find(name);
+    return it == tips_.end() ? std::string() : it->second;
 }
 
 SimTimer::SimTimer(SimPlatform& sim, int interval, bool enabled) :
@@ -338,7 +350,13 @@ std::unique_ptr<Window> SimPlatform::createWindow(const std::string& name) {
 void SimPlatform::messageBox(const std::string& text, const std::string& title) {
     messages_.push_back(SimMessage{now_, title, text});
     if (onMessage) onMessage(messages_.back());
-    advance(messageBoxMs, false);
+    if (!joystickClosesMessages()) {
+        advance(messageBoxMs, false);
+        return;
+    }
+    // The player may close it sooner with button 1; the clock goes on a millisecond at a time.
+    platform::OkButtonWatch ok;
+    for (int i = 0; i < messageBoxMs && !limitReached_ && !ok.closes(joystick_); ++i) advance(1, false);
 }
 
 void SimPlatform::processEvents() { advance(1, true); }

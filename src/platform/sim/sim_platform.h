@@ -6,7 +6,8 @@
 // new time (at()), then fires the timers that fall due, in the order they were created; a
 // timer never fires while its own handler runs. pauseMs() advances the clock and runs
 // scheduled actions but fires no timers. A message box stays open for messageBoxMs of virtual
-// time (scheduled actions run meanwhile; no timer fires), then is dismissed.
+// time (scheduled actions run meanwhile; no timer fires), then is dismissed, or sooner by
+// joystick button 1 while joystickClosesMessages() holds.
 #pragma once
 
 #include <array>
@@ -96,10 +97,18 @@ public:
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override { return selected_; }
     void select(const std::string& name) override;
+    void onActivate(std::function<void()> h) override { activate_ = std::move(h); }
+    void setToolTip(const std::string& name, const std::string& text) override { tips_[name] = text; }
+
+    // For tests: a double click on the name, and the tip over it ("" when none).
+    void activate(const std::string& name);
+    std::string toolTip(const std::string& name) const;
 
 private:
     std::vector<std::string> names_;
     std::string selected_;
+    std::function<void()> activate_;
+    std::map<std::string, std::string> tips_;
 };
 
 class SimTimer : public platform::Timer {

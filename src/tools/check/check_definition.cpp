@@ -137,6 +137,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
     for (const auto& issue : parse.warnings) check.add(issue.lineNumber, true, issue.reason);
     for (std::size_t i = 0; i < lines->size(); ++i) check.checkLine(static_cast<int>(i + 1), (*lines)[i]);
 
+    VideoChecks videos(folder, trvPath);
     std::vector<std::pair<int, std::string>> scenes;  // the scenes that the player takes
     int sceneLines = 0;
     const DefinitionEntry* lives = nullptr;  // the last "lives" line is the one that counts
@@ -148,7 +149,9 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
             case DefinitionKey::AttractFile:
             case DefinitionKey::EndingFile:
             case DefinitionKey::CreditsFile:
-                check.checkFile(entry.lineNumber, "movie", entry.text);
+                if (const int movie = videos.use("movie", entry.text, trvPath.generic_string(), entry.lineNumber, definition);
+                    movie >= 0)
+                    videos.seek(movie, trvPath.generic_string(), entry.lineNumber, entry.start, definition);
                 if (entry.end <= entry.start)
                     check.add(entry.lineNumber, false, "the movie ends (" + formatSeconds(entry.end) +
                                                            " s) before it starts (" +
@@ -183,6 +186,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
 
     std::set<std::string> seen;
     bool first = true;
+    int video = -1;  // a scene without "videofile" plays the video of the scene before it
     for (const auto& [line, name] : scenes) {
         const bool isFirst = first;
         first = false;
@@ -195,11 +199,17 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
         }
         ++result.files;
         std::vector<Finding> own;
-        checkSceneScript(folder, reportPath(trvPath, name), *script, isFirst, own);
+        const std::string report = reportPath(trvPath, name);
+        checkSceneScript(folder, report, *script, isFirst, own);
+        const SceneScript parsed = parseSceneScript(*script);
+        if (parsed.videoLine != 0)
+            video = parsed.videoFile.empty() ? -1 : videos.use("video", parsed.videoFile, report, parsed.videoLine, own);
+        videos.checkScene(video, report, parsed, own);
         std::stable_sort(own.begin(), own.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         result.findings.insert(result.findings.end(), own.begin(), own.end());
     }
+    result.videos = videos.take();
     for (const Finding& f : result.findings) (f.error ? result.errors : result.warnings)++;
     return result;
 }

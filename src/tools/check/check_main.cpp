@@ -1,19 +1,27 @@
 // tarvo-check GAME.trv: reports every finding as "FILE:LINE: error|warning: MESSAGE", then a
 // summary. Exit status 0 without errors, 1 with errors, 2 when the game cannot be read.
+// tarvo-check --keyframes GAME.trv: prints, as a shell script, the ffmpeg commands that give
+// the game's videos a keyframe at every position it seeks to.
 #include <iostream>
 
 #include "tools/check/checker.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]).rfind("-", 0) == 0) {
-        std::cerr << "usage: tarvo-check GAME.trv\n";
+    const bool keyframes = argc == 3 && std::string(argv[1]) == "--keyframes";
+    const int file = keyframes ? 2 : 1;
+    if (argc != file + 1 || std::string(argv[file]).rfind("-", 0) == 0) {
+        std::cerr << "usage: tarvo-check [--keyframes] GAME.trv\n";
         return 2;
     }
     std::string failure;
-    const auto result = tarvo::tools::checkGame(argv[1], &failure);
+    const auto result = tarvo::tools::checkGame(argv[file], &failure);
     if (!result) {
-        std::cerr << "tarvo-check: " << argv[1] << ": " << failure << '\n';
+        std::cerr << "tarvo-check: " << argv[file] << ": " << failure << '\n';
         return 2;
+    }
+    if (keyframes) {
+        std::cout << keyframeRecipes(*result);
+        return 0;
     }
     for (const auto& finding : result->findings) std::cout << formatFinding(finding) << '\n';
     std::cout << summaryLine(*result) << '\n';

@@ -119,15 +119,7 @@ private:
             if (isFirstScene) add(0, true, "no \"videofile\" line: the first scene has no video to play");
         } else if (script_.videoFile.empty()) {
             add(script_.videoLine, true, "\"videofile\" needs a file name");
-        } else {
-            const FileLookup video = lookUpGameFile(folder_, script_.videoFile);
-            if (!video.exists)
-                add(script_.videoLine, true, "video " + q(script_.videoFile) + " not found");
-            else if (video.caseDiffers)
-                add(script_.videoLine, false, "video " + q(script_.videoFile) +
-                                                  " differs in letter case from the file on disk " +
-                                                  q(video.diskName));
-        }
+        }  // the video itself is looked at with the game's other videos (check_video.cpp)
         if (!endTimeWritten)
             add(0, false, "no \"endtime\" line: the scene ends as soon as its video has opened");
         else if (endsAtOnce())

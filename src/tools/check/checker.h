@@ -4,11 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/scene_script.h"
+#include "tools/media/video_probe.h"
 
 namespace tarvo::tools {
 
@@ -19,8 +21,36 @@ struct Finding {
     std::string message;
 };
 
+// A position that the game moves a video to: a scene's start, a "jump" or "play" target, a
+// movie's start.
+struct SeekTarget {
+    std::string file;  // the file and line that name it, as findings name them
+    int line = 0;
+    double seconds = 0;
+};
+
+// A video that plays, with every position the game seeks to in it, in file order.
+struct VideoSeeks {
+    std::string report;  // the video's path as the report names it
+    media::VideoProbe probe;  // with its keyframes
+    std::vector<SeekTarget> targets;
+};
+
+// A seek that lands this many frames or fewer after a keyframe is quick: the player decodes
+// only those frames before the picture moves on.
+inline constexpr int kSlowSeekFrames = 15;
+// Each frame between the keyframe and the position adds about this much to a seek in a 640x480
+// H.264 video (bench_keyframes measures it through the player's own adapter: 0.31 to 0.36 ms);
+// the checker scales it by a video's pixel count.
+inline constexpr double kDecodeMsPerFrameAt640x480 = 0.35;
+
+// How many frames after the last keyframe at or before `seconds` the position lies; -1 when the
+// video's rate or keyframes are unknown or no keyframe lies before it.
+long framesAfterKeyframe(const media::VideoProbe& probe, double seconds, double* keyframe = nullptr);
+
 struct CheckResult {
     std::vector<Finding> findings;  // in file order: the definition, then the scenes in list order
+    std::vector<VideoSeeks> videos;  // the playable videos, in the order the game names them
     int errors = 0;
     int warnings = 0;
     int files = 0;  // the definition and the scene scripts that were read
@@ -34,6 +64,11 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
 std::string formatFinding(const Finding& finding);
 // "2 errors, 1 warning in 4 files" and the like.
 std::string summaryLine(const CheckResult& result);
+
+// "tarvo-check --keyframes": for each video with a slow seek, an ffmpeg command that encodes it
+// again with keyframes forced at every position the game seeks to, the rest kept (audio copied,
+// the same rate control, keyframe interval and pixel format); a shell script.
+std::string keyframeRecipes(const CheckResult& result);
 
 // ---- the parts, for the tests and for each other ----
 
@@ -56,5 +91,31 @@ std::string formatSeconds(double seconds);
 void checkSceneScript(const std::filesystem::path& folder, const std::string& reportName,
                       const std::vector<std::string>& lines, bool isFirstScene,
                       std::vector<Finding>& out);
+
+// The videos of a game, each probed once: whether they play, their length, and the seeks that
+// land far after a keyframe.
+class VideoChecks {
+public:
+    explicit VideoChecks(std::filesystem::path folder, std::filesystem::path trvPath)
+        : folder_(std::move(folder)), trvPath_(std::move(trvPath)) {}
+
+    // Finds and probes the video that `what` ("video", "movie") names at file:line. Its index
+    // in videos(), or -1 (with an error in out) when it is missing or cannot play.
+    int use(const std::string& what, const std::string& name, const std::string& file, int line,
+            std::vector<Finding>& out);
+    // A seek to `seconds` in video `index`; a warning in out when it lands far after a keyframe.
+    void seek(int index, const std::string& file, int line, double seconds, std::vector<Finding>& out);
+    // A scene's seeks (start, jumps, segments) and its end time against the video's length.
+    void checkScene(int index, const std::string& file, const SceneScript& script, std::vector<Finding>& out);
+
+    const std::vector<VideoSeeks>& videos() const { return videos_; }
+    std::vector<VideoSeeks> take() { return std::move(videos_); }
+
+private:
+    std::filesystem::path folder_, trvPath_;
+    std::vector<VideoSeeks> videos_;
+    std::map<std::string, media::VideoProbe> probes_;  // by resolved path
+    std::map<std::string, int> indexes_;               // the playable ones: their index in videos_
+};
 
 }  // namespace tarvo::tools

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -111,10 +112,22 @@ std::string listHead(int fd) {
 
 double seconds(std::int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }
 
+// x264 writes its version and options as text into the first picture: "x264 - core 164 - ...
+// - options: cabac=1 ref=3 ... crf=23.0 ...".
+std::string encoderSettings(const std::uint8_t* data, int size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), static_cast<std::size_t>(std::max(size, 0)));
+    const std::size_t at = bytes.find("x264 - core");
+    if (at == std::string_view::npos) return "";
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] >= ' ' && bytes[end] <= '~') ++end;
+    return std::string(bytes.substr(at, end - at));
+}
+
 // The packets of the video stream, read without decoding: whether more than one picture
 // follows, where the keyframes lie and where the last picture ends.
 struct PacketScan {
     int pictures = 0;
+    std::string settings;
     std::vector<double> keyframes;
     double end = 0;
 };
@@ -125,7 +138,7 @@ PacketScan scanPackets(AVFormatContext* format, const AVStream* video, bool whol
     if (!packet) return scan;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == video->index) {
-            ++scan.pictures;
+            if (++scan.pictures == 1) scan.settings = encoderSettings(packet->data, packet->size);
             const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (stamp != AV_NOPTS_VALUE) {
                 const double at = seconds(stamp, video->time_base) - origin;
@@ -172,19 +185,20 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return refused("the file does not exist");
-        if (error == ELOOP) return refused("the name leads into a loop of links");
+        if (error == ELOOP) return refused("it is a loop of links");
         return refused(std::string("the file cannot be opened (") + std::strerror(error) + ")");
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return refused("the file cannot be examined");
-    if (S_ISDIR(info.st_mode)) return refused("it is a folder, not a video");
-    if (!S_ISREG(info.st_mode)) return refused("it is not a regular file (a device, a FIFO or a socket)");
+    if (S_ISDIR(info.st_mode)) return refused("it is a folder");
+    if (!S_ISREG(info.st_mode)) return refused("it is not a regular file");
     if (info.st_size == 0) return refused("the file is empty");
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (const std::string list = listHead(fd.get()); !list.empty())
         return refused("it is " + list + ", which names other files or addresses; the player does not follow it");
 
+    // libavformat's own complaints about a broken file would mix into the tools' reports.
     av_log_set_level(AV_LOG_QUIET);
     Source source{fd.get(), static_cast<std::int64_t>(info.st_size)};
     Demuxer demuxer;
@@ -224,9 +238,9 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
         if (probed <= AVPROBE_SCORE_EXTENSION) return refused("it is in no video format that the player knows");
         return refused("it is damaged or incomplete: its header cannot be read (" + avError(opened) + ")");
     }
-    const int info_ = avformat_find_stream_info(demuxer.format, nullptr);
+    const int streams = avformat_find_stream_info(demuxer.format, nullptr);
     if (nestedOpen) return refused("it refers to other files, which the player does not open");
-    if (info_ < 0) return refused("its streams cannot be read (" + avError(info_) + ")");
+    if (streams < 0) return refused("its streams cannot be read (" + avError(streams) + ")");
 
     const int index = av_find_best_stream(demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return refused("it has no video stream");
@@ -273,6 +287,7 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
         return probe;
     }
     if (withKeyframes) probe.keyframes = scan.keyframes;
+    probe.encoderSettings = scan.settings;
     probe.playable = true;
     return probe;
 }

@@ -28,6 +28,7 @@ struct VideoProbe {
     std::int64_t bitRate = 0;      // of the video stream, bits a second (0 when unknown)
     std::string pixelFormat;       // "yuv420p", ...
     std::string formatName;        // libavformat's name of the container ("mov,mp4,m4a,3gp,3g2,mj2")
+    std::string encoderSettings;   // the options line that x264 writes into its stream ("" when none)
 };
 
 // Probes the file at `path` (a full path on this machine). Only regular files are opened;

@@ -12,7 +12,7 @@ namespace tarvo::tools {
 // One thing a player can hold: a key, a joystick button or an end of a joystick axis.
 struct InputName {
     enum class Kind { Key, Button, Stick } kind = Kind::Key;
-    int code = 0;      // virtual key; button number 1 to 4; stick: 'L', 'R', 'U', 'D'
+    int code = 0;      // virtual key; button number (1 to 4, Back, Start, Guide); stick: 'L', 'R', 'U', 'D'
     std::string name;  // as the language writes it: "Up", "Space", "Button1", "StickLeft"
 };
 

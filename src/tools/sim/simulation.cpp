@@ -60,6 +60,8 @@ SimResult Simulation::run(const SceneStart* from) {
         else notices_.push_back(m.text);
     };
     sim_.onEachMs = [this] { watch(); };
+    // As in the program: with the joystick chosen, its button 1 closes message boxes.
+    sim_.setJoystickClosesMessages([this] { return game_.useJoystick != kFalse; });
 
     SimResult result;
     if (from) {

@@ -1,0 +1,125 @@
+// "tarvo-check --keyframes": the ffmpeg commands that give each slow video a keyframe at every
+// position the game seeks to.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A name in a comment line: a line end in it would start a command of its own.
+std::string commentSafe(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ') c = '?';
+    return text;
+}
+
+// The settings line comes from the file itself: only plain numbers go into the command.
+bool isPlainNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// "cabac=1 ref=3 ... crf=23.0 ..." after "options: " in x264's line, as key and value.
+std::map<std::string, std::string> x264Options(const std::string& settings) {
+    std::map<std::string, std::string> options;
+    const std::size_t at = settings.find("options: ");
+    if (at == std::string::npos) return options;
+    std::istringstream words(settings.substr(at + 9));
+    for (std::string word; words >> word;)
+        if (const std::size_t eq = word.find('='); eq != std::string::npos)
+            if (const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+                key == "rc" || isPlainNumber(value))
+                options[key] = value;
+    return options;
+}
+
+// The encoder of the same codec, with the original's rate control and keyframe interval.
+std::string encoderOptions(const media::VideoProbe& probe) {
+    const auto x264 = probe.codec == "h264" ? x264Options(probe.encoderSettings) : std::map<std::string, std::string>{};
+    std::string options;
+    long interval = 0;  // frames between the encoder's own keyframes
+    if (!x264.empty()) {
+        options = "-c:v libx264";
+        const auto get = [&](const char* key) {
+            const auto found = x264.find(key);
+            return found == x264.end() ? std::string() : found->second;
+        };
+        const std::string rc = get("rc");
+        if (rc == "crf" && !get("crf").empty()) options += " -crf " + get("crf");
+        else if (rc == "cqp" && !get("qp").empty()) options += " -qp " + get("qp");
+        else if (!get("bitrate").empty()) options += " -b:v " + get("bitrate") + "k";
+        if (!get("bframes").empty()) options += " -bf " + get("bframes");
+        interval = std::atol(get("keyint").c_str());
+    } else {
+        const std::map<std::string, std::string> encoders = {
+            {"h264", "libx264"}, {"hevc", "libx265"}, {"vp8", "libvpx"}, {"vp9", "libvpx-vp9"}, {"av1", "libaom-av1"}};
+        const auto found = encoders.find(probe.codec);
+        options = "-c:v " + (found == encoders.end() ? probe.codec : found->second);
+        if (probe.bitRate > 0) options += " -b:v " + std::to_string((probe.bitRate + 500) / 1000) + "k";
+    }
+    if (interval <= 0 && probe.framesPerSecond > 0) {
+        for (std::size_t i = 1; i < probe.keyframes.size(); ++i)
+            interval = std::max(interval, std::lround((probe.keyframes[i] - probe.keyframes[i - 1]) * probe.framesPerSecond));
+    }
+    if (interval > 0) options += " -g " + std::to_string(interval);
+    if (!probe.pixelFormat.empty()) options += " -pix_fmt " + probe.pixelFormat;
+    return options;
+}
+
+// Beside the original: "scene1.mp4" becomes "scene1.keyframes.mp4".
+std::string outputName(const std::string& report) {
+    const std::size_t slash = report.find_last_of('/');
+    const std::size_t dot = report.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return report + ".keyframes";
+    return report.substr(0, dot) + ".keyframes" + report.substr(dot);
+}
+
+}  // namespace
+
+std::string keyframeRecipes(const CheckResult& result) {
+    std::string out;
+    for (const VideoSeeks& video : result.videos) {
+        if (video.targets.empty()) continue;
+        const media::VideoProbe& probe = video.probe;
+        int slow = 0;
+        // ffmpeg forces a keyframe on the first frame at or after a time; the frame that holds
+        // the position starts at or before it.
+        std::set<long> frames;
+        for (const SeekTarget& target : video.targets) {
+            if (framesAfterKeyframe(probe, target.seconds) > kSlowSeekFrames) ++slow;
+            frames.insert(static_cast<long>(std::floor(target.seconds * probe.framesPerSecond + 1e-6)));
+        }
+        if (slow == 0) {
+            out += "# " + commentSafe(video.report) + ": every seek lands within " + std::to_string(kSlowSeekFrames) +
+                   " frames of a keyframe\n";
+            continue;
+        }
+        std::string times;
+        for (const long frame : frames) {
+            const double at = std::round(static_cast<double>(frame) / probe.framesPerSecond * 1000) / 1000;
+            times += (times.empty() ? "" : ",") + formatSeconds(at);
+        }
+        const std::string output = outputName(video.report);
+        out += "# " + commentSafe(video.report) + ": " + std::to_string(slow) + " of " + std::to_string(video.targets.size()) +
+               " seeks land more than " + std::to_string(kSlowSeekFrames) +
+               " frames after a keyframe; encoded again with a keyframe at each of the " +
+               std::to_string(frames.size()) + " positions the game seeks to; then put " + commentSafe(output) + " in its place\n";
+        out += "ffmpeg -nostdin -hide_banner -y -i " + shellQuoted(video.report) +
+               " -map 0:v:0 -map '0:a?' -map '0:s?' -c:a copy -c:s copy " + encoderOptions(probe) +
+               " -force_key_frames " + times + " " + shellQuoted(output) + "\n";
+    }
+    return out;
+}
+
+}  // namespace tarvo::tools

@@ -1,0 +1,113 @@
+// The checker's look at the videos: each is probed as the player would open it, its length is
+// held against the scenes' end times, and every position the game seeks to is held against its
+// keyframes.
+#include <algorithm>
+#include <cmath>
+
+#include "game/fields.h"
+#include "game/numbers.h"
+#include "game/text_file.h"
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string lowerWord(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string roundedMs(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
+
+}  // namespace
+
+long framesAfterKeyframe(const media::VideoProbe& probe, double seconds, double* keyframe) {
+    const double fps = probe.framesPerSecond;
+    if (fps <= 0 || probe.keyframes.empty()) return -1;
+    // The player decodes from the last keyframe at or before the position up to the frame there.
+    const auto after = std::upper_bound(probe.keyframes.begin(), probe.keyframes.end(), seconds + 0.25 / fps);
+    if (after == probe.keyframes.begin()) return -1;
+    if (keyframe) *keyframe = *std::prev(after);
+    return std::lround((seconds - *std::prev(after)) * fps);
+}
+
+int VideoChecks::use(const std::string& what, const std::string& name, const std::string& file, int line,
+                     std::vector<Finding>& out) {
+    const FileLookup lookup = lookUpGameFile(folder_, name);
+    const std::string path = resolveGamePath(folder_, name).string();
+    auto cached = probes_.find(path);
+    if (cached == probes_.end()) cached = probes_.emplace(path, media::probeVideo(path, true)).first;
+    const media::VideoProbe& probe = cached->second;
+    if (!probe.playable) {
+        // The player names a missing file so; anything else it cannot play, with the reason.
+        const bool missing = !lookup.exists && probe.problem == "the file does not exist";
+        out.push_back({file, line, true, what + " " + inQuotes(name) +
+                                             (missing ? " not found" : " cannot be played: " + probe.problem)});
+        return -1;
+    }
+    if (lookup.caseDiffers)
+        out.push_back({file, line, false, what + " " + inQuotes(name) + " differs in letter case from the file on disk " +
+                                              inQuotes(lookup.diskName)});
+    if (probe.cutShort && !indexes_.count(path))
+        out.push_back({file, line, false, what + " " + inQuotes(name) + " is cut short: its data ends at " +
+                                              formatSeconds(std::round(probe.durationSeconds * 100) / 100) +
+                                              " s, although its index goes on to " +
+                                              formatSeconds(std::round(probe.indexedSeconds * 100) / 100) + " s"});
+    auto known = indexes_.find(path);
+    if (known == indexes_.end()) {
+        const std::filesystem::path dir = trvPath_.parent_path();
+        const std::string shown = lookup.diskName.empty() ? name : lookup.diskName;
+        videos_.push_back({dir.empty() ? shown : (dir / shown).generic_string(), probe, {}});
+        known = indexes_.emplace(path, static_cast<int>(videos_.size()) - 1).first;
+    }
+    return known->second;
+}
+
+void VideoChecks::seek(int index, const std::string& file, int line, double seconds, std::vector<Finding>& out) {
+    if (index < 0 || seconds < 0) return;
+    VideoSeeks& video = videos_[static_cast<std::size_t>(index)];
+    const media::VideoProbe& probe = video.probe;
+    // A position past the end shows the last frame; the scene or movie then ends.
+    if (seconds >= probe.durationSeconds) return;
+    video.targets.push_back({file, line, seconds});
+    double keyframe = 0;
+    const long frames = framesAfterKeyframe(probe, seconds, &keyframe);
+    if (frames <= kSlowSeekFrames) return;
+    const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;
+    const double ms = static_cast<double>(frames) * kDecodeMsPerFrameAt640x480 * pixels / (640.0 * 480);
+    const std::string delay = ms < 1 ? "under 1 ms" : "about " + roundedMs(ms) + " ms";
+    out.push_back({file, line, false,
+                   "the seek to " + formatSeconds(seconds) + " s in " + inQuotes(video.report) + " lands " +
+                       std::to_string(frames) + " frames after its keyframe at " +
+                       formatSeconds(std::round(keyframe * 1000) / 1000) + " s: the picture waits " + delay +
+                       " longer than at a keyframe while they are decoded (" +
+                       formatSeconds(kDecodeMsPerFrameAt640x480) + " ms a frame at 640x480, measured for H.264, scaled to " +
+                       std::to_string(probe.width) + "x" + std::to_string(probe.height) +
+                       "); \"tarvo-check --keyframes\" gives the command that puts a keyframe there"});
+}
+
+void VideoChecks::checkScene(int index, const std::string& file, const SceneScript& script, std::vector<Finding>& out) {
+    if (index < 0) return;
+    const double length = videos_[static_cast<std::size_t>(index)].probe.durationSeconds;
+    const std::string& report = videos_[static_cast<std::size_t>(index)].report;
+    if (script.endLine != 0 && script.sceneEnd > length && script.sceneEnd > script.sceneStart)
+        out.push_back({file, script.endLine, false,
+                       "the end time (" + formatSeconds(script.sceneEnd) + " s) lies past the end of the video " +
+                           inQuotes(report) + " (" + formatSeconds(std::round(length * 100) / 100) +
+                           " s): the scene ends when the video does"});
+    // Every scene start moves the video to the start time, also when the scene is played again.
+    seek(index, file, script.startLine != 0 ? script.startLine : script.videoLine, script.sceneStart, out);
+    Fields f;
+    for (int n = 1; n <= kSceneLineSlots; ++n) {
+        if (script.lines[n].empty()) continue;
+        splitFields(script.lines[n], f);
+        const std::string keyword = lowerWord(f[1]);
+        if (keyword != "jump" && keyword != "play") continue;
+        if (const auto to = toNumber(f[2])) seek(index, file, n, *to, out);
+    }
+}
+
+}  // namespace tarvo::tools

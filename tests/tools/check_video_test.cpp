@@ -1,0 +1,141 @@
+// tarvo-check on the videos themselves: every video the player refuses is an error, and the
+// seeks that land far after a keyframe are gone once the --keyframes recipe has run.
+#include <gtest/gtest.h>
+
+#include "hostile_videos.h"
+#include "tool_fixture.h"
+#include "tools/check/checker.h"
+
+namespace tarvo::tools {
+namespace {
+
+using testing::GameFolder;
+using testing::HostileVideo;
+using testing::binary;
+using testing::runCommand;
+
+class CheckRefusesVideo : public ::testing::TestWithParam<HostileVideo> {};
+
+// As a scene's video and as a movie: an error each, never "0 errors", and no hang on a FIFO.
+TEST_P(CheckRefusesVideo, AsAnErrorWithItsReason) {
+    const HostileVideo& c = GetParam();
+    GameFolder game;
+    ASSERT_TRUE(testing::makeHostileVideo(c, game));
+    game.write("s.txt", "videofile x.mp4\nstarttime 0\nendtime 1\n");
+    game.write("g.trv", "attract_file x.mp4 0 1\nscene s.txt\n");
+    const std::string dir = game.root().generic_string() + "/";
+    std::string out;
+    EXPECT_EQ(runCommand("timeout 60 " + binary("tarvo-check") + " " + dir + "g.trv", &out), 1) << out;
+    const bool missing = std::string(c.name) == "Missing";
+    const std::string reason = missing ? " not found" : std::string(" cannot be played: ");
+    for (const std::string& line : {dir + "g.trv:1: error: movie \"x.mp4\"" + reason,
+                                    dir + "s.txt:1: error: video \"x.mp4\"" + reason}) {
+        const std::size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" in:\n" << out;
+        if (!missing) {
+            EXPECT_NE(out.find(c.problem, at), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(out.find("0 errors"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, CheckRefusesVideo, ::testing::ValuesIn(testing::kHostileVideos),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Its index written first, then cut in half: the scene's end time is held against the data.
+TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
+    GameFolder game;
+    const auto video = game.path("v.mp4");
+    ASSERT_TRUE(testing::makeVideo(video, 4, "-c:v libx264 -preset ultrafast -movflags +faststart", 25, "320x240"));
+    std::filesystem::resize_file(video, std::filesystem::file_size(video) / 2);
+    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 3.9\n");
+    game.write("g.trv", "scene s.txt\n");
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    std::string all;
+    for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+    ASSERT_EQ(result->findings.size(), 2u) << all;
+    EXPECT_EQ(result->findings[0].line, 1);
+    EXPECT_NE(result->findings[0].message.find("is cut short: its data ends at "), std::string::npos) << all;
+    EXPECT_NE(result->findings[0].message.find("although its index goes on to 4 s"), std::string::npos) << all;
+    EXPECT_EQ(result->findings[1].line, 3);
+    EXPECT_NE(result->findings[1].message.find("the end time (3.9 s) lies past the end of the video"), std::string::npos)
+        << all;
+    EXPECT_EQ(result->errors, 0);
+}
+
+// The audio of a file, as a checksum of its packets.
+std::string audioChecksum(const std::filesystem::path& file) {
+    std::string out;
+    runCommand("ffmpeg -nostdin -v error -i '" + file.string() + "' -map 0:a -c copy -f md5 -", &out);
+    return out;
+}
+
+// An encoder's defaults: one keyframe at the start of a 12 s video. The scene starts at 2 s,
+// jumps to 5.5 s (between two frames) and 0.2 s (5 frames after the keyframe), and plays from
+// 9 s; the attract movie starts at 3 s.
+TEST(CheckKeyframes, SlowSeeksAreNamedAndTheRecipeRemovesThem) {
+    GameFolder game;
+    const auto video = game.path("g.mp4");
+    ASSERT_TRUE(testing::makeVideo(video, 12,
+                                   "-f lavfi -i sine=d=12 -c:v libx264 -preset ultrafast -crf 30 -g 250 "
+                                   "-keyint_min 250 -sc_threshold 0 -c:a aac"));
+    game.write("s.txt", "videofile g.mp4\nstarttime 2\nendtime 11\nevent 3 4 - A\nif_entry 1\njump 5.5\nend_entry\n"
+                        "if_miss\njump 0.2\nplay 9 10\nend_entry\nend_event\n");
+    game.write("g.trv", "attract_file g.mp4 3 4\nscene s.txt\n");
+    const std::string dir = game.root().generic_string() + "/";
+    std::string out;
+    EXPECT_EQ(runCommand(binary("tarvo-check") + " " + dir + "g.trv", &out), 0) << out;
+    for (const char* where : {"g.trv:1: warning: the seek to 3 s", "s.txt:2: warning: the seek to 2 s",
+                              "s.txt:6: warning: the seek to 5.5 s in \"" , "s.txt:10: warning: the seek to 9 s"})
+        EXPECT_NE(out.find(dir + where), std::string::npos) << where << " missing in:\n" << out;
+    EXPECT_NE(out.find("lands 138 frames after its keyframe at 0 s"), std::string::npos) << out;
+    EXPECT_EQ(out.find("s.txt:9:"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 errors, 4 warnings"), std::string::npos) << out;
+
+    std::string recipe;
+    ASSERT_EQ(runCommand(binary("tarvo-check") + " --keyframes " + dir + "g.trv", &recipe), 0);
+    EXPECT_NE(recipe.find("-force_key_frames 0.2,2,3,5.48,9 "), std::string::npos) << recipe;
+    game.write("recipe.sh", recipe);
+    std::string log;
+    ASSERT_EQ(runCommand("sh " + dir + "recipe.sh 2>&1", &log), 0) << recipe << log;
+    const auto redone = game.path("g.keyframes.mp4");
+    ASSERT_TRUE(std::filesystem::exists(redone)) << recipe;
+    EXPECT_EQ(audioChecksum(redone), audioChecksum(video));
+    const media::VideoProbe probe = media::probeVideo(redone.string(), true);
+    EXPECT_NE(probe.encoderSettings.find("crf=30.0"), std::string::npos) << probe.encoderSettings;
+    EXPECT_NEAR(probe.durationSeconds, 12, 0.1);
+
+    std::filesystem::rename(redone, video);
+    EXPECT_EQ(runCommand(binary("tarvo-check") + " " + dir + "g.trv", &out), 0) << out;
+    EXPECT_EQ(out, "0 errors, 0 warnings in 2 files\n");
+}
+
+// The names and the settings line come from the game's files: the script runs ffmpeg and
+// nothing else, whatever they hold.
+TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
+    VideoSeeks video;
+    video.report = "it's\n>pwned; $(>pwned) `>pwned`.mp4";
+    video.probe.playable = true;
+    video.probe.codec = "h264";
+    video.probe.framesPerSecond = 25;
+    video.probe.durationSeconds = 20;
+    video.probe.keyframes = {0};
+    video.probe.encoderSettings = "x264 - core 164 - options: rc=crf crf=23;>pwned bframes=$(>pwned) keyint=250";
+    video.targets = {{"s.txt", 4, 9.5}};
+    CheckResult result;
+    result.videos.push_back(video);
+    const std::string recipe = keyframeRecipes(result);
+    GameFolder game;
+    game.write("recipe.sh", recipe);
+    std::string out;
+    // Without a PATH not even ffmpeg runs: only the shell's own redirections could write.
+    runCommand("cd '" + game.root().string() + "' && PATH=/nonexistent /bin/sh recipe.sh 2>&1", &out);
+    EXPECT_FALSE(std::filesystem::exists(game.path("pwned"))) << recipe;
+    EXPECT_NE(recipe.find("-c:v libx264 -g 250 "), std::string::npos) << recipe;
+    EXPECT_EQ(recipe.rfind("# it's?>pwned; ", 0), 0u) << recipe;  // the comment stays one line
+}
+
+}  // namespace
+}  // namespace tarvo::tools
