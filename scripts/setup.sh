@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libx11-dev
   libmpv-dev libsdl2-dev libavformat-dev libavcodec-dev libavutil-dev
-  ffmpeg
+  ffmpeg mpv
   xvfb xauth xdotool x11-utils
   fonts-liberation fonts-dejavu-core
   imagemagick

@@ -34,7 +34,8 @@ public:
     virtual void stop() = 0;
 
     // Beyond the five operations the screens use: whether the file of the last URL could not
-    // be opened (status then reads kStatusError), with a reason for the user.
+    // be opened (status then reads kStatusError), and why: the cause alone, in words for the
+    // user and without the file's name, which the screen's message gives ("the file is empty").
     virtual bool hasFailed() = 0;
     virtual std::string errorText() = 0;
     // True once playback has stopped or reached the end of the file.

@@ -217,6 +217,54 @@ TEST_P(MediaPlayerContract, a_missing_file_connects_then_fails) {
     EXPECT_EQ(player().status(), platform::kStatusPlaying);
 }
 
+TEST_P(MediaPlayerContract, a_start_position_opens_the_next_file_there_only) {
+    player().setStartPosition(4.0);
+    player().setURL(video_);
+    EXPECT_EQ(player().status(), platform::kStatusConnecting);
+    ASSERT_TRUE(opened());
+    expectPlaysOnFrom(4.0);
+
+    player().stop();
+    player().setURL(video_);  // the start position was used up by the last URL
+    ASSERT_TRUE(opened());
+    EXPECT_LT(player().currentPosition(), 1.0);
+}
+
+TEST_P(MediaPlayerContract, a_paused_video_stands_still_also_across_a_new_url) {
+    player().setURL(video_);
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(wait([this] { return player().currentPosition() > 0.2; }));
+    player().setPaused(true);
+    EXPECT_TRUE(player().isPaused());
+    platform().pauseMs(100);  // mpv may still show the frame it was at
+    const double held = player().currentPosition();
+    platform().pauseMs(400);
+    for (int i = 0; i < 50; ++i) platform().processEvents();
+    EXPECT_NEAR(player().currentPosition(), held, 0.001);
+
+    player().setURL(video_);
+    EXPECT_TRUE(player().isPaused());
+    ASSERT_TRUE(opened());
+    platform().pauseMs(400);
+    for (int i = 0; i < 50; ++i) platform().processEvents();
+    EXPECT_LT(player().currentPosition(), 0.1) << "a new file plays although paused";
+
+    player().setPaused(false);
+    EXPECT_FALSE(player().isPaused());
+    expectPlaysOnFrom(player().currentPosition());
+}
+
+TEST_P(MediaPlayerContract, the_volume_is_clamped_and_kept_across_urls) {
+    EXPECT_EQ(player().volume(), 50);
+    for (const auto& [set, read] : {std::pair{80, 80}, {150, 100}, {-5, 0}, {35, 35}}) {
+        player().setVolume(set);
+        EXPECT_EQ(player().volume(), read) << set;
+    }
+    player().setURL(video_);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(player().volume(), 35);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Players, MediaPlayerContract,
     ::testing::Values(Backend{"Mpv", [] { return std::unique_ptr<PlayerRig>(new MpvRig); }},

@@ -1,6 +1,7 @@
 #include "platform/qt/mpv_player.h"
 
 #include "platform/qt/media_path.h"
+#include "platform/qt/mpv_setup.h"
 #include "platform/qt/picture_zoom.h"
 
 #include <mpv/client.h>
@@ -12,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace tarvo::qt {
 namespace {
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint64_t kSeekReply = 1;
 constexpr std::uint64_t kEofObserver = 2;
 constexpr std::uint64_t kSeekableObserver = 3;
+constexpr std::uint64_t kTimePosObserver = 4;
+constexpr std::uint64_t kDurationObserver = 5;
 
 // A seek that mpv never reports as restarted stops hiding the real position after this long.
 constexpr std::int64_t kSeekGiveUpMs = 3000;
@@ -32,31 +35,12 @@ std::int64_t steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void setOption(mpv_handle* mpv, const char* name, const std::string& value) {
-    const int rc = mpv_set_option_string(mpv, name, value.c_str());
-    if (rc < 0 && std::string(name) != "osc")  // osc exists only in builds with scripting
-        std::fprintf(stderr, "tarvo: mpv option %s=%s: %s\n", name, value.c_str(), mpv_error_string(rc));
-}
-
-bool hasVideoTrack(mpv_handle* mpv) {
-    std::int64_t count = 0;
-    if (mpv_get_property(mpv, "track-list/count", MPV_FORMAT_INT64, &count) < 0) return false;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::string key = "track-list/" + std::to_string(i) + "/type";
-        char* type = mpv_get_property_string(mpv, key.c_str());
-        const bool video = type && std::string(type) == "video";
-        mpv_free(type);
-        if (video) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
-    video_(new QWidget(parent)), videoOutput_(std::move(options.videoOutput)), area_(place.size()) {
+    video_(new QWidget(parent)), videoOutput_(options.videoOutput), area_(place.size()) {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (videoOutput_.empty()) videoOutput_ = x11 && parent ? "gpu,x11" : "null";
+    if (videoOutput_.empty()) videoOutput_ = options.videoOutput = defaultVideoOutput(x11, parent);
     const bool embedded = videoOutput_ != "null";
 
     video_->setGeometry(place);
@@ -74,43 +58,22 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
 
     mpv_ = mpv_create();
     if (!mpv_) {
-        fail("The video player could not start (mpv_create failed).");
+        fail("the video player could not start (mpv_create failed)");
         return;
     }
-    if (embedded) setOption(mpv_, "wid", std::to_string(static_cast<std::uint64_t>(video_->winId())));
-    setOption(mpv_, "vo", videoOutput_);
-    setOption(mpv_, "gpu-sw", "yes");  // a desktop without GPU drivers, or Xvfb
-    setOption(mpv_, "volume", "50");
-    setOption(mpv_, "speed", "1");
-    setOption(mpv_, "mute", "no");
-    setOption(mpv_, "keepaspect", "yes");
-    // The picture fits its area at any size of the window; fitPicture() keeps a small one from
-    // being stretched.
-    setOption(mpv_, "video-unscaled", "no");
-    // The player's own controls must not respond: no on-screen controls, no key or mouse input.
-    setOption(mpv_, "osc", "no");
-    setOption(mpv_, "osd-level", "0");
-    setOption(mpv_, "input-default-bindings", "no");
-    setOption(mpv_, "input-vo-keyboard", "no");
-    setOption(mpv_, "input-cursor", "no");
-    setOption(mpv_, "cursor-autohide", "no");
-    setOption(mpv_, "load-scripts", "no");
-    setOption(mpv_, "ytdl", "no");
-    setOption(mpv_, "idle", "yes");
-    // At the end the last frame stays and a later seek plays on from there.
-    setOption(mpv_, "keep-open", "yes");
-    setOption(mpv_, "keep-open-pause", "no");
-    setOption(mpv_, "hr-seek", "yes");
+    applyOptions(mpv_, options, embedded ? static_cast<std::uint64_t>(video_->winId()) : 0);
     mpv_request_log_messages(mpv_, "error");
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
     if (const int rc = mpv_initialize(mpv_); rc < 0) {
-        fail(std::string("The video player could not start: ") + mpv_error_string(rc));
+        fail(std::string("the video player could not start (") + mpv_error_string(rc) + ")");
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
         return;
     }
     mpv_observe_property(mpv_, kEofObserver, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kSeekableObserver, "seekable", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, kTimePosObserver, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, kDurationObserver, "duration", MPV_FORMAT_DOUBLE);
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -121,23 +84,31 @@ MpvPlayer::~MpvPlayer() {
     delete video_.data();
 }
 
-// Called on one of mpv's threads: only posts a poll to the user-interface thread.
+// Called on one of mpv's threads: only posts a drain to the user-interface thread, once until
+// it has run. A read that comes first drains in its place.
 void MpvPlayer::wakeUp(void* self) {
     auto* player = static_cast<MpvPlayer*>(self);
-    if (player->wakeUpPosted_.exchange(true)) return;
-    QMetaObject::invokeMethod(player->video_.data(), [player] { player->pollEvents(); },
+    if (player->wakeUpPosted_.exchange(true, std::memory_order_acq_rel)) return;
+    QMetaObject::invokeMethod(player->video_.data(), [player] { player->drainIfWoken(); },
                               Qt::QueuedConnection);
 }
 
 void MpvPlayer::pollEvents() {
-    wakeUpPosted_ = false;
+    wakeUpPosted_.store(false, std::memory_order_release);
     if (!mpv_) return;
     for (;;) {
         const mpv_event* event = mpv_wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         handle(*event);
     }
-    if (seekTarget_ && steadyMs() - seekSentMs_ > kSeekGiveUpMs) seekTarget_.reset();
+    if (const auto error = std::exchange(openingError_, std::nullopt)) failedToOpen(*error);
+    if (std::exchange(refresh_, false)) {
+        // Pushed values from before a restart may have come after it in this drain: once per
+        // opening or seek, read what holds now.
+        double position = 0;
+        if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) timePos_ = position;
+        eof_ = readFlag("eof-reached");
+    }
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
@@ -156,33 +127,12 @@ void MpvPlayer::handle(const mpv_event& event) {
         case MPV_EVENT_FILE_LOADED:
             if (state_ == State::Connecting && entryStarted_) {
                 fitPicture("width", "height");  // the container's size, before the first frame
-                loaded_ = true;
-                int seekable = 0;
-                mpv_get_property(mpv_, "seekable", MPV_FORMAT_FLAG, &seekable);
-                if (seekable) opened();
+                loaded();
             }
             break;
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-            if (end->playlist_entry_id != entryId_ || !entryStarted_) break;
-            const bool noOutput = videoOutput_ != "null" &&
-                                  (end->error == MPV_ERROR_VO_INIT_FAILED ||
-                                   end->error == MPV_ERROR_NOTHING_TO_PLAY) &&
-                                  currentVideoOutput().empty();
-            if (state_ == State::Connecting && end->reason != MPV_END_FILE_REASON_STOP &&
-                end->reason != MPV_END_FILE_REASON_REDIRECT) {
-                fail(noOutput ? "no video output could start (tried " + videoOutput_ + ")."
-                     : end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
-                                                                : "the file holds nothing to play");
-                if (noOutput) std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
-            } else if (state_ == State::Playing) {
-                state_ = State::Ended;
-                seekTarget_.reset();
-                if (end->reason == MPV_END_FILE_REASON_ERROR)
-                    error_ = std::string("Playback of ") + url_ + " stopped: " + mpv_error_string(end->error);
-            }
+        case MPV_EVENT_END_FILE:
+            endOfFile(event);
             break;
-        }
         case MPV_EVENT_COMMAND_REPLY:
             if (event.reply_userdata == kSeekReply) {
                 if (seeksInFlight_ > 0) --seeksInFlight_;
@@ -196,7 +146,7 @@ void MpvPlayer::handle(const mpv_event& event) {
             if (state_ == State::Connecting && loaded_) opened();  // never reported seekable
             if (seekTarget_ && seeksInFlight_ == 0 && seekBegun_) {
                 seekTarget_.reset();
-                eof_ = readFlag("eof-reached");  // its change may still be on the way
+                refresh_ = true;
             }
             if (state_ == State::Playing) {
                 checkVideoOutput();
@@ -205,18 +155,27 @@ void MpvPlayer::handle(const mpv_event& event) {
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* property = static_cast<const mpv_event_property*>(event.data);
+            const bool isDouble = property->format == MPV_FORMAT_DOUBLE;
+            const double number = isDouble ? *static_cast<double*>(property->data) : 0;
             const bool on = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
-            if (event.reply_userdata == kEofObserver) {
-                eof_ = on;
-            } else if (event.reply_userdata == kSeekableObserver && on && loaded_ &&
-                       state_ == State::Connecting) {
-                opened();
+            switch (event.reply_userdata) {
+                case kTimePosObserver:
+                    if (isDouble) timePos_ = number;  // unavailable: the last value stands
+                    break;
+                case kDurationObserver: duration_ = number; break;
+                case kEofObserver: eof_ = on; break;
+                case kSeekableObserver:
+                    if (on && loaded_ && state_ == State::Connecting) opened();
+                    break;
+                default: break;
             }
             break;
         }
         case MPV_EVENT_LOG_MESSAGE: {
             const auto* message = static_cast<const mpv_event_log_message*>(event.data);
             std::fprintf(stderr, "mpv [%s] %s", message->prefix, message->text);
+            // Said when the output failed before the file's tracks were known.
+            if (std::string_view(message->text).find("video_out") != std::string_view::npos) voFailed_ = true;
             break;
         }
         default:
@@ -224,18 +183,56 @@ void MpvPlayer::handle(const mpv_event& event) {
     }
 }
 
+// The file is open.
+void MpvPlayer::loaded() {
+    hasVideo_ = readTracks(mpv_).video;
+    loaded_ = true;
+    int seekable = 0;
+    mpv_get_property(mpv_, "seekable", MPV_FORMAT_FLAG, &seekable);
+    if (seekable) opened();
+}
+
+void MpvPlayer::endOfFile(const mpv_event& event) {
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    if (end->playlist_entry_id != entryId_ || !entryStarted_) return;
+    if (state_ == State::Connecting && end->reason != MPV_END_FILE_REASON_STOP &&
+        end->reason != MPV_END_FILE_REASON_REDIRECT) {
+        // Decided once this drain is over: mpv hands out its log lines after its events.
+        openingError_ = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
+    } else if (state_ == State::Playing) {
+        if (timePos_) lastPosition_ = *timePos_;  // where it ended, also without a read since
+        state_ = State::Ended;
+        seekTarget_.reset();
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            error_ = std::string("playback stopped: ") + mpv_error_string(end->error);
+    }
+}
+
+void MpvPlayer::failedToOpen(int error) {
+    if (state_ != State::Connecting) return;
+    const bool noOutput = videoOutput_ != "null" &&
+                          (error == MPV_ERROR_VO_INIT_FAILED ||
+                           (error == MPV_ERROR_NOTHING_TO_PLAY && (hasVideo_ || voFailed_))) &&
+                          currentVideoOutput().empty();
+    if (noOutput) {
+        fail("no video output could start (tried " + videoOutput_ + ")");
+        std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
+    } else {
+        fail(error ? causeOf(error, resolveMediaPath(url_)) : "the file holds nothing to play");
+    }
+}
+
 // The file is open and takes positions: a position asked for meanwhile goes to mpv now.
 void MpvPlayer::opened() {
     state_ = State::Playing;
-    eof_ = readFlag("eof-reached");
+    refresh_ = true;
     if (pendingSeek_) sendSeek(*std::exchange(pendingSeek_, std::nullopt));
 }
 
 void MpvPlayer::sendSeek(double seconds) {
     // mpv goes to the last frame for a position past the end; the end is what it reports.
-    double duration = 0;
-    if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration > 0)
-        seconds = std::min(seconds, duration);
+    if (duration_ <= 0) mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration_);
+    if (duration_ > 0) seconds = std::min(seconds, duration_);
     const std::string target = std::to_string(seconds);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     seekTarget_ = seconds;
@@ -248,36 +245,36 @@ void MpvPlayer::sendSeek(double seconds) {
 void MpvPlayer::checkVideoOutput() {
     if (videoChecked_ || videoOutput_ == "null") return;
     videoChecked_ = true;
-    if (!currentVideoOutput().empty() || !hasVideoTrack(mpv_)) return;
-    error_ = "No video output could start (tried " + videoOutput_ + "); " + url_ +
-             " plays without a picture.";
+    const std::string running = currentVideoOutput();
+    if (!running.empty()) reportVideoOutput(videoOutput_, running);
+    if (!running.empty() || !hasVideo_) return;
+    error_ = "no video output could start (tried " + videoOutput_ + "); " + url_ +
+             " plays without a picture";
     std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
 }
 
-void MpvPlayer::fail(const std::string& reason) {
+void MpvPlayer::fail(const std::string& cause) {
     state_ = State::Failed;
     pendingSeek_.reset();
     seekTarget_.reset();
-    std::error_code ec;
-    if (!url_.empty() && !std::filesystem::exists(resolveMediaPath(url_), ec))
-        error_ = "The video file " + url_ + " does not exist.";
-    else if (!url_.empty())
-        error_ = "The video file " + url_ + " cannot be played: " + reason;
-    else
-        error_ = reason;
+    error_ = cause;
 }
 
 void MpvPlayer::setURL(const std::string& path) {
     pollEvents();  // what belongs to the previous file is dealt with under its state
     url_ = path;
+    ++urlSerial_;
     entryId_ = -1;
-    entryStarted_ = loaded_ = videoChecked_ = eof_ = pictureShown_ = false;
+    entryStarted_ = loaded_ = hasVideo_ = voFailed_ = videoChecked_ = eof_ = refresh_ = pictureShown_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
+    timePos_.reset();
+    duration_ = 0;
     lastPosition_ = 0;
     error_.clear();
+    const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
     if (!mpv_) {
-        fail("The video player could not start.");
+        fail("the video player could not start");
         return;
     }
     if (path.empty()) {
@@ -287,38 +284,22 @@ void MpvPlayer::setURL(const std::string& path) {
         return;
     }
     state_ = State::Connecting;
-    const std::string file = resolveMediaPath(path);
-    // Named arguments: the same call on mpv 0.35 and later. A start position opens the file
-    // there, so that nothing from before it is drawn.
-    const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
-    const std::string startOption = start ? "start=" + std::to_string(*start) : std::string();
-    std::vector<const char*> keys{"name", "url", "flags"};
-    std::vector<const char*> values{"loadfile", file.c_str(), "replace"};
-    if (start) {
-        keys.push_back("options");
-        values.push_back(startOption.c_str());
+    std::error_code ec;
+    // An absolute path: mpv takes nothing in it for a protocol.
+    const std::string file = std::filesystem::absolute(resolveMediaPath(path), ec).lexically_normal().string();
+    if (const auto refused = refusal(file)) {
+        // Refused without asking mpv, but reported as a failed opening is: after connecting.
+        const char* args[] = {"stop", nullptr};
+        mpv_command(mpv_, args);
+        QMetaObject::invokeMethod(video_.data(), [this, serial = urlSerial_, cause = *refused] {
+            if (serial == urlSerial_ && state_ == State::Connecting) fail(cause);
+        }, Qt::QueuedConnection);
+        return;
     }
-    std::vector<mpv_node> items(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        items[i].format = MPV_FORMAT_STRING;
-        items[i].u.string = const_cast<char*>(values[i]);
-    }
-    mpv_node_list list{static_cast<int>(items.size()), items.data(), const_cast<char**>(keys.data())};
-    mpv_node command{};
-    command.format = MPV_FORMAT_NODE_MAP;
-    command.u.list = &list;
-    mpv_node result{};
-    if (const int rc = mpv_command_node(mpv_, &command, &result); rc < 0) {
+    if (const int rc = loadFile(mpv_, file, start, entryId_); rc < 0) {
         fail(mpv_error_string(rc));
         return;
     }
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        for (int i = 0; i < result.u.list->num; ++i)
-            if (std::string(result.u.list->keys[i]) == "playlist_entry_id" &&
-                result.u.list->values[i].format == MPV_FORMAT_INT64)
-                entryId_ = result.u.list->values[i].u.int64;
-    }
-    mpv_free_node_contents(&result);
     mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
 }
 
@@ -338,7 +319,7 @@ void MpvPlayer::setVolume(int percent) {
 }
 
 std::string MpvPlayer::status() {
-    pollEvents();
+    drainIfWoken();
     switch (state_) {
         case State::Empty: return platform::kStatusReady;
         case State::Connecting: return platform::kStatusConnecting;
@@ -351,17 +332,15 @@ std::string MpvPlayer::status() {
 }
 
 double MpvPlayer::currentPosition() {
-    pollEvents();
+    drainIfWoken();
     switch (state_) {
         case State::Connecting:
             return pendingSeek_.value_or(0.0);
-        case State::Playing: {
+        case State::Playing:
+            if (seekTarget_ && steadyMs() - seekSentMs_ > kSeekGiveUpMs) seekTarget_.reset();
             if (seekTarget_) return *seekTarget_;
-            double position = 0;
-            if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
-                lastPosition_ = position;
+            if (timePos_) lastPosition_ = *timePos_;
             return lastPosition_;
-        }
         case State::Ended:
         case State::Stopped:
             return lastPosition_;
@@ -373,7 +352,7 @@ double MpvPlayer::currentPosition() {
 }
 
 void MpvPlayer::setCurrentPosition(double seconds) {
-    pollEvents();
+    drainIfWoken();
     if (!std::isfinite(seconds)) return;
     if (seconds < 0) seconds = 0;
     switch (state_) {
@@ -406,17 +385,17 @@ void MpvPlayer::stop() {
 }
 
 bool MpvPlayer::hasFailed() {
-    pollEvents();
+    drainIfWoken();
     return state_ == State::Failed;
 }
 
 std::string MpvPlayer::errorText() {
-    pollEvents();
+    drainIfWoken();
     return error_;
 }
 
 bool MpvPlayer::isFinished() {
-    pollEvents();
+    drainIfWoken();
     return state_ != State::Connecting && (state_ != State::Playing || atEnd());
 }
 

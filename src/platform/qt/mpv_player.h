@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/media_player.h"
 
@@ -18,15 +20,20 @@ struct mpv_event;
 namespace tarvo::qt {
 
 struct MpvOptions {
-    // mpv's video output. Empty: embedded "gpu" (software rendering allowed) falling back to
-    // "x11" on X11; "null" under other Qt platforms (offscreen), where there is no X window.
+    // mpv's video output. Empty: the GPU output where a GPU driver renders, else "x11" (see
+    // mpv_setup.cpp); "null" under other Qt platforms (offscreen), where there is no X window.
     std::string videoOutput;
+    // Further mpv options, set after the player's own (for measurements).
+    std::vector<std::pair<std::string, std::string>> extra = {};
 };
 
 // Makes mpv behave as the media player contract says: "Connecting..." until the file can
 // take a position; a position set meanwhile is applied once it can; after a seek, the
-// position reads the target until playback has restarted there. mpv's events are read from
-// the user-interface thread only: at every call and when mpv signals new events.
+// position reads the target until playback has restarted there.
+//
+// Reads cost no round trip to mpv: position, status and failure come from what mpv pushes
+// (observed properties and events), drained on the user-interface thread when mpv signals
+// news, by a posted call or by the next read, whichever comes first.
 class MpvPlayer : public platform::MediaPlayer {
 public:
     MpvPlayer(QWidget* parent, QRect place, MpvOptions options = {});
@@ -63,14 +70,20 @@ private:
     // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).
     enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
 
+    void drainIfWoken() {
+        if (wakeUpPosted_.load(std::memory_order_acquire)) pollEvents();
+    }
     void pollEvents();
     void handle(const mpv_event& event);
+    void endOfFile(const mpv_event& event);
+    void failedToOpen(int mpvError);
+    void loaded();
     void opened();
     void sendSeek(double seconds);
     void checkVideoOutput();
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
-    void fail(const std::string& reason);
+    void fail(const std::string& cause);
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
@@ -83,17 +96,24 @@ private:
     std::atomic<bool> wakeUpPosted_{false};
 
     std::string url_;
+    std::uint64_t urlSerial_ = 0;    // tells a refusal posted for an earlier URL apart
     State state_ = State::Empty;
     std::int64_t entryId_ = -1;      // mpv's playlist entry of the current URL
     bool entryStarted_ = false;      // mpv has begun opening that entry
     bool loaded_ = false;            // the file is open, waiting to be seekable
+    bool hasVideo_ = false;          // the open file has a video track
+    bool voFailed_ = false;          // mpv said that the video output failed
+    std::optional<int> openingError_;  // mpv ended the file before it opened (0: no error code)
     std::optional<double> pendingSeek_;  // set while connecting
     std::optional<double> seekTarget_;   // reported until playback has restarted there
     int seeksInFlight_ = 0;              // seek commands mpv has not answered yet
     bool seekBegun_ = false;             // mpv began the last seek after answering it
+    bool refresh_ = false;               // read position and end afresh after this drain
     std::int64_t seekSentMs_ = 0;
+    std::optional<double> timePos_;      // mpv's time-pos, as last pushed
+    double duration_ = 0;                // mpv's duration, as last pushed (0: unknown)
     double lastPosition_ = 0;
-    bool eof_ = false;  // mpv's eof-reached, as last reported
+    bool eof_ = false;  // mpv's eof-reached, as last pushed
     bool videoChecked_ = false;
     bool pictureShown_ = false;
     std::string error_;

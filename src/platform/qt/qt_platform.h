@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/qt/mpv_player.h"
 
 class QApplication;
 
@@ -75,6 +76,9 @@ public:
     // Runs a handler that Qt's event processing called. An exception must not unwind through
     // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
     void runHandler(const std::function<void()>& handler);
+
+    // The options of every media player that a window adds (benchmarks choose the output).
+    MpvOptions mediaOptions;
 
 private:
     void rethrowHeld();

@@ -290,7 +290,7 @@ platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rec
 }
 
 platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platform::Rect place) {
-    auto player = std::make_unique<MpvPlayer>(widget_.get(), toPixels(place));
+    auto player = std::make_unique<MpvPlayer>(widget_.get(), toPixels(place), platform_.mediaOptions);
     player->videoWidget().setObjectName(QString::fromStdString(name));
     player->setVolume(platform_.volume());
     if (stage_) {

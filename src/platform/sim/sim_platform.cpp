@@ -186,7 +186,7 @@ bool SimMediaPlayer::hasFailed() {
 std::string SimMediaPlayer::errorText() {
     if (!hasFailed()) return "";
     if (sim_.mediaError) return sim_.mediaError(url_);
-    return "cannot open \"" + url_ + "\": no such file";
+    return "the file does not exist";
 }
 
 bool SimMediaPlayer::isFinished() {

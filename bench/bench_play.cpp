@@ -1,0 +1,270 @@
+// Side by side under one X display: the real game screen playing a scene against the mpv
+// program with Tarvo's own options in a window of the same size, on the same generated file,
+// interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp).
+// Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
+//
+//   bench_play [--rounds N] [--seeks N] [--no-seeks]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/runtime/runner.h"
+#include "app/screens.h"
+#include "bench_play.h"
+#include "platform/qt/mpv_setup.h"
+#include "platform/qt/qt_platform.h"
+#include "player/scene_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWarmUpMs = 2000, kWindowMs = 6000;
+
+tarvo::qt::MpvOptions outputOptions(const std::string& output) {
+    tarvo::qt::MpvOptions options{output};
+    if (output == "gpu") options.extra = {{"gpu-sw", "yes"}};  // software OpenGL where no GPU driver is
+    return options;
+}
+
+// Screens other than the game screen end the run.
+class EndScreen : public tarvo::Screen {
+public:
+    EndScreen(tarvo::Context& c, tarvo::ScreenId id) : Screen(c), window_(c.platform.createWindow(tarvo::screenName(id))) {}
+
+protected:
+    void Form_Load() override { handOver(tarvo::ScreenId::None); }
+    tarvo::platform::Window& window() override { return *window_; }
+
+private:
+    std::unique_ptr<tarvo::platform::Window> window_;
+};
+
+int playScene(QApplication& app, const fs::path& folder, const std::string& output) {
+    tarvo::qt::QtPlatform platform(app);
+    platform.mediaOptions = outputOptions(output);
+    tarvo::GameState game;
+    game.gameName = "Bench";
+    game.lives = 3;
+    game.sceneCount = game.sceneIndex = 1;
+    game.sceneFiles[1] = game.currentScene = "play.txt";
+    tarvo::ScenePlayer scene;
+    tarvo::SceneLines lines{};
+    tarvo::Context context{platform, game, scene, lines, folder, nullptr};
+    tarvo::runScreens(context, tarvo::ScreenId::Game, [](tarvo::Context& c, tarvo::ScreenId id) {
+        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id)
+                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
+    });
+    return 0;
+}
+
+struct Usage {
+    double cpu = 0;       // percent of one core, all threads
+    double peakMB = 0;    // VmHWM
+    double wakeUps = 0;   // voluntary context switches of the main thread, per second
+};
+
+std::map<std::string, long> statusFields(const std::string& path) {
+    std::map<std::string, long> fields;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        long number = 0;
+        if (value >> number) fields[line.substr(0, colon)] = number;
+    }
+    return fields;
+}
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+Usage measure(pid_t pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpMs));
+    const double cpu0 = cpuSeconds(pid);
+    const long switches0 = statusFields(task)["voluntary_ctxt_switches"];
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWindowMs));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Usage usage;
+    usage.cpu = 100 * (cpuSeconds(pid) - cpu0) / wall;
+    usage.wakeUps = static_cast<double>(statusFields(task)["voluntary_ctxt_switches"] - switches0) / wall;
+    usage.peakMB = static_cast<double>(statusFields("/proc/" + std::to_string(pid) + "/status")["VmHWM"]) / 1024;
+    return usage;
+}
+
+pid_t start(const std::vector<std::string>& command) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void finish(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+std::vector<std::string> mpvCommand(const std::string& file, const std::string& output, const std::string& size,
+                                    const tarvo::qt::OptionList& more = {}) {
+    std::vector<std::string> command{"mpv", "--no-terminal", "--geometry=" + size + "+0+0", "--no-border"};
+    tarvo::qt::MpvOptions options = outputOptions(output);
+    options.extra.insert(options.extra.end(), more.begin(), more.end());
+    for (const auto& [name, value] : tarvo::qt::playerOptions(options)) command.push_back("--" + name + "=" + value);
+    command.push_back(file);
+    return command;
+}
+
+bool haveMpv() { return std::system("command -v mpv >/dev/null 2>&1") == 0; }
+
+void line(const char* who, const std::string& output, const Usage& u) {
+    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB   main-thread wake-ups %6.0f/s\n", who,
+                output.c_str(), u.cpu, u.peakMB, u.wakeUps);
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> v) { return bench::figures(std::move(v)).median; }
+
+void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
+    const fs::path video = bench::makeVideo(folder, {"h264", 15, 40});
+    std::ofstream(folder / "play.txt", std::ios::binary)
+        << "videofile " << video.filename().string() << "\r\nstarttime 0\r\nendtime 39\r\n"
+        << "event 4 6 - GO\r\nif_entry 1\r\nscoremod 10\r\nend_entry\r\nend_event\r\n"
+        << "event 9 11 - GO\r\nif_entry 1\r\nscoremod 10\r\nend_entry\r\nend_event\r\n";
+    const bool mpv = haveMpv();
+    std::printf("Playing a scene: 640x480 29.97 fps H.264, 377x377 video area, %d s measured after %d s, "
+                "%d rounds interleaved%s\n", kWindowMs / 1000, kWarmUpMs / 1000, rounds,
+                mpv ? "" : " (mpv is not installed: Tarvo alone)");
+    std::map<std::string, std::vector<Usage>> runs;
+    for (int round = 0; round < rounds; ++round)
+        for (const std::string output : {"x11", "gpu"}) {
+            pid_t pid = start({self, "--game", folder.string(), output});
+            runs["tarvo " + output].push_back(measure(pid));
+            finish(pid);
+            line("tarvo", output, runs["tarvo " + output].back());
+            if (!mpv) continue;
+            pid = start(mpvCommand(video.string(), output, "377x377"));
+            runs["mpv " + output].push_back(measure(pid));
+            finish(pid);
+            line("mpv", output, runs["mpv " + output].back());
+        }
+    std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 15 MB, wake-ups < 1000/s):\n");
+    for (const std::string output : {"x11", "gpu"}) {
+        auto pick = [&](const std::string& key, auto field) {
+            std::vector<double> values;
+            for (const Usage& u : runs[key]) values.push_back(u.*field);
+            return median(values);
+        };
+        const double cpu = pick("tarvo " + output, &Usage::cpu), mem = pick("tarvo " + output, &Usage::peakMB);
+        const double wake = pick("tarvo " + output, &Usage::wakeUps);
+        if (!mpv) {
+            std::printf("  vo=%-4s CPU %5.1f%%  peak %6.1f MB  wake-ups %5.0f/s\n", output.c_str(), cpu, mem, wake);
+            continue;
+        }
+        const double mcpu = pick("mpv " + output, &Usage::cpu), mmem = pick("mpv " + output, &Usage::peakMB);
+        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB   "
+                    "wake-ups %5.0f/s vs %5.0f/s\n",
+                    output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem, wake,
+                    pick("mpv " + output, &Usage::wakeUps));
+    }
+    if (!mpv) return;
+    // The outputs at full screen, the picture scaled up as a scaling stage would show it.
+    std::printf("Choosing the output: mpv with Tarvo's options, 1x (377x377) and scaled to 1920x1080:\n");
+    std::map<std::string, std::string> shots;
+    for (const std::string size : {"377x377", "1920x1080"})
+        for (const std::string output : {"x11", "gpu"}) {
+            const tarvo::qt::OptionList scaled = {{"video-unscaled", "no"}};
+            pid_t pid = start(mpvCommand(video.string(), output, size, size == "377x377" ? tarvo::qt::OptionList{} : scaled));
+            const Usage u = measure(pid);
+            finish(pid);
+            // The same frame in both outputs, paused, for the picture.
+            const std::string shot = (folder / (output + "_" + size + ".png")).string();
+            tarvo::qt::OptionList still = {{"start", "12.3"}, {"pause", "yes"}};
+            if (size != "377x377") still.emplace_back("video-unscaled", "no");
+            pid = start(mpvCommand(video.string(), output, size, still));
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::system(("import -window root -crop " + size + "+0+0 '" + shot + "' 2>/dev/null").c_str());
+            finish(pid);
+            shots[output + size] = shot;
+            std::printf("  %-9s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB\n", size.c_str(), output.c_str(), u.cpu,
+                        u.peakMB);
+            std::fflush(stdout);
+        }
+    for (const std::string size : {"377x377", "1920x1080"}) {
+        const std::string compare = "compare -metric MAE '" + shots["x11" + size] + "' '" + shots["gpu" + size] +
+                                    "' null: 2>&1";
+        FILE* out = popen(compare.c_str(), "r");
+        char text[128] = {};
+        if (out) {
+            fgets(text, sizeof text, out);
+            pclose(out);
+        }
+        std::printf("  picture x11 against gpu at %s, mean absolute difference: %s\n", size.c_str(),
+                    std::strtok(text, "\n") ? text : "?");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--game") {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return playScene(app, argv[2], argv[3]);
+    }
+    int rounds = 3, seeks = 30;
+    bool withSeeks = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else if (arg == "--seeks" && i + 1 < argc) seeks = std::atoi(argv[++i]);
+        else if (arg == "--no-seeks") withSeeks = false;
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
+        return 2;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("bench_play_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 2;
+    sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
+    int status = 0;
+    if (withSeeks) {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        status = bench::runSeekBench(folder, seeks);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return status;
+}

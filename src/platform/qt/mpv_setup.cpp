@@ -1,0 +1,195 @@
+#include "platform/qt/mpv_setup.h"
+
+#include <mpv/client.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace tarvo::qt {
+namespace {
+
+void setOption(mpv_handle* mpv, const std::string& name, const std::string& value) {
+    const int rc = mpv_set_option_string(mpv, name.c_str(), value.c_str());
+    // The built-in scripts exist only in builds with scripting: nothing to turn off otherwise.
+    const bool scriptOption = name == "osc" || name.rfind("load-", 0) == 0;
+    if (rc < 0 && !(scriptOption && rc == MPV_ERROR_OPTION_NOT_FOUND))
+        std::fprintf(stderr, "tarvo: mpv option %s=%s: %s\n", name.c_str(), value.c_str(), mpv_error_string(rc));
+}
+
+// What a file that mpv does not recognise most likely is, from its first bytes.
+std::string unrecognised(const std::string& file) {
+    char head[32] = {};
+    std::ifstream(file, std::ios::binary).read(head, sizeof head - 1);
+    const std::string start(head);
+    for (const char* list : {"#EXTM3U", "[playlist]", "# mpv EDL", "ffconcat", "<?xml"})
+        if (start.rfind(list, 0) == 0) return "it is a playlist or names other files, which are not played";
+    return "its contents are not a video that can be played (text, or a damaged or unknown format)";
+}
+
+bool hasGpuDriver() {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string defaultVideoOutput(bool onX11, bool hasWindow) {
+    if (!onX11 || !hasWindow) return "null";
+    // Without a GPU driver x11 shows the same picture as software OpenGL for less processor time
+    // and memory (bench_play). Not "gpu,x11" there: after mpv's failed GPU probe a later player
+    // in the same program read its file as empty.
+    return hasGpuDriver() ? "gpu,x11" : "x11";
+}
+
+OptionList playerOptions(const MpvOptions& options) {
+    OptionList list;
+    auto add = [&list](const std::string& name, const std::string& value) { list.emplace_back(name, value); };
+    add("vo", options.videoOutput);
+    add("gpu-sw", "yes");  // where the GPU driver renders in software, it still renders
+    // libswscale, not zimg, converts for the x11 output: zimg gave it wrong colours (a red of
+    // 248,47,0 for 254,0,0), libswscale the picture that the GPU output shows.
+    add("sws-allow-zimg", "no");
+    add("volume", "50");
+    add("speed", "1");
+    add("mute", "no");
+    add("keepaspect", "yes");
+    // The picture fits its area at any size of the window; MpvPlayer::fitPicture() keeps a small
+    // one from being stretched.
+    add("video-unscaled", "no");
+    // The player's own controls must not respond: no on-screen controls, no key or mouse input.
+    add("osc", "no");
+    add("osd-level", "0");
+    add("input-default-bindings", "no");
+    add("input-vo-keyboard", "no");
+    add("input-cursor", "no");
+    add("cursor-autohide", "no");
+    // Local files only, and only the one named: no configuration or scripts of the user's, no
+    // playlists or references inside a file (M3U, PLS, HLS, DASH, EDL, CUE, archives), no
+    // files that libavformat would open beside it (ffconcat lists, SDP streams), no files found
+    // next to it (subtitles, sound tracks, cover art, linked chapters), no resume data.
+    add("config", "no");
+    add("load-scripts", "no");
+    add("load-stats-overlay", "no");
+    add("load-osd-console", "no");
+    add("load-auto-profiles", "no");
+    add("ytdl", "no");
+    add("access-references", "no");
+    add("load-unsafe-playlists", "no");
+    add("demuxer-lavf-o", "protocol_whitelist=none");
+    add("ordered-chapters", "no");
+    add("sub-auto", "no");
+    add("audio-file-auto", "no");
+    add("cover-art-auto", "no");
+    add("resume-playback", "no");
+    add("save-position-on-quit", "no");
+    add("idle", "yes");
+    // At the end the last frame stays and a later seek plays on from there.
+    add("keep-open", "yes");
+    add("keep-open-pause", "no");
+    // Seeks land on the exact frame; the latency hacks show it without waiting a frame more
+    // (bench_play measures what each seek option gives).
+    add("hr-seek", "yes");
+    add("video-latency-hacks", "yes");
+    // MPEG-2 with open GOPs: a target among the B-frames just before a keyframe was shown as
+    // the frame after it unless the demuxer seeks half a second earlier (0.1 was not enough);
+    // that also made MPEG-2 seeks faster and H.264 ones a few ms slower (bench_play).
+    add("hr-seek-demuxer-offset", "0.5");
+    for (const auto& [name, value] : options.extra) add(name, value);
+    return list;
+}
+
+void applyOptions(mpv_handle* mpv, const MpvOptions& options, std::uint64_t wid) {
+    if (wid) setOption(mpv, "wid", std::to_string(wid));
+    for (const auto& [name, value] : playerOptions(options)) setOption(mpv, name, value);
+}
+
+std::optional<std::string> refusal(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);  // follows links
+    if (status.type() == fs::file_type::not_found) return "the file does not exist";
+    if (ec) return "the file cannot be read (" + ec.message() + ")";
+    if (status.type() == fs::file_type::directory) return "it is a folder";
+    if (status.type() != fs::file_type::regular) return "it is not a regular file";
+    if (fs::file_size(file, ec) == 0 && !ec) return "the file is empty";
+    return std::nullopt;
+}
+
+std::string causeOf(int mpvError, const std::string& file) {
+    switch (mpvError) {
+        case MPV_ERROR_UNKNOWN_FORMAT: return unrecognised(file);
+        case MPV_ERROR_LOADING_FAILED: return "it could not be read";
+        case MPV_ERROR_NOTHING_TO_PLAY: return "it holds no video or sound that can be played";
+        case MPV_ERROR_AO_INIT_FAILED: return "no sound output could start";
+        default: return mpv_error_string(mpvError);
+    }
+}
+
+int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> start, std::int64_t& entryId) {
+    // Named arguments: the same call on mpv 0.35 and later. A start position opens the file
+    // there, so that nothing from before it is drawn.
+    const std::string startOption = start ? "start=" + std::to_string(*start) : std::string();
+    std::vector<const char*> keys{"name", "url", "flags"};
+    std::vector<const char*> values{"loadfile", file.c_str(), "replace"};
+    if (start) {
+        keys.push_back("options");
+        values.push_back(startOption.c_str());
+    }
+    std::vector<mpv_node> items(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char*>(values[i]);
+    }
+    mpv_node_list list{static_cast<int>(items.size()), items.data(), const_cast<char**>(keys.data())};
+    mpv_node command{};
+    command.format = MPV_FORMAT_NODE_MAP;
+    command.u.list = &list;
+    mpv_node result{};
+    if (const int rc = mpv_command_node(mpv, &command, &result); rc < 0) return rc;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i)
+            if (std::string(result.u.list->keys[i]) == "playlist_entry_id" &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                entryId = result.u.list->values[i].u.int64;
+    }
+    mpv_free_node_contents(&result);
+    return 0;
+}
+
+Tracks readTracks(mpv_handle* mpv) {
+    Tracks tracks;
+    std::int64_t count = 0;
+    if (mpv_get_property(mpv, "track-list/count", MPV_FORMAT_INT64, &count) < 0) return tracks;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string key = "track-list/" + std::to_string(i);
+        char* type = mpv_get_property_string(mpv, (key + "/type").c_str());
+        const std::string kind = type ? type : "";
+        mpv_free(type);
+        if (kind == "video") tracks.video = true;
+    }
+    return tracks;
+}
+
+void reportVideoOutput(const std::string& requested, const std::string& running) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::string why;
+        if (running.rfind("gpu", 0) == 0)
+            why = hasGpuDriver() ? "a GPU driver renders the picture" : "software OpenGL renders the picture";
+        else if (running == "x11" && requested.rfind("gpu", 0) == 0)
+            why = "the GPU output could not start";
+        else if (running == "x11" && !hasGpuDriver())
+            why = "no GPU driver found (/dev/dri), and x11 shows the same picture as software OpenGL "
+                  "for less processor time and memory";
+        else why = "as asked for";
+        std::fprintf(stderr, "tarvo: video output %s: %s\n", running.c_str(), why.c_str());
+    });
+}
+
+}  // namespace tarvo::qt
