@@ -19,12 +19,12 @@
 #include <sstream>
 #include <thread>
 
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 #include "app/screens.h"
 #include "bench_play.h"
 #include "platform/qt/mpv_setup.h"
 #include "platform/qt/qt_platform.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 
 namespace fs = std::filesystem;
 
@@ -60,10 +60,9 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     game.sceneCount = game.sceneIndex = 1;
     game.sceneFiles[1] = game.currentScene = "play.txt";
     tarvo::ScenePlayer scene;
-    tarvo::SceneLines lines{};
-    tarvo::Context context{platform, game, scene, lines, folder, nullptr};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id)
+    tarvo::Context context{platform, game, folder, nullptr};
+    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
+        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
                                            : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
     });
     return 0;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime/runner.h"
+#include "runtime/runner.h"
 #include "platform/qt/qt_platform.h"
 #include "player/frmMain.h"
-#include "player/scene_player.h"
+#include "game/scene_player.h"
 #include "qt_test_support.h"
 #include "support/sim_rig.h"
 
@@ -72,8 +72,7 @@ TEST(MpvGame, a_scene_video_that_cannot_play_gives_one_message_and_the_game_goes
         game.sceneCount = game.sceneIndex = 1;
         game.sceneFiles[1] = game.currentScene = "scene.txt";
         ScenePlayer scene;
-        SceneLines lines{};
-        Context context{platform, game, scene, lines, folder.path(), nullptr};
+        Context context{platform, game, folder.path(), nullptr};
 
         std::vector<std::string> messages;
         QTimer dismiss;
@@ -96,7 +95,7 @@ TEST(MpvGame, a_scene_video_that_cannot_play_gives_one_message_and_the_game_goes
         std::vector<ScreenId> opened;
         runScreens(context, ScreenId::Game, [&](Context& ctx, ScreenId id) -> std::unique_ptr<Screen> {
             opened.push_back(id);
-            if (id == ScreenId::Game) return std::make_unique<frmMain>(ctx);
+            if (id == ScreenId::Game) return std::make_unique<frmMain>(ctx, scene);
             return std::make_unique<tarvo::testing::StubScreen>(ctx, id);
         });
 
