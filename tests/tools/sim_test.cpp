@@ -63,6 +63,21 @@ TEST(Sim, TraceOfAShortScene) {
     EXPECT_EQ(result.state.highScorePath, (game.root() / "g.hi").string());
 }
 
+// A fault met while playing reaches the trace as a report of its own, once, with script and line.
+TEST(Sim, AFaultMetWhilePlayingIsTracedAsAReport) {
+    GameFolder game;
+    writeShortGame(game);
+    game.write("s.txt",
+               "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_miss\nscoremod ten\nend_entry\nend_event\n");
+    std::ostringstream out;
+    const SimResult result = runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), standIns(), &out);
+    ASSERT_TRUE(result.started);
+    const auto reports = linesOf(out.str(), {"report"});
+    ASSERT_EQ(reports.size(), 1u) << out.str();
+    EXPECT_NE(reports[0].find(R"("text":"s.txt:5: )"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("ten"), std::string::npos) << reports[0];
+}
+
 TEST(Sim, AGameLostOnPurposeUsesItsContinueAndEndsOnTheTitle) {
     GameFolder game;
     writeShortGame(game, "lives 1\ncontinues 1\n");

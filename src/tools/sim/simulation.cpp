@@ -61,6 +61,10 @@ SimResult Simulation::run(const SceneStart* from) {
         if (scriptMessage_) scriptMessage_ = false;
         else notices_.push_back(m.text);
     };
+    // Reports to the game's author are a kind of their own in the trace; without a trace they go
+    // to the standard error, as the program's do.
+    if (writer_ && !options_.quiet)
+        sim_.onAuthorReport = [this](const std::string& line) { emit("report", {{"text", line}}); };
     sim_.onEachMs = [this] { watch(); };
     // As in the program: with the joystick chosen, its button 1 closes message boxes.
     sim_.setJoystickClosesMessages([this] { return game_.useJoystick != kFalse; });
