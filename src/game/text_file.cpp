@@ -264,16 +264,20 @@ std::optional<std::vector<std::string>> readTextLines(const fs::path& path, std:
     return splitLines(decodeText(std::move(*bytes)));
 }
 
+std::string firstLineOf(std::string bytes) {
+    // UTF-16 is decoded first: its line end is two bytes. Other text is cut first, so that a
+    // character cut at the end of a read cannot turn the first line into Windows-1252.
+    if (hasUtf16Mark(bytes)) bytes = decodeText(std::move(bytes));
+    const std::size_t end = bytes.find('\n');
+    if (end != std::string::npos) bytes.resize(end > 0 && bytes[end - 1] == '\r' ? end - 1 : end);
+    return decodeText(std::move(bytes));
+}
+
 std::optional<std::string> readFirstLine(const fs::path& path, std::string* error) {
     constexpr std::size_t kLimit = 64 * 1024;
     auto bytes = readBytes(path, kLimit, error);
     if (!bytes) return std::nullopt;
-    // UTF-16 is decoded first: its line end is two bytes. Other text is cut first, so that a
-    // character cut at the end of the read cannot turn the first line into Windows-1252.
-    if (hasUtf16Mark(*bytes)) bytes = decodeText(std::move(*bytes));
-    const std::size_t end = bytes->find('\n');
-    if (end != std::string::npos) bytes->resize(end > 0 && (*bytes)[end - 1] == '\r' ? end - 1 : end);
-    return decodeText(std::move(*bytes));
+    return firstLineOf(std::move(*bytes));
 }
 
 fs::path resolveGamePath(const fs::path& folder, const std::string& name) {

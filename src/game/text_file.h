@@ -32,6 +32,9 @@ std::optional<std::vector<std::string>> readTextLines(const std::filesystem::pat
 // a name that leads to a large file costs little. nullopt (with *error set) as above.
 std::optional<std::string> readFirstLine(const std::filesystem::path& path,
                                          std::string* error = nullptr);
+// The first line of a text's bytes, decoded as readFirstLine decodes a file's (for texts kept in
+// memory in place of a file).
+std::string firstLineOf(std::string bytes);
 
 // The path of a file that a game names relative to the program's folder. "\" in the name is a
 // separator. When no file exists with the exact letter case, a file whose name matches without

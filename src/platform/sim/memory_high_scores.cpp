@@ -1,5 +1,7 @@
 #include "platform/sim/memory_high_scores.h"
 
+#include "game/text_file.h"
+
 namespace tarvo::sim {
 
 bool MemoryHighScoreStore::create(const std::filesystem::path&, const std::filesystem::path& path,
@@ -11,11 +13,7 @@ bool MemoryHighScoreStore::create(const std::filesystem::path&, const std::files
 std::optional<std::string> MemoryHighScoreStore::readFirstLine(const std::filesystem::path& path) {
     const auto file = files_.find(path.string());
     if (file == files_.end()) return std::nullopt;
-    const std::string& text = file->second;
-    std::size_t end = text.find('\n');
-    if (end == std::string::npos) end = text.size();
-    if (end > 0 && text[end - 1] == '\r') --end;
-    return text.substr(0, end);
+    return firstLineOf(file->second);
 }
 
 bool MemoryHighScoreStore::saveRecord(const std::filesystem::path&, const std::filesystem::path& path,

@@ -36,11 +36,7 @@ bool GameHighScores::create(const fs::path& folder, const fs::path& path, std::s
 std::optional<std::string> GameHighScores::readFirstLine(const fs::path& path) {
     const auto it = written_.find(path.string());
     if (it == written_.end()) return tarvo::readFirstLine(path);
-    const std::string& text = it->second;
-    std::size_t end = text.find('\n');
-    if (end == std::string::npos) end = text.size();
-    if (end > 0 && text[end - 1] == '\r') --end;
-    return text.substr(0, end);
+    return firstLineOf(it->second);
 }
 
 bool GameHighScores::saveRecord(const fs::path& folder, const fs::path& path, std::int32_t score, bool* wrote,
