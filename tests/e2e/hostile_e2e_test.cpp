@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -68,14 +67,7 @@ TEST_P(HostileGame, ReachesItsEndingAndSavesItsRecord) {
     Context context{platform, game, folder.path()};
 
     // The bound: a game stuck on a frame is closed as its close box would, and fails.
-    bool timedOut = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::closeAllWindows();
-    });
-    watchdog.start(60'000);
+    const qt::test::Watchdog watchdog(60'000);
 
     std::vector<ScreenId> opened;
     const auto started = std::chrono::steady_clock::now();
@@ -87,7 +79,7 @@ TEST_P(HostileGame, ReachesItsEndingAndSavesItsRecord) {
     });
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    ASSERT_FALSE(timedOut) << "stuck; opened " << opened.size() << " screens";
+    ASSERT_FALSE(watchdog.timedOut()) << "stuck; opened " << opened.size() << " screens";
     // The scene ends with its video, the ending with its file; no attract movie: the start screen.
     EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::Movie, ScreenId::Start}));
     EXPECT_EQ(game.score, c.score);

@@ -97,14 +97,7 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
     Context context{platform, game, folder.path(), &player};
 
     // A safety net: a scene that never ends is closed as its close box would.
-    bool timedOut = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::closeAllWindows();
-    });
-    watchdog.start(90'000);
+    const qt::test::Watchdog watchdog(90'000);
 
     std::vector<ScreenId> opened;
     runScreens(context, ScreenId::Game, [&](Context& c, ScreenId id) -> std::unique_ptr<Screen> {
@@ -113,7 +106,7 @@ TEST(SceneOnTheDesktop, KeyInTheFirstWindowScoresAndTheMissedSecondCostsALife) {
         return std::make_unique<testing::StubScreen>(c, id);
     });
 
-    ASSERT_FALSE(timedOut);
+    ASSERT_FALSE(watchdog.timedOut());
     EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
     EXPECT_EQ(player.inputs, std::vector<std::string>{"1"});
     EXPECT_EQ(player.resolvedInputs, (std::vector<std::string>{"1", ""}));

@@ -83,14 +83,7 @@ TEST(MpvGame, a_scene_video_that_cannot_play_gives_one_message_and_the_game_goes
             }
         });
         dismiss.start(50);
-        bool timedOut = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            timedOut = true;
-            QApplication::closeAllWindows();
-        });
-        watchdog.start(30'000);
+        const qt::test::Watchdog watchdog(30'000);
 
         std::vector<ScreenId> opened;
         runScreens(context, ScreenId::Game, [&](Context& ctx, ScreenId id) -> std::unique_ptr<Screen> {
@@ -99,7 +92,7 @@ TEST(MpvGame, a_scene_video_that_cannot_play_gives_one_message_and_the_game_goes
             return std::make_unique<tarvo::testing::StubScreen>(ctx, id);
         });
 
-        EXPECT_FALSE(timedOut) << "the game screen hung";
+        EXPECT_FALSE(watchdog.timedOut()) << "the game screen hung";
         ASSERT_EQ(messages.size(), 1u);
         const std::string& text = messages.front();
         EXPECT_NE(text.find(c.name), std::string::npos) << text;

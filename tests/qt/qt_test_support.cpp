@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -88,5 +89,20 @@ bool waitUntil(platform::Platform& platform, const std::function<bool()>& condit
     }
     return true;
 }
+
+struct Watchdog::Timer {
+    QTimer timer;
+};
+
+Watchdog::Watchdog(int ms) : timer_(new Timer) {
+    timer_->timer.setSingleShot(true);
+    QObject::connect(&timer_->timer, &QTimer::timeout, [this] {
+        timedOut_ = true;
+        QApplication::closeAllWindows();
+    });
+    timer_->timer.start(ms);
+}
+
+Watchdog::~Watchdog() { delete timer_; }
 
 }  // namespace tarvo::qt::test

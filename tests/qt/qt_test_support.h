@@ -26,4 +26,20 @@ using TempFolder = tarvo::testing::TempFolder;
 bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,
                int timeoutMs = 20000);
 
+// Closes every window after ms of wall time, so that a screen that hangs ends its loop and the
+// test fails instead of waiting for good; timedOut() tells whether it fired.
+class Watchdog {
+public:
+    explicit Watchdog(int ms);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool timedOut() const { return timedOut_; }
+
+private:
+    struct Timer;
+    Timer* timer_;
+    bool timedOut_ = false;
+};
+
 }  // namespace tarvo::qt::test

@@ -226,6 +226,7 @@ TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
     EXPECT_EQ(child<QLabel>("lblTitle")->text(), cut);
     EXPECT_EQ(label->text(), huge);
     EXPECT_EQ(child<QPushButton>("cmdPlay")->text(), cut);
+    EXPECT_EQ(button->caption(), huge);
     EXPECT_EQ(static_cast<QtWindow&>(*window_).topLevel().windowTitle(), cut);
     EXPECT_EQ(window_->caption(), huge);
     label->setText(std::string(1000, 'x'));
