@@ -2,11 +2,13 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tarvo::qt {
@@ -96,10 +98,26 @@ OptionList playerOptions(const MpvOptions& options) {
     // (bench_play measures what each seek option gives).
     add("hr-seek", "yes");
     add("video-latency-hacks", "yes");
-    // MPEG-2 with open GOPs: a target among the B-frames just before a keyframe was shown as
-    // the frame after it unless the demuxer seeks half a second earlier (0.1 was not enough);
-    // that also made MPEG-2 seeks faster and H.264 ones a few ms slower (bench_play).
-    add("hr-seek-demuxer-offset", "0.5");
+    // Open GOPs (MPEG-2 as a rule, H.264 at times): the frames just before a keyframe are
+    // stored after it and need the GOP before. The demuxer starts that much earlier, so that a
+    // target among them is shown and not the keyframe after it (bench_play's exact seeks: 0
+    // is wrong for them, 0.05 s right; each tenth of a second more decodes more for nothing).
+    // Streams without an index take a larger one for the file (seekOffsetFor).
+    add("hr-seek-demuxer-offset", "0.1");
+    // libswscale scales the x11 output's picture bilinearly, as the GPU output does by default:
+    // mpv's default (lanczos) took 4.3 ms a frame at 377x377 where bilinear takes 2.6, and at
+    // 1920x1080 it dropped 28 of 342 frames where bilinear dropped none.
+    add("sws-scaler", "bilinear");
+    // Frame threads: mpv takes one per core and a thread more, up to 16. A seek waits until
+    // every thread holds a frame, and beyond 8 a 640x480 picture decodes no faster (bench_play:
+    // 8 in place of 16 took H.264 seeks from 16 to 14 ms with a keyframe every 15 frames and
+    // from 70 to 61 ms every 250).
+    add("vd-lavc-threads", std::to_string(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) + 1, 1, 8)));
+    if (options.videoOutput == "x11") {
+        // Drawn when due, not 50 ms ahead: a frame drawn ahead holds the output until its
+        // time, and a seek behind it waited for that (half a frame on average, up to one).
+        add("video-timing-offset", "0");
+    }
     for (const auto& [name, value] : options.extra) add(name, value);
     return list;
 }
@@ -121,6 +139,22 @@ std::optional<std::string> refusal(const std::string& file) {
     return std::nullopt;
 }
 
+double seekOffsetFor(const std::string& file) {
+    unsigned char head[4] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (in.gcount() < 4) return 0;
+    unsigned char sync = 0;  // a transport stream packet starts every 188 bytes
+    in.seekg(188);
+    in.read(reinterpret_cast<char*>(&sync), 1);
+    const bool startCode = head[0] == 0 && head[1] == 0 && (head[2] == 1 || (head[2] == 0 && head[3] == 1));
+    const bool transport = head[0] == 0x47 && in.gcount() == 1 && sync == 0x47;
+    // An MPEG program stream (pack header 0x000001BA), an elementary stream (a start code) or
+    // a transport stream: the demuxer seeks by searching for time stamps and can land anywhere
+    // in a GOP; a second earlier covers a GOP of half a second, the common length of MPEG-2.
+    return startCode || transport ? 1.0 : 0;
+}
+
 std::string causeOf(int mpvError, const std::string& file) {
     switch (mpvError) {
         case MPV_ERROR_UNKNOWN_FORMAT: return unrecognised(file);
@@ -133,13 +167,15 @@ std::string causeOf(int mpvError, const std::string& file) {
 
 int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> start, std::int64_t& entryId) {
     // Named arguments: the same call on mpv 0.35 and later. A start position opens the file
-    // there, so that nothing from before it is drawn.
-    const std::string startOption = start ? "start=" + std::to_string(*start) : std::string();
+    // there, so that nothing from before it is drawn. Options given here hold for this file.
+    std::string fileOptions = start ? "start=" + std::to_string(*start) : std::string();
+    if (const double offset = seekOffsetFor(file); offset > 0)
+        fileOptions += (fileOptions.empty() ? "" : ",") + std::string("hr-seek-demuxer-offset=") + std::to_string(offset);
     std::vector<const char*> keys{"name", "url", "flags"};
     std::vector<const char*> values{"loadfile", file.c_str(), "replace"};
-    if (start) {
+    if (!fileOptions.empty()) {
         keys.push_back("options");
-        values.push_back(startOption.c_str());
+        values.push_back(fileOptions.c_str());
     }
     std::vector<mpv_node> items(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
