@@ -59,6 +59,9 @@ QtLabel::QtLabel(QLabel* label) : label_(label) {
 }
 
 void QtLabel::setText(const std::string& text) {
+    // The playback tick sets the same texts again a thousand times a second.
+    if (textSet_ && text == text_) return;
+    textSet_ = true;
     text_ = text;
     label_->setText(displayText(text));
 }
