@@ -71,6 +71,8 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
 struct Usage {
     double cpu = 0;       // percent of one core, all threads
     double peakMB = 0;    // VmHWM
+    double anonMB = 0;    // RssAnon at the end: heap, stacks, buffers
+    double fileMB = 0;    // RssFile at the end: pages of the program's files and libraries
     double wakeUps = 0;   // voluntary context switches of the main thread, per second
 };
 
@@ -109,7 +111,10 @@ Usage measure(pid_t pid) {
     Usage usage;
     usage.cpu = 100 * (cpuSeconds(pid) - cpu0) / wall;
     usage.wakeUps = static_cast<double>(statusFields(task)["voluntary_ctxt_switches"] - switches0) / wall;
-    usage.peakMB = static_cast<double>(statusFields("/proc/" + std::to_string(pid) + "/status")["VmHWM"]) / 1024;
+    auto status = statusFields("/proc/" + std::to_string(pid) + "/status");
+    usage.peakMB = static_cast<double>(status["VmHWM"]) / 1024;
+    usage.anonMB = static_cast<double>(status["RssAnon"]) / 1024;
+    usage.fileMB = static_cast<double>(status["RssFile"]) / 1024;
     return usage;
 }
 
@@ -145,8 +150,9 @@ std::vector<std::string> mpvCommand(const std::string& file, const std::string& 
 bool haveMpv() { return std::system("command -v mpv >/dev/null 2>&1") == 0; }
 
 void line(const char* who, const std::string& output, const Usage& u) {
-    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB   main-thread wake-ups %6.0f/s\n", who,
-                output.c_str(), u.cpu, u.peakMB, u.wakeUps);
+    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB (anonymous %5.1f, files %5.1f)   "
+                "main-thread wake-ups %6.0f/s\n",
+                who, output.c_str(), u.cpu, u.peakMB, u.anonMB, u.fileMB, u.wakeUps);
     std::fflush(stdout);
 }
 
@@ -184,15 +190,17 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         };
         const double cpu = pick("tarvo " + output, &Usage::cpu), mem = pick("tarvo " + output, &Usage::peakMB);
         const double wake = pick("tarvo " + output, &Usage::wakeUps);
+        const double anon = pick("tarvo " + output, &Usage::anonMB), files = pick("tarvo " + output, &Usage::fileMB);
         if (!mpv) {
             std::printf("  vo=%-4s CPU %5.1f%%  peak %6.1f MB  wake-ups %5.0f/s\n", output.c_str(), cpu, mem, wake);
             continue;
         }
         const double mcpu = pick("mpv " + output, &Usage::cpu), mmem = pick("mpv " + output, &Usage::peakMB);
-        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB   "
-                    "wake-ups %5.0f/s vs %5.0f/s\n",
-                    output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem, wake,
-                    pick("mpv " + output, &Usage::wakeUps));
+        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB "
+                    "(anonymous %+.1f, files %+.1f)   wake-ups %5.0f/s vs %5.0f/s\n",
+                    output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem,
+                    anon - pick("mpv " + output, &Usage::anonMB), files - pick("mpv " + output, &Usage::fileMB),
+                    wake, pick("mpv " + output, &Usage::wakeUps));
     }
     if (!mpv) return;
     // The outputs at full screen, the picture scaled up as a scaling stage would show it.

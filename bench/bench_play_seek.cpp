@@ -58,17 +58,20 @@ struct Variant {
 int runSeekBench(const std::filesystem::path& folder, int seeks) {
     tarvo::qt::QtPlatform platform(*qApp);
     const VideoSpec videos[] = {{"h264", 15, 30}, {"h264", 250, 30}, {"mpeg2", 15, 30}, {"mpeg2", 250, 30}};
+    // Tarvo's options first, then each with one option back at mpv's default or another value.
     const Variant variants[] = {
-        {"video-latency-hacks=no", {{"video-latency-hacks", "no"}}},
-        {"hr-seek-demuxer-offset=0", {{"hr-seek-demuxer-offset", "0"}}},
-        {"hr-seek-demuxer-offset=0.1", {{"hr-seek-demuxer-offset", "0.1"}}},
-        {"Tarvo's options (hacks, demuxer offset 0.5)", {}},
-        {"  + vd-lavc-threads=1", {{"vd-lavc-threads", "1"}}},
-        {"  + vd-lavc-threads=2", {{"vd-lavc-threads", "2"}}},
+        {"Tarvo's options", {}},
+        {"  but video-latency-hacks=no", {{"video-latency-hacks", "no"}}},
+        {"  but video-timing-offset=0.05 (mpv's)", {{"video-timing-offset", "0.05"}}},
+        {"  but sws-scaler=lanczos (mpv's)", {{"sws-scaler", "lanczos"}}},
+        {"  but hr-seek-demuxer-offset=0", {{"hr-seek-demuxer-offset", "0"}}},
+        {"  but hr-seek-demuxer-offset=0.5", {{"hr-seek-demuxer-offset", "0.5"}}},
+        {"  but vd-lavc-threads=auto (mpv's)", {{"vd-lavc-threads", "0"}}},
+        {"  but vd-lavc-threads=4", {{"vd-lavc-threads", "4"}}},
     };
     std::printf("\nSeek to the target frame on screen through Tarvo's adapter (%d exact seeks each, "
                 "640x480 29.97 fps, 377x377 area):\n", seeks);
-    std::printf("%-44s %-12s %9s %9s %7s %7s\n", "options", "video", "median", "p90", "wrong", "missed");
+    std::printf("%-40s %-12s %9s %9s %7s %7s\n", "options", "video", "median", "p90", "wrong", "missed");
     std::printf("(wrong: frames shown after a seek that are neither from before it nor its target)\n");
     // Every variant has a player of its own, side by side on the screen; the seeks take turns,
     // so that a busy moment of the machine falls on all alike. Only the one seeking plays.
@@ -138,7 +141,7 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
         const std::string video = spec.codec + " g" + std::to_string(spec.keyframeEvery);
         for (std::size_t v = 0; v < shown.size(); ++v) {
             const Figures f = figures(shown[v].delays);
-            std::printf("%-44s %-12s %6.1f ms %6.1f ms %7d %7d\n", variants[v].name, video.c_str(), f.median, f.p90,
+            std::printf("%-40s %-12s %6.1f ms %6.1f ms %7d %7d\n", variants[v].name, video.c_str(), f.median, f.p90,
                         shown[v].wrong, shown[v].missed);
         }
         std::fflush(stdout);
