@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "runtime/runner.h"
 #include "app/screens.h"
@@ -68,11 +73,28 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     return 0;
 }
 
+// The least a 1 ms tick costs in this toolkit: a window with a label, a 1 ms timer with an empty
+// handler and the loop that the screens run (events processed, waiting for the next).
+int bareTimer(QApplication& app) {
+    QWidget window;
+    window.resize(450, 353);
+    QLabel label(&window);
+    label.setText(QStringLiteral("0.000"));
+    window.show();
+    QTimer tick, wakeUp;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [] {});
+    tick.start(1);
+    wakeUp.start(50);
+    for (;;) app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 struct Usage {
     double cpu = 0;       // percent of one core, all threads
     double peakMB = 0;    // VmHWM
     double anonMB = 0;    // RssAnon at the end: heap, stacks, buffers
     double fileMB = 0;    // RssFile at the end: pages of the program's files and libraries
+    double qtMB = 0;      // of those, the pages of Qt's libraries (and ICU, which Qt loads)
     double wakeUps = 0;   // voluntary context switches of the main thread, per second
 };
 
@@ -100,6 +122,23 @@ double cpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The resident pages of the mappings of Qt's and ICU's libraries, in MB.
+double qtLibraryMB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    bool qt = false;
+    long kB = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::string first = line.substr(0, line.find(' '));
+        if (first.find('-') != std::string::npos &&
+            first.find_first_not_of("0123456789abcdef-") == std::string::npos) {  // a mapping's first line
+            qt = line.find("/libQt6") != std::string::npos || line.find("/libicu") != std::string::npos;
+        } else if (qt && first == "Rss:") {
+            kB += std::atol(line.c_str() + 4);
+        }
+    }
+    return static_cast<double>(kB) / 1024;
+}
+
 Usage measure(pid_t pid) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
     std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpMs));
@@ -115,6 +154,7 @@ Usage measure(pid_t pid) {
     usage.peakMB = static_cast<double>(status["VmHWM"]) / 1024;
     usage.anonMB = static_cast<double>(status["RssAnon"]) / 1024;
     usage.fileMB = static_cast<double>(status["RssFile"]) / 1024;
+    usage.qtMB = qtLibraryMB(pid);
     return usage;
 }
 
@@ -175,12 +215,19 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             runs["tarvo " + output].push_back(measure(pid));
             finish(pid);
             line("tarvo", output, runs["tarvo " + output].back());
+            if (output == "x11") {
+                pid = start({self, "--bare-timer"});
+                runs["bare"].push_back(measure(pid));
+                finish(pid);
+                line("Qt", "-", runs["bare"].back());
+            }
             if (!mpv) continue;
             pid = start(mpvCommand(video.string(), output, "377x377"));
             runs["mpv " + output].push_back(measure(pid));
             finish(pid);
             line("mpv", output, runs["mpv " + output].back());
         }
+    double x11Cpu = 0, x11MpvCpu = 0;
     std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 15 MB, wake-ups < 1000/s):\n");
     for (const std::string output : {"x11", "gpu"}) {
         auto pick = [&](const std::string& key, auto field) {
@@ -191,18 +238,27 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         const double cpu = pick("tarvo " + output, &Usage::cpu), mem = pick("tarvo " + output, &Usage::peakMB);
         const double wake = pick("tarvo " + output, &Usage::wakeUps);
         const double anon = pick("tarvo " + output, &Usage::anonMB), files = pick("tarvo " + output, &Usage::fileMB);
+        const double qtPages = pick("tarvo " + output, &Usage::qtMB);
         if (!mpv) {
             std::printf("  vo=%-4s CPU %5.1f%%  peak %6.1f MB  wake-ups %5.0f/s\n", output.c_str(), cpu, mem, wake);
             continue;
         }
         const double mcpu = pick("mpv " + output, &Usage::cpu), mmem = pick("mpv " + output, &Usage::peakMB);
+        if (output == "x11") std::tie(x11Cpu, x11MpvCpu) = std::pair(cpu, mcpu);
         std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB "
-                    "(anonymous %+.1f, files %+.1f)   wake-ups %5.0f/s vs %5.0f/s\n",
+                    "(anonymous %+.1f, files %+.1f; Qt's libraries %.1f)   wake-ups %5.0f/s vs %5.0f/s\n",
                     output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem,
                     anon - pick("mpv " + output, &Usage::anonMB), files - pick("mpv " + output, &Usage::fileMB),
-                    wake, pick("mpv " + output, &Usage::wakeUps));
+                    qtPages, wake, pick("mpv " + output, &Usage::wakeUps));
     }
+    std::vector<double> bare;
+    for (const Usage& u : runs["bare"]) bare.push_back(u.cpu);
+    const double floor = median(bare);
+    std::printf("The floor of a 1 ms tick in Qt (a bare window, a 1 ms timer with an empty handler): CPU %.1f%%\n",
+                floor);
     if (!mpv) return;
+    std::printf("  vo=x11: Tarvo takes %+.1f%% of a core beyond mpv; mpv plus that floor alone would be %.2fx mpv\n",
+                x11Cpu - x11MpvCpu, (x11MpvCpu + floor) / x11MpvCpu);
     // The outputs at full screen, the picture scaled up as a scaling stage would show it.
     std::printf("Choosing the output: mpv with Tarvo's options, 1x (377x377) and scaled to 1920x1080:\n");
     std::map<std::string, std::string> shots;
@@ -242,6 +298,10 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--bare-timer") {
+        QApplication app(argc, argv);
+        return bareTimer(app);
+    }
     if (argc == 4 && std::string(argv[1]) == "--game") {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");

@@ -109,9 +109,9 @@ OptionList playerOptions(const MpvOptions& options) {
     // 1920x1080 it dropped 28 of 342 frames where bilinear dropped none.
     add("sws-scaler", "bilinear");
     // Frame threads: mpv takes one per core and a thread more, up to 16. A seek waits until
-    // every thread holds a frame, and beyond 8 a 640x480 picture decodes no faster (bench_play:
-    // 8 in place of 16 took H.264 seeks from 16 to 14 ms with a keyframe every 15 frames and
-    // from 70 to 61 ms every 250).
+    // every thread holds a frame: on 15 cores, 8 in place of 16 took H.264 seeks with a keyframe
+    // every 15 frames from 14 to 11-12 ms, and cost those with one every 250 frames 2-4 ms
+    // (about 45 ms); machines of up to 7 cores keep mpv's count (bench_play).
     add("vd-lavc-threads", std::to_string(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) + 1, 1, 8)));
     if (options.videoOutput == "x11") {
         // Drawn when due, not 50 ms ahead: a frame drawn ahead holds the output until its
