@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/qt/mpv_player.h"
-#include "platform/qt/mpv_setup.h"
+#include "platform/media_seek.h"
 #include "platform/qt/qt_platform.h"
 #include "qt_test_support.h"
 
@@ -78,9 +78,9 @@ TEST(MpvSeek, streams_without_an_index_seek_from_a_second_further_back) {
     for (const Case& c : cases) {
         const fs::path file = folder.path() / "video";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-        EXPECT_EQ(seekOffsetFor(file.string()), c.offset) << c.what;
+        EXPECT_EQ(platform::seekOffsetFor(file.string()), c.offset) << c.what;
     }
-    EXPECT_EQ(seekOffsetFor((folder.path() / "missing").string()), 0);
+    EXPECT_EQ(platform::seekOffsetFor((folder.path() / "missing").string()), 0);
 }
 
 // Targets on both sides of every keyframe (one every 12 frames): the frames just before it

@@ -1,5 +1,6 @@
 // tarvo-check on the videos themselves: every video the player refuses is an error, and the
-// seeks that land far after a keyframe are gone once the --keyframes recipe has run.
+// seeks that land far after a keyframe are gone once the --keyframes recipe has run, and seeks that a
+// stream without an index may miss are named.
 #include <gtest/gtest.h>
 
 #include "hostile_videos.h"
@@ -135,6 +136,36 @@ TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
     EXPECT_FALSE(std::filesystem::exists(game.path("pwned"))) << recipe;
     EXPECT_NE(recipe.find("-c:v libx264 -g 250 "), std::string::npos) << recipe;
     EXPECT_EQ(recipe.rfind("# it's?>pwned; ", 0), 0u) << recipe;  // the comment stays one line
+}
+
+// A program stream has no keyframe index: seeks between keyframes far apart are named, with
+// the copy into MP4; keyframes every 12 frames, and the same video copied into MP4, pass.
+TEST(CheckKeyframes, SeeksInAProgramStreamWithKeyframesFarApartAreNamed) {
+    GameFolder game;
+    ASSERT_TRUE(testing::makeVideo(game.path("far.mpg"), 12, "-c:v mpeg2video -g 100 -bf 2 -f vob"));
+    ASSERT_TRUE(testing::makeVideo(game.path("near.mpg"), 12, "-c:v mpeg2video -g 12 -bf 2 -f vob"));
+    game.write("far.txt", "videofile far.mpg\nstarttime 5.5\nendtime 11\n");
+    game.write("near.txt", "videofile near.mpg\nstarttime 5.5\nendtime 11\n");
+    game.write("g.trv", "scene far.txt\nscene near.txt\n");
+    const std::string dir = game.root().generic_string() + "/";
+    std::string out;
+    EXPECT_EQ(runCommand(binary("tarvo-check") + " " + dir + "g.trv", &out), 0) << out;
+    // The keyframes lie 100 frames (4 s) apart, at the times the stream gives them.
+    const std::size_t warning = out.find(dir + "far.txt:2: warning: the seek to 5.5 s in \"" + dir +
+                                         "far.mpg\" may show a later frame: its keyframes at 3.96 s and 7.92 s");
+    ASSERT_NE(warning, std::string::npos) << out;
+    const std::string tail = " lie more than 0.8 s apart, and an MPEG program stream has no index of its keyframes to "
+                             "seek by; copied into MP4 it seeks exactly: ffmpeg -i \"" + dir + "far.mpg\" -c copy \"" +
+                             dir + "far.mp4\"\n";
+    const std::size_t end = out.find('\n', warning) + 1;
+    EXPECT_EQ(out.substr(end - tail.size(), tail.size()), tail) << out;
+    EXPECT_EQ(out.find("near.txt:2: warning: the seek to 5.5 s in \"" + dir + "near.mpg\" may show"), std::string::npos)
+        << out;
+
+    ASSERT_EQ(runCommand("ffmpeg -nostdin -v error -i '" + dir + "far.mpg' -c copy '" + dir + "far.mp4'"), 0);
+    game.write("far.txt", "videofile far.mp4\nstarttime 5.5\nendtime 11\n");
+    EXPECT_EQ(runCommand(binary("tarvo-check") + " " + dir + "g.trv", &out), 0) << out;
+    EXPECT_EQ(out.find("may show a later frame"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/qt/mpv_setup.h"
 
+#include "platform/media_seek.h"
+
 #include <mpv/client.h>
 
 #include <algorithm>
@@ -100,9 +102,10 @@ OptionList playerOptions(const MpvOptions& options) {
     add("video-latency-hacks", "yes");
     // Open GOPs (MPEG-2 as a rule, H.264 at times): the frames just before a keyframe are
     // stored after it and need the GOP before. The demuxer starts that much earlier, so that a
-    // target among them is shown and not the keyframe after it (bench_play's exact seeks: 0
-    // is wrong for them, 0.05 s right; each tenth of a second more decodes more for nothing).
-    // Streams without an index take a larger one for the file (seekOffsetFor).
+    // target among them is shown and not the keyframe after it (tests/qt/mpv_seek_test.cpp; with
+    // 0 a frame after such a target showed, with 0.05 s and more the target; each tenth of a
+    // second more decodes more for nothing: 0.5 took H.264 seeks from 12 to 16 ms, bench_play).
+    // Streams without an index take a larger one for the file (platform::seekOffsetFor).
     add("hr-seek-demuxer-offset", "0.1");
     // libswscale scales the x11 output's picture bilinearly, as the GPU output does by default:
     // mpv's default (lanczos) took 4.3 ms a frame at 377x377 where bilinear takes 2.6, and at
@@ -139,22 +142,6 @@ std::optional<std::string> refusal(const std::string& file) {
     return std::nullopt;
 }
 
-double seekOffsetFor(const std::string& file) {
-    unsigned char head[4] = {};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (in.gcount() < 4) return 0;
-    unsigned char sync = 0;  // a transport stream packet starts every 188 bytes
-    in.seekg(188);
-    in.read(reinterpret_cast<char*>(&sync), 1);
-    const bool startCode = head[0] == 0 && head[1] == 0 && (head[2] == 1 || (head[2] == 0 && head[3] == 1));
-    const bool transport = head[0] == 0x47 && in.gcount() == 1 && sync == 0x47;
-    // An MPEG program stream (pack header 0x000001BA), an elementary stream (a start code) or
-    // a transport stream: the demuxer seeks by searching for time stamps and can land anywhere
-    // in a GOP; a second earlier covers a GOP of half a second, the common length of MPEG-2.
-    return startCode || transport ? 1.0 : 0;
-}
-
 std::string causeOf(int mpvError, const std::string& file) {
     switch (mpvError) {
         case MPV_ERROR_UNKNOWN_FORMAT: return unrecognised(file);
@@ -169,7 +156,7 @@ int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> sta
     // Named arguments: the same call on mpv 0.35 and later. A start position opens the file
     // there, so that nothing from before it is drawn. Options given here hold for this file.
     std::string fileOptions = start ? "start=" + std::to_string(*start) : std::string();
-    if (const double offset = seekOffsetFor(file); offset > 0)
+    if (const double offset = platform::seekOffsetFor(file); offset > 0)
         fileOptions += (fileOptions.empty() ? "" : ",") + std::string("hr-seek-demuxer-offset=") + std::to_string(offset);
     std::vector<const char*> keys{"name", "url", "flags"};
     std::vector<const char*> values{"loadfile", file.c_str(), "replace"};

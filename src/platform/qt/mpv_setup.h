@@ -30,10 +30,6 @@ void applyOptions(mpv_handle* mpv, const MpvOptions& options, std::uint64_t wid)
 // else nothing. Such files are never opened: a FIFO would block mpv for good.
 std::optional<std::string> refusal(const std::string& file);
 
-// The demuxer offset of a file's exact seeks when the player's own does not do: for streams
-// without a seek index (MPEG program, transport and elementary streams), else 0.
-double seekOffsetFor(const std::string& file);
-
 // The cause of a failure to open, for an mpv error code, as a clause without the file's name.
 std::string causeOf(int mpvError, const std::string& file);
 

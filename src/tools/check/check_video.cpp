@@ -9,12 +9,23 @@
 #include "game/numbers.h"
 #include "game/scene_rules.h"
 #include "game/text_file.h"
+#include "platform/media_seek.h"
 #include "tools/check/checker.h"
 
 namespace tarvo::tools {
 namespace {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// What libavformat's name of a container without an index says, for a reader.
+std::string streamKind(const std::string& formatName) {
+    if (formatName == "mpeg") return "an MPEG program stream";
+    if (formatName == "mpegts") return "an MPEG transport stream";
+    if (formatName == "mpegvideo") return "an MPEG video elementary stream";
+    if (formatName == "h264") return "an H.264 elementary stream";
+    if (formatName == "hevc") return "an HEVC elementary stream";
+    return "a stream of the format \"" + formatName + "\"";
+}
 
 std::string roundedMs(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
@@ -56,7 +67,8 @@ int VideoChecks::use(const std::string& what, const std::string& name, const std
     if (known == indexes_.end()) {
         const std::filesystem::path dir = trvPath_.parent_path();
         const std::string shown = lookup.diskName.empty() ? name : lookup.diskName;
-        videos_.push_back({dir.empty() ? shown : (dir / shown).generic_string(), probe, {}});
+        videos_.push_back({dir.empty() ? shown : (dir / shown).generic_string(), probe, {},
+                           platform::seekOffsetFor(path) > 0});
         known = indexes_.emplace(path, static_cast<int>(videos_.size()) - 1).first;
     }
     return known->second;
@@ -71,6 +83,22 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
     video.targets.push_back({file, line, seconds});
     double keyframe = 0;
     const long frames = framesAfterKeyframe(probe, seconds, &keyframe);
+    // A stream without an index is sought from a little before the position, landing anywhere
+    // near there, and decoded from the next keyframe on: where the keyframes around the
+    // position lie far apart, the frame shown may be a later one.
+    const auto next = std::upper_bound(probe.keyframes.begin(), probe.keyframes.end(), seconds + 0.25 / probe.framesPerSecond);
+    const double nextKeyframe = next == probe.keyframes.end() ? probe.durationSeconds : *next;
+    if (video.unindexed && frames >= 0 && nextKeyframe - keyframe > platform::kUnindexedExactGopSeconds + 1e-6) {
+        const std::filesystem::path mp4 = std::filesystem::path(video.report).replace_extension(".mp4");
+        out.push_back({file, line, false,
+                       "the seek to " + formatSeconds(seconds) + " s in " + inQuotes(video.report) +
+                           " may show a later frame: its keyframes at " +
+                           formatSeconds(std::round(keyframe * 1000) / 1000) + " s and " +
+                           formatSeconds(std::round(nextKeyframe * 1000) / 1000) + " s lie more than " +
+                           formatSeconds(platform::kUnindexedExactGopSeconds) + " s apart, and " + streamKind(probe.formatName) +
+                           " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -i " +
+                           inQuotes(video.report) + " -c copy " + inQuotes(mp4.generic_string())});
+    }
     if (frames <= kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;
     const double ms = static_cast<double>(frames) * kDecodeMsPerFrameAt640x480 * pixels / (640.0 * 480);

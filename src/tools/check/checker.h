@@ -34,6 +34,7 @@ struct VideoSeeks {
     std::string report;  // the video's path as the report names it
     media::VideoProbe probe;  // with its keyframes
     std::vector<SeekTarget> targets;
+    bool unindexed = false;  // a stream without a keyframe index, sought by its time stamps
 };
 
 // A seek that lands this many frames or fewer after a keyframe is quick: the player decodes
