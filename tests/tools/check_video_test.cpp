@@ -155,8 +155,8 @@ TEST(CheckKeyframes, SeeksInAProgramStreamWithKeyframesFarApartAreNamed) {
                                          "far.mpg\" may show a later frame: its keyframes at 3.96 s and 7.92 s");
     ASSERT_NE(warning, std::string::npos) << out;
     const std::string tail = " lie more than 0.8 s apart, and an MPEG program stream has no index of its keyframes to "
-                             "seek by; copied into MP4 it seeks exactly: ffmpeg -i \"" + dir + "far.mpg\" -c copy \"" +
-                             dir + "far.mp4\"\n";
+                             "seek by; copied into MP4 it seeks exactly: ffmpeg -i '" + dir + "far.mpg' -c copy '" +
+                             dir + "far.mp4'\n";
     const std::size_t end = out.find('\n', warning) + 1;
     EXPECT_EQ(out.substr(end - tail.size(), tail.size()), tail) << out;
     EXPECT_EQ(out.find("near.txt:2: warning: the seek to 5.5 s in \"" + dir + "near.mpg\" may show"), std::string::npos)

@@ -9,13 +9,14 @@
 #include "tools/check/checker.h"
 
 namespace tarvo::tools {
-namespace {
 
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
+
+namespace {
 
 // A name in a comment line: a line end in it would start a command of its own.
 std::string commentSafe(std::string text) {

@@ -86,8 +86,12 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
     // A stream without an index is sought from a little before the position, landing anywhere
     // near there, and decoded from the next keyframe on: where the keyframes around the
     // position lie far apart, the frame shown may be a later one.
-    const auto next = std::upper_bound(probe.keyframes.begin(), probe.keyframes.end(), seconds + 0.25 / probe.framesPerSecond);
-    const double nextKeyframe = next == probe.keyframes.end() ? probe.durationSeconds : *next;
+    double nextKeyframe = probe.durationSeconds;
+    if (frames >= 0) {  // the rate and keyframes are known
+        const auto next = std::upper_bound(probe.keyframes.begin(), probe.keyframes.end(),
+                                           seconds + 0.25 / probe.framesPerSecond);
+        if (next != probe.keyframes.end()) nextKeyframe = *next;
+    }
     if (video.unindexed && frames >= 0 && nextKeyframe - keyframe > platform::kUnindexedExactGopSeconds + 1e-6) {
         const std::filesystem::path mp4 = std::filesystem::path(video.report).replace_extension(".mp4");
         out.push_back({file, line, false,
@@ -97,7 +101,7 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
                            formatSeconds(std::round(nextKeyframe * 1000) / 1000) + " s lie more than " +
                            formatSeconds(platform::kUnindexedExactGopSeconds) + " s apart, and " + streamKind(probe.formatName) +
                            " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -i " +
-                           inQuotes(video.report) + " -c copy " + inQuotes(mp4.generic_string())});
+                           shellQuoted(video.report) + " -c copy " + shellQuoted(mp4.generic_string())});
     }
     if (frames <= kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;

@@ -70,6 +70,8 @@ std::string summaryLine(const CheckResult& result);
 // again with keyframes forced at every position the game seeks to, the rest kept (audio copied,
 // the same rate control, keyframe interval and pixel format); a shell script.
 std::string keyframeRecipes(const CheckResult& result);
+// The text as one word for a POSIX shell, taken literally: in single quotes.
+std::string shellQuoted(const std::string& text);
 
 // ---- the parts, for the tests and for each other ----
 
