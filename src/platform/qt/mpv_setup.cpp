@@ -104,7 +104,7 @@ OptionList playerOptions(const MpvOptions& options) {
     // stored after it and need the GOP before. The demuxer starts that much earlier, so that a
     // target among them is shown and not the keyframe after it (tests/qt/mpv_seek_test.cpp; with
     // 0 a frame after such a target showed, with 0.05 s and more the target; each tenth of a
-    // second more decodes more for nothing: 0.5 took H.264 seeks from 12 to 16 ms, bench_play).
+    // second more decodes more for nothing: 0.5 took H.264 seeks from 13 to 18 ms, bench_play).
     // Streams without an index take a larger one for the file (platform::seekOffsetFor).
     add("hr-seek-demuxer-offset", "0.1");
     // libswscale scales the x11 output's picture bilinearly, as the GPU output does by default:
@@ -113,8 +113,8 @@ OptionList playerOptions(const MpvOptions& options) {
     add("sws-scaler", "bilinear");
     // Frame threads: mpv takes one per core and a thread more, up to 16. A seek waits until
     // every thread holds a frame: on 15 cores, 8 in place of 16 took H.264 seeks with a keyframe
-    // every 15 frames from 14 to 11-12 ms, and cost those with one every 250 frames 2-4 ms
-    // (about 45 ms); machines of up to 7 cores keep mpv's count (bench_play).
+    // every 15 frames from 16-17 to 12-14 ms and left those with one every 250 frames about as
+    // they were (47-58 ms); machines of up to 7 cores keep mpv's count (bench_play).
     add("vd-lavc-threads", std::to_string(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) + 1, 1, 8)));
     if (options.videoOutput == "x11") {
         // Drawn when due, not 50 ms ahead: a frame drawn ahead holds the output until its
