@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "game/high_score.h"
 
@@ -21,6 +22,9 @@ public:
 
     std::optional<std::string> content(const std::filesystem::path& path) const;
     void setContent(const std::filesystem::path& path, std::string content);
+    // Every file, by path: a run taken up later starts from them.
+    const std::map<std::string, std::string>& files() const { return files_; }
+    void setFiles(std::map<std::string, std::string> files) { files_ = std::move(files); }
 
 private:
     std::map<std::string, std::string> files_;

@@ -13,7 +13,7 @@ bool GameHighScores::writable(const fs::path& folder, const fs::path& path, std:
         if (error) *error = std::move(text);
         return false;
     };
-    if (written_.count(path.string())) return true;
+    if (content(path)) return true;
     if (!liesInsideFolder(folder, path)) return fail(path.string() + " leads outside the game's folder");
     std::error_code ec;
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -28,25 +28,22 @@ bool GameHighScores::writable(const fs::path& folder, const fs::path& path, std:
 bool GameHighScores::create(const fs::path& folder, const fs::path& path, std::string* error) {
     if (!writable(folder, path, error)) return false;
     std::error_code ec;
-    if (!written_.count(path.string()) && !fs::exists(fs::symlink_status(path, ec)))
-        written_[path.string()] = highScoreText(0);
+    if (!content(path) && !fs::exists(fs::symlink_status(path, ec))) MemoryHighScoreStore::create(folder, path, error);
     return true;
 }
 
 std::optional<std::string> GameHighScores::readFirstLine(const fs::path& path) {
-    const auto it = written_.find(path.string());
-    if (it == written_.end()) return tarvo::readFirstLine(path);
-    return firstLineOf(it->second);
+    if (!content(path)) return tarvo::readFirstLine(path);
+    return MemoryHighScoreStore::readFirstLine(path);
 }
 
+// The memory store's save reads the score to beat through readFirstLine: the disk's, until the
+// run has written the file.
 bool GameHighScores::saveRecord(const fs::path& folder, const fs::path& path, std::int32_t score, bool* wrote,
                                 std::string* error) {
     *wrote = false;
     if (!writable(folder, path, error)) return false;
-    if (!isHigherScore(score, readFirstLine(path))) return true;
-    written_[path.string()] = highScoreText(score);
-    *wrote = true;
-    return true;
+    return MemoryHighScoreStore::saveRecord(folder, path, score, wrote, error);
 }
 
 }  // namespace tarvo::tools

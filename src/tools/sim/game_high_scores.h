@@ -2,15 +2,16 @@
 // every creation and save is kept in memory, so that a simulated game writes nothing at all.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
-#include "game/high_score.h"
+#include "platform/sim/memory_high_scores.h"
 
 namespace tarvo::tools {
 
-class GameHighScores : public HighScoreStore {
+// The memory store, with the files on disk behind it: a file the run has not written is read
+// from the disk, and what the player's files refuse is refused.
+class GameHighScores : public sim::MemoryHighScoreStore {
 public:
     // Refuses what the player's files refuse (a name that leads out of the game's folder, a
     // folder or other entry that is no regular file, a folder that is not there), with its words.
@@ -21,13 +22,8 @@ public:
     bool saveRecord(const std::filesystem::path& folder, const std::filesystem::path& path,
                     std::int32_t score, bool* wrote, std::string* error) override;
 
-    // What the run wrote so far, by path: a run taken up later starts from it.
-    const std::map<std::string, std::string>& written() const { return written_; }
-    void setWritten(std::map<std::string, std::string> written) { written_ = std::move(written); }
-
 private:
     bool writable(const std::filesystem::path& folder, const std::filesystem::path& path, std::string* error) const;
-    std::map<std::string, std::string> written_;
 };
 
 }  // namespace tarvo::tools

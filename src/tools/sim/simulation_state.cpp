@@ -94,7 +94,7 @@ std::shared_ptr<const RunState> Simulation::saveState() {
     state->opened = opened_;
     state->notices = notices_;
     state->stretches = stretches_;
-    state->highScores = highScores_.written();
+    state->highScores = highScores_.files();
     return state;
 }
 
@@ -132,7 +132,7 @@ void Simulation::restore(const RunState& state) {
             }));
         }
     }
-    highScores_.setWritten(state.highScores);
+    highScores_.setFiles(state.highScores);
 }
 
 }  // namespace tarvo::tools
