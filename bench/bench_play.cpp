@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "runtime/runner.h"
+#include "end_screen.h"
 #include "app/screens.h"
 #include "bench_play.h"
 #include "platform/qt/mpv_setup.h"
@@ -43,19 +44,6 @@ tarvo::qt::MpvOptions outputOptions(const std::string& output) {
     return options;
 }
 
-// Screens other than the game screen end the run.
-class EndScreen : public tarvo::Screen {
-public:
-    EndScreen(tarvo::Context& c, tarvo::ScreenId id) : Screen(c), window_(c.platform.createWindow(tarvo::screenName(id))) {}
-
-protected:
-    void Form_Load() override { handOver(tarvo::ScreenId::None); }
-    tarvo::platform::Window& window() override { return *window_; }
-
-private:
-    std::unique_ptr<tarvo::platform::Window> window_;
-};
-
 int playScene(QApplication& app, const fs::path& folder, const std::string& output) {
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
@@ -68,7 +56,7 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     tarvo::Context context{platform, game, folder, nullptr};
     tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
         return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
+                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<bench::EndScreen>(c, id));
     });
     return 0;
 }

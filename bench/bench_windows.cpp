@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/runner.h"
+#include "end_screen.h"
 #include "app/screens.h"
 #include "platform/qt/qt_platform.h"
 #include "game/scene_player.h"
@@ -109,19 +110,6 @@ private:
     tarvo::platform::Platform& real_;
 };
 
-// Screens the bench does not play end the run.
-class EndScreen : public tarvo::Screen {
-public:
-    EndScreen(tarvo::Context& c, tarvo::ScreenId id) : Screen(c), window_(c.platform.createWindow(tarvo::screenName(id))) {}
-
-protected:
-    void Form_Load() override { handOver(tarvo::ScreenId::None); }
-    tarvo::platform::Window& window() override { return *window_; }
-
-private:
-    std::unique_ptr<tarvo::platform::Window> window_;
-};
-
 void postKey(QEvent::Type type) {
     for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QLatin1String("frmMain") && w->isVisible())
@@ -202,7 +190,7 @@ int main(int argc, char** argv) {
     tarvo::Context context{platform, game, folder, &recorder};
     tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
         return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
+                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<bench::EndScreen>(c, id));
     });
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -59,9 +59,8 @@ QtLabel::QtLabel(QLabel* label) : label_(label) {
 }
 
 void QtLabel::setText(const std::string& text) {
-    // The playback tick sets the same texts again a thousand times a second.
-    if (textSet_ && text == text_) return;
-    textSet_ = true;
+    // The playback tick sets the same texts again a thousand times a second. (Both start empty.)
+    if (text == text_) return;
     text_ = text;
     label_->setText(displayText(text));
 }

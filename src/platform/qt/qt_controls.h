@@ -46,7 +46,6 @@ private:
 
     QLabel* label_;
     std::string text_;
-    bool textSet_ = false;
     platform::Font font_;
     double scale_ = 1;
     bool visible_ = true;
