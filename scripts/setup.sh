@@ -13,6 +13,10 @@ packages=(
   xvfb xauth xdotool x11-utils
   fonts-liberation fonts-dejavu-core
   imagemagick
+  openbox
+  desktop-file-utils appstream lintian librsvg2-bin shared-mime-info dpkg-dev fakeroot file
+  retroarch retroarch-dev libswscale-dev libswresample-dev libfreetype-dev libfontconfig-dev
+  dbus
 )
 
 missing=()
