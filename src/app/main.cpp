@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
     tarvo::Context context{platform, game, folder};
     // With the joystick chosen, its button 1 closes message boxes as OK does.
-    platform.setJoystickClosesMessages([&game] { return game.useJoystick != tarvo::kFalse; });
+    platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
 
     tarvo::runScreens(context, tarvo::ScreenId::MainMenu, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
         return tarvo::makeScreen(c, id, scene);
