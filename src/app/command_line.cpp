@@ -35,15 +35,19 @@ CommandLineResult fail(const std::string& what) {
     return result;
 }
 
-// QCommandLineParser writes its help from the application's arguments: lend it one under the
-// program's plain name when none exists yet.
+// QCommandLineParser writes its help from the application's arguments: lend it an application
+// when none exists yet.
 std::string helpText(QCommandLineParser& parser) {
     std::unique_ptr<QCoreApplication> lent;
     static int argc = 1;
     static char name[] = "tarvo";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) lent = std::make_unique<QCoreApplication>(argc, argv);
-    return parser.helpText().toStdString() + kAfterOptions;
+    std::string text = parser.helpText().toStdString();
+    // "Usage: /any/path/tarvo [options]": the program's plain name, however it was started.
+    const std::size_t from = text.find("Usage: "), to = text.find(" [options]");
+    if (from == 0 && to != std::string::npos) text.replace(7, to - 7, "tarvo");
+    return text + kAfterOptions;
 }
 
 }  // namespace
