@@ -36,6 +36,10 @@ public:
     platform::Pause& pause() override { return pause_; }
     std::int64_t nowMs() override;
     void pauseMs(int milliseconds) override;
+    HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
+    // Where high scores are kept from now on (by default the files that the games name); the
+    // store outlives the platform.
+    void keepHighScoresIn(HighScoreStore& store) { highScores_ = &store; }
 
     // Every window but the main menu is a page on the one stage; the menu, a small launcher,
     // is a window of its own, and the stage is hidden while it shows.
@@ -51,6 +55,8 @@ public:
     // 0 to 100, for every player from now on.
     int volume() const { return volume_; }
     void changeVolume(int step);
+    // The level from the next player on, without showing it (the level the program starts with).
+    void setVolume(int percent);
 
     // Runs a handler that Qt's event processing called. An exception must not unwind through
     // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<Stage> stage_;
     int ticksHeld_ = 0;
     int volume_ = 50;
+    HighScoreStore* highScores_ = nullptr;
     QTimer wakeUp_;  // bounds every wait for events
     std::exception_ptr held_;
 };
