@@ -20,6 +20,13 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
+    if (fromKeyboard_.count(virtualKey) > 0) {
+        if (!keymap_) keymap_ = readX11Keymap();
+        if (keymap_ && keyIsDownIn(*keymap_, virtualKey) == false) {
+            held_.erase(virtualKey);
+            fromKeyboard_.erase(virtualKey);
+        }
+    }
     return platform::keyStateWord(held_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
 }
 
@@ -56,10 +63,15 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             if (key->isAutoRepeat()) break;
             const int vk = virtualKeyOf(*key);
             if (vk == 0) break;
+            keymap_.reset();
             if (event->type() == QEvent::KeyPress) {
                 if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
+                // A key event sent by a program (a test) has no scan code: the keymap knows
+                // nothing of it.
+                if (key->nativeScanCode() != 0) fromKeyboard_.insert(vk);
             } else {
                 held_.erase(vk);
+                fromKeyboard_.erase(vk);
             }
             break;
         }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 #include <set>
 
 #include "platform/input.h"
+#include "platform/qt/x11_native.h"
 
 class QCoreApplication;
 class QKeyEvent;
@@ -16,6 +18,13 @@ namespace tarvo::qt {
 // to held; auto-repeat is ignored. Losing the focus releases every key, since the releases
 // would go to another program; a window shown or activated checks the held keys against the
 // keyboard itself.
+//
+// Presses come from the events; whether a key pressed on the keyboard is still held is the X
+// server's word, as the original key-state call reads the keyboard's own state: a release can
+// be lost on its way to Qt (sent to a native window inside the stage that goes, such as the
+// picture of a screen closing under the pointer), and a key held for good would start games
+// and continues by itself. The keymap is read at most once per processing of events, and only
+// while a key is held.
 class QtKeyState : public QObject, public platform::KeyState {
 public:
     explicit QtKeyState(QCoreApplication& app);
@@ -26,18 +35,26 @@ public:
     // The virtual key of a Qt key event, 0 for keys that nobody reads.
     static int virtualKeyOf(const QKeyEvent& event);
 
+    // Events have been processed: the keymap read before is old.
+    void eventsProcessed() { keymap_.reset(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void releaseAll() { held_.clear(); }
+    void releaseAll() {
+        held_.clear();
+        fromKeyboard_.clear();
+    }
     // Drops held keys that the X server says are up: a key let go while no window of the
     // program had the focus (between two screens) sends its release to nobody.
     void forgetKeysReleasedElsewhere();
 
     QCoreApplication& app_;
     std::set<int> held_;
+    std::set<int> fromKeyboard_;  // held keys pressed on the keyboard (not sent by a program)
     std::set<int> toggled_;
+    std::optional<X11Keymap> keymap_;
 };
 
 }  // namespace tarvo::qt

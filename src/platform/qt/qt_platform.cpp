@@ -130,6 +130,7 @@ void QtPlatform::processEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     pause_.watchPad();
     waitOutPause();
+    keys_->eventsProcessed();
     rethrowHeld();
 }
 
@@ -158,6 +159,7 @@ void QtPlatform::pauseMs(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     pause_.watchPad();
     waitOutPause();
+    keys_->eventsProcessed();
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

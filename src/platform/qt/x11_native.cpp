@@ -41,21 +41,31 @@ Display* x11Display() {
 
 }  // namespace
 
-std::optional<bool> keyIsDownOnX11(int virtualKey) {
+std::optional<X11Keymap> readX11Keymap() {
     Display* display = x11Display();
     if (!display) return std::nullopt;
+    X11Keymap keymap;
+    XQueryKeymap(display, keymap.bits);
+    return keymap;
+}
 
+std::optional<bool> keyIsDownIn(const X11Keymap& keymap, int virtualKey) {
+    Display* display = x11Display();
+    if (!display) return std::nullopt;
     std::vector<unsigned> codes;
     if (virtualKey == platform::VK_1) codes.push_back(kX11Key1);
     if (virtualKey == platform::VK_2) codes.push_back(kX11Key2);
     for (KeySym sym : keySymsOf(virtualKey)) codes.push_back(XKeysymToKeycode(display, sym));
     if (codes.empty()) return std::nullopt;
-
-    char keymap[32] = {};
-    XQueryKeymap(display, keymap);
     for (unsigned code : codes)
-        if (code > 0 && code < 256 && ((keymap[code / 8] >> (code % 8)) & 1)) return true;
+        if (code > 0 && code < 256 && ((keymap.bits[code / 8] >> (code % 8)) & 1)) return true;
     return false;
+}
+
+std::optional<bool> keyIsDownOnX11(int virtualKey) {
+    const std::optional<X11Keymap> keymap = readX11Keymap();
+    if (!keymap) return std::nullopt;
+    return keyIsDownIn(*keymap, virtualKey);
 }
 
 void clearX11WindowTitle(std::uintptr_t window) {

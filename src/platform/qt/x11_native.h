@@ -6,6 +6,16 @@
 
 namespace tarvo::qt {
 
+// The X server's keymap: which key codes are down at the moment it was read.
+struct X11Keymap {
+    char bits[32] = {};
+};
+// One round trip to the server; nullopt when the program does not run on X11.
+std::optional<X11Keymap> readX11Keymap();
+// Whether the keys that give a virtual key are down in the keymap; nullopt for a key that is
+// not looked up.
+std::optional<bool> keyIsDownIn(const X11Keymap& keymap, int virtualKey);
+
 // Whether the keys that give a virtual key are down right now; nullopt when the program does
 // not run on X11 (or the key is one that is not looked up).
 std::optional<bool> keyIsDownOnX11(int virtualKey);
