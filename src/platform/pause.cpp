@@ -74,6 +74,10 @@ void Pause::toggle() {
     if (paused_ || (hooks_.canPause && hooks_.canPause())) setPaused(!paused_);
 }
 
+void Pause::pauseNow() {
+    if (!paused_) toggle();
+}
+
 void Pause::setPaused(bool paused) {
     if (paused == paused_) return;
     const std::int64_t now = hooks_.clock ? hooks_.clock() : 0;

@@ -15,7 +15,8 @@
 // - A screen's own pause of its player (MediaPlayer::setPaused, the hold of a lost joystick) and
 //   its own disabled timers stay as the screen left them: the end of a pause never sets going
 //   what the screen holds.
-// - P and Pause toggle the pause; Esc while paused leaves the game: the screen is closed and the
+// - P and Pause toggle the pause, and the program pauses itself when it loses the focus or is
+//   minimised (the player is away: the game must not go on unseen); Esc while paused leaves the game: the screen is closed and the
 //   runner opens the main menu (Platform::takeMenuRequest()). With the joystick chosen, the
 //   pad's Start pauses and resumes as P does (where no key screen claims it for itself: there it
 //   only resumes), and while paused Guide, or Back and Start held together, leave as Esc does.
@@ -84,6 +85,9 @@ public:
     bool isPaused() const { return paused_; }
     // P or Pause: pauses a screen that plays video, or ends the pause.
     void toggle();
+    // The program lost the focus or was minimised: pauses a screen that plays video, unless
+    // paused already.
+    void pauseNow();
     // Ends a pause (the shown screen goes or the program needs it gone).
     void resume() { setPaused(false); }
     // Esc while paused: closes the shown screen for the main menu. Does nothing unless paused.

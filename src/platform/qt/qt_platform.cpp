@@ -66,6 +66,8 @@ Stage& QtPlatform::stage() {
             .isPaused = [this] { return pause_.isPaused(); },
             .leave = [this] { pause_.leave(); },
             .changeVolume = [this](int step) { changeVolume(step); },
+            .away = [this] { pause_.pauseNow(); },
+            .padChosen = [this] { return joystickChosen(); },
         });
         stage_->onCloseBox = [this] {
             if (QtWindow* page = stage_->page()) runHandler([page] { page->close(); });

@@ -43,11 +43,16 @@ QLabel* makeOverlay(QWidget* stage) {
 Stage::Stage(StageKeys keys) :
     QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-    keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), volumeLabel_(makeOverlay(this)),
-    curtain_(makeOverlay(this)) {
+    keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), pausedHint_(makeOverlay(this)),
+    volumeLabel_(makeOverlay(this)), curtain_(makeOverlay(this)) {
     setObjectName(QStringLiteral("stage"));
     setMinimumSize(160, 120);
     pausedLabel_->setText(QStringLiteral("PAUSED"));
+    pausedHint_->setObjectName(QStringLiteral("pausedHint"));
+    // Another program took the focus (a box of this one keeps it here): the player is away.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible() && keys_.away) keys_.away();
+    });
     volumeHide_.setSingleShot(true);
     QObject::connect(&volumeHide_, &QTimer::timeout, volumeLabel_, &QWidget::hide);
     curtain_->setObjectName(QStringLiteral("heldPicture"));
@@ -69,6 +74,7 @@ void Stage::present(QtWindow& page) {
     page.widget().show();
     if (curtain_->isVisible()) curtain_->raise();
     pausedLabel_->raise();
+    pausedHint_->raise();
     volumeLabel_->raise();
     if (!isVisible()) {
         show();
@@ -138,6 +144,7 @@ void Stage::withdraw(QtWindow& page) {
     if (page_ != &page) return;
     page_ = nullptr;
     pausedLabel_->hide();
+    pausedHint_->hide();
 }
 
 void Stage::setCaption(const std::string& caption) {
@@ -176,13 +183,17 @@ void Stage::placeOverlays() {
     QFont font(QStringLiteral("Courier"));
     font.setBold(true);
     font.setPointSizeF(16 * scale_);
-    for (QLabel* label : {pausedLabel_, volumeLabel_}) {
-        label->setFont(font);
+    QFont small = font;
+    small.setPointSizeF(9.75 * scale_);
+    pausedHint_->setFont(small);
+    for (QLabel* label : {pausedLabel_, pausedHint_, volumeLabel_}) {
+        if (label != pausedHint_) label->setFont(font);
         label->adjustSize();
         label->resize(label->width() + static_cast<int>(24 * scale_), label->height() + static_cast<int>(8 * scale_));
     }
-    // PAUSED in the middle of the picture, the volume in its upper part.
+    // PAUSED in the middle of the picture with the hint below it, the volume in its upper part.
     pausedLabel_->move(page.center() - pausedLabel_->rect().center());
+    pausedHint_->move(page.x() + (page.width() - pausedHint_->width()) / 2, pausedLabel_->geometry().bottom() + 1);
     volumeLabel_->move(page.x() + (page.width() - volumeLabel_->width()) / 2,
                        page.y() + page.height() / 5);
 }
@@ -208,9 +219,14 @@ void Stage::setFullScreen(bool fullScreen) {
 }
 
 void Stage::showPaused(bool paused) {
+    const bool pad = keys_.padChosen && keys_.padChosen();
+    pausedHint_->setText(pad ? QStringLiteral("P or Start to resume, Esc or Guide for the menu")
+                             : QStringLiteral("P to resume, Esc for the menu"));
     placeOverlays();
-    pausedLabel_->setVisible(paused && page_);
-    pausedLabel_->raise();
+    for (QLabel* label : {pausedLabel_, pausedHint_}) {
+        label->setVisible(paused && page_);
+        label->raise();
+    }
 }
 
 void Stage::showVolume(int percent) {
@@ -228,6 +244,11 @@ void Stage::closeEvent(QCloseEvent* event) {
 }
 
 void Stage::mouseDoubleClickEvent(QMouseEvent*) { toggleFullScreen(); }
+
+void Stage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && keys_.away) keys_.away();
+}
 
 bool Stage::belongsHere(QObject* watched) const {
     if (watched->isWindowType()) return watched == windowHandle();

@@ -18,6 +18,8 @@ struct StageKeys {
     std::function<bool()> isPaused;
     std::function<void()> leave;              // Esc while paused
     std::function<void(int)> changeVolume;    // 9 and 0: -10 and +10
+    std::function<void()> away;               // the program lost the focus, or was minimised
+    std::function<bool()> padChosen;          // the pause's hint names the pad's Start too
 };
 
 // Where the stage appears when it is first shown.
@@ -68,6 +70,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,6 +87,7 @@ private:
     bool sized_ = false;
     // Overlays over the picture: native windows, so that they lie above the video's own.
     QLabel* pausedLabel_;
+    QLabel* pausedHint_;  // how to resume
     QLabel* volumeLabel_;
     QTimer volumeHide_;
     QLabel* curtain_;

@@ -1,0 +1,110 @@
+// The pause on the stage: it never sets going what the screen itself holds, and the program
+// pauses itself when it is minimised or another program takes the focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+
+#include "platform/qt/mpv_player.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_stage.h"
+#include "platform/qt/qt_window.h"
+#include "qt_test_support.h"
+
+namespace tarvo::qt::test {
+namespace {
+
+using platform::Rect;
+
+void tap(QWidget& to, Qt::Key key) {
+    QCoreApplication::postEvent(&to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(&to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+bool shown(Stage& stage, const QString& text) {
+    for (QLabel* label : stage.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(text)) return true;
+    return false;
+}
+
+class StagePause : public ::testing::Test {
+protected:
+    StagePause() {
+        page_->setInnerSize(6750, 5295);
+        player_ = dynamic_cast<MpvPlayer*>(page_->addMediaPlayer("mediaMain", Rect{360, 375, 5655, 4545}));
+        timer_ = page_->addTimer("mediaTimer", 1, true);
+        timer_->onTimer([this] { ++ticks_; });
+        page_->show();
+        player_->setURL(testVideo());
+    }
+    Stage& stage() { return platform_.stage(); }
+
+    QtPlatform platform_{app()};
+    std::unique_ptr<platform::Window> page_ = platform_.createWindow("frmMain");
+    MpvPlayer* player_ = nullptr;
+    platform::Timer* timer_ = nullptr;
+    int ticks_ = 0;
+};
+
+// The game screen holds its video and tick while the joystick is away; a pause begun and ended
+// meanwhile leaves both held.
+TEST_F(StagePause, EndingAPauseLeavesWhatTheScreenHoldsHeld) {
+    ASSERT_TRUE(waitUntil(platform_, [&] { return player_->currentPosition() > 0.3; }, 10'000));
+    player_->setPaused(true);
+    timer_->setEnabled(false);
+    Watchdog watchdog(20'000);
+    tap(stage(), Qt::Key_P);
+    QTimer::singleShot(300, [this] { tap(stage(), Qt::Key_P); });
+    platform_.processEvents();  // returns once the pause is over
+    ASSERT_FALSE(platform_.pause().isPaused());
+    const double heldAt = player_->currentPosition();
+    const int ticks = ticks_;
+    const std::int64_t from = platform_.nowMs();
+    waitUntil(platform_, [&] { return platform_.nowMs() - from > 600; }, 2000);
+    EXPECT_TRUE(player_->isPaused());
+    EXPECT_NEAR(player_->currentPosition(), heldAt, 0.05) << "the video went on behind the screen's hold";
+    EXPECT_EQ(ticks_, ticks);
+    EXPECT_FALSE(timer_->isEnabled());
+}
+
+// Minimised, the stage pauses and says how to go on; another program taking the focus (xdotool
+// gives it to a window of xev's) pauses it too.
+TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
+    if (!onX11()) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(waitUntil(platform_, [&] { return player_->currentPosition() > 0.3; }, 10'000));
+    bool paused = false, hinted = false;
+    QTimer check;  // runs inside the pause, which holds processEvents()
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (!platform_.pause().isPaused()) return;
+        paused = true;
+        hinted = shown(stage(), "P to resume");
+        platform_.pause().resume();
+    });
+    check.start(20);
+
+    stage().showMinimized();
+    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 3000)) << "minimised, the game went on";
+    EXPECT_TRUE(hinted);
+    stage().showNormal();
+    stage().activateWindow();
+
+    if (std::system("command -v xdotool >/dev/null && command -v xev >/dev/null") != 0)
+        GTEST_SKIP() << "needs xdotool and xev for the focus";
+    ASSERT_TRUE(waitUntil(platform_, [&] { return QApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+    paused = false;
+    TempFolder folder;
+    const std::string pid = (folder.path() / "xev.pid").string();
+    ASSERT_EQ(std::system(("(xev -name tarvo-focus-thief >/dev/null 2>&1 & echo $! > '" + pid + "') && "
+                           "xdotool search --sync --name tarvo-focus-thief windowfocus --sync >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 3000)) << "without the focus, the game went on";
+    std::system(("kill $(cat '" + pid + "') 2>/dev/null").c_str());
+}
+
+}  // namespace
+}  // namespace tarvo::qt::test
