@@ -58,11 +58,15 @@ options_of_page() {
     sed 's/\\-/-/g; s/\\//g' | LC_ALL=C sort -u
 }
 options_of_usage() { "$@" 2>&1 | grep -oE -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
-for tool in tarvo-check tarvo-sim; do
-  page=$(options_of_page "man1/$tool.1")
-  usage=$(options_of_usage "$usr/bin/$tool")
-  [ -n "$usage" ] || fail "$tool printed no usage"
-  [ "$page" = "$usage" ] || fail "$tool.1 names the options \"$(echo $page)\", $tool \"$(echo $usage)\""
+# tarvo lists its options with --help, the tools theirs in the usage that a bare call prints.
+for page in man6/tarvo.6 man1/tarvo-check.1 man1/tarvo-sim.1; do
+  program=$(basename "$page" | sed 's/\.[0-9]$//')
+  ask=()
+  [ "$program" = tarvo ] && ask=(--help)
+  named=$(options_of_page "$page")
+  usage=$(options_of_usage "$usr/bin/$program" "${ask[@]}")
+  [ -n "$usage" ] || fail "$program printed no options"
+  [ "$named" = "$usage" ] || fail "$page names the options \"$(echo $named)\", $program \"$(echo $usage)\""
 done
 
 # A default build would put the portable folder straight into /usr: it refuses, naming the way.
