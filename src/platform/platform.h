@@ -46,6 +46,10 @@ public:
     // Lets a little time pass without processing window events: used by waits that read the
     // player in a loop (the picture keeps playing meanwhile).
     virtual void pauseMs(int milliseconds) = 0;
+    // Lets time pass until a media player may have news (a new position or state), without
+    // processing window events: a wait that reads a player in a loop calls it between reads.
+    // By default a millisecond; the real backend sleeps until mpv tells of news.
+    virtual void waitForPlayers() { pauseMs(1); }
 
     // Whether the user asked to leave the running game for the main menu (the desktop's Esc
     // while a screen is paused): the screen has been closed and the runner opens the menu

@@ -190,12 +190,18 @@ void QtFileList::select(const std::string& name) {
 }
 
 QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
-    interval_(intervalMs), enabled_(enabled) {
+    platform_(platform), interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_,
-                     [this, &platform] { platform.runHandler(handler_); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+        running_ = true;
+        platform_.runHandler(handler_);
+        running_ = false;
+    });
+    platform_.addTimer(*this);
     update();
 }
+
+QtTimer::~QtTimer() { platform_.removeTimer(*this); }
 
 void QtTimer::setInterval(int milliseconds) {
     interval_ = milliseconds;
@@ -217,8 +223,16 @@ void QtTimer::setFrozen(bool frozen) {
     update();
 }
 
+void QtTimer::runAfterEvents() {
+    if (!followsEvents_ || running_ || shutDown_ || frozen_ || !enabled_) return;
+    running_ = true;
+    platform_.runHandler(handler_);
+    running_ = false;
+}
+
 void QtTimer::update() {
-    if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
+    followsEvents_ = interval_ > 0 && interval_ < kFollowEventsBelowMs;
+    if (followsEvents_ || shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
     } else if (!timer_.isActive() || timer_.interval() != interval_) {
         timer_.start(interval_);

@@ -20,12 +20,15 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
-    const bool held = !paused_ && held_.count(virtualKey) > 0 && blocked_.count(virtualKey) == 0;
+    const bool down = held_.count(virtualKey) > 0 || pressedBriefly_.count(virtualKey) > 0;
+    if (held_.count(virtualKey)) pressedSince_.erase(virtualKey);  // seen held: its release counts at once
+    const bool held = !paused_ && down && blocked_.count(virtualKey) == 0;
     return platform::keyStateWord(held, toggled_.count(virtualKey) > 0);
 }
 
 void QtKeyState::setPaused(bool paused) {
     paused_ = paused;
+    forgetShortPresses();
     if (!paused) blocked_ = held_;
 }
 
@@ -63,10 +66,13 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             const int vk = virtualKeyOf(*key);
             if (vk == 0) break;
             if (event->type() == QEvent::KeyPress) {
-                if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
+                if (held_.insert(vk).second) {
+                    if (!toggled_.erase(vk)) toggled_.insert(vk);
+                    if (!paused_) pressedSince_.insert(vk);
+                }
                 if (!paused_) blocked_.erase(vk);  // a fresh press after the pause
             } else {
-                held_.erase(vk);
+                if (held_.erase(vk) && pressedSince_.count(vk) && !blocked_.count(vk)) pressedBriefly_.insert(vk);
                 blocked_.erase(vk);
             }
             break;

@@ -22,6 +22,9 @@ namespace {
 constexpr int kWakeUpMs = 50;
 // How often an open message box reads the joystick's button 1.
 constexpr int kOkButtonPollMs = 10;
+// How soon the next pass comes while the screens read the joystick: SDL tells no change by
+// itself, so a press is seen this long after it at most, as a key's event is at once.
+constexpr int kJoystickPollMs = 1;
 }  // namespace
 
 QtPlatform::QtPlatform(QApplication& app) :
@@ -29,6 +32,9 @@ QtPlatform::QtPlatform(QApplication& app) :
     pausable_(*joystick_) {
     wakeUp_.setInterval(kWakeUpMs);
     wakeUp_.start();
+    joystickPoll_.setTimerType(Qt::PreciseTimer);
+    joystickPoll_.setSingleShot(true);
+    joystickPoll_.setInterval(kJoystickPollMs);
     clock_.start();
 }
 
@@ -128,16 +134,37 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
         okButton.start(kOkButtonPollMs);
     }
     box.exec();
+    keys_->forgetShortPresses();  // a key that closed the box is nobody's input
 }
 
 void QtPlatform::processEvents() {
     rethrowHeld();
-    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; the
-    // wake-up timer bounds the wait.
+    // The last pass has seen the keys pressed and let go before it.
+    keys_->forgetShortPresses();
+    // Only a loop that reads the joystick polls it.
+    if (pausable_.takeRead()) joystickPoll_.start();
+    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; mpv's
+    // news, input and the timers end the wait, and the wake-up timer bounds it.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // A pause holds the screen's loop here, as a modal box would, until it ends.
     while (paused_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     rethrowHeld();
+    runTimersAfterEvents();
+    rethrowHeld();
+}
+
+void QtPlatform::removeTimer(QtTimer& timer) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), &timer), timers_.end());
+}
+
+void QtPlatform::runTimersAfterEvents() {
+    // A handler may create or end timers: walk a copy, skipping those that have gone.
+    const std::vector<QtTimer*> timers = timers_;
+    for (QtTimer* timer : timers) {
+        if (!timer->followsEvents()) continue;
+        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
+        timer->runAfterEvents();
+    }
 }
 
 platform::KeyState& QtPlatform::keys() { return *keys_; }
@@ -148,6 +175,8 @@ std::int64_t QtPlatform::nowMs() { return clock_.elapsed(); }
 void QtPlatform::pauseMs(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+void QtPlatform::waitForPlayers() { MpvPlayer::waitForNews(kWakeUpMs); }
 
 void QtPlatform::runHandler(const std::function<void()>& handler) {
     if (!handler) return;
@@ -172,6 +201,7 @@ void PausableJoystick::setPaused(bool paused) {
 }
 
 std::uint32_t PausableJoystick::joyGetPos(unsigned id, platform::JOYINFO* info) {
+    read_ = true;
     const std::uint32_t result = real_.joyGetPos(id, info);
     if (result != platform::JOYERR_NOERROR || !info) return result;
     if (!paused_ && !blockOnNextRead_ && blockedButtons_ == 0 && !blockedX_ && !blockedY_) return result;

@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/qt/mpv_player.h"
@@ -15,6 +17,7 @@ class QApplication;
 namespace tarvo::qt {
 
 class QtKeyState;
+class QtTimer;
 class QtWindow;
 class SdlJoystick;
 class Stage;
@@ -27,9 +30,12 @@ public:
     std::uint32_t joyGetPos(unsigned id, platform::JOYINFO* info) override;
     std::uint32_t joyGetDevCapsA(unsigned id, platform::JOYCAPSA* caps, unsigned size) override;
     void setPaused(bool paused);
+    // Whether the screens read the joystick since the last call.
+    bool takeRead() { return std::exchange(read_, false); }
 
 private:
     platform::Joystick& real_;
+    bool read_ = false;
     bool paused_ = false;
     bool blockOnNextRead_ = false;
     std::uint32_t blockedButtons_ = 0;
@@ -53,6 +59,7 @@ public:
     platform::Joystick& joystick() override;
     std::int64_t nowMs() override;
     void pauseMs(int milliseconds) override;
+    void waitForPlayers() override;
     bool takeMenuRequest() override;
 
     // Every window but the main menu is a page on the one stage; the menu, a small launcher,
@@ -73,6 +80,10 @@ public:
     int volume() const { return volume_; }
     void changeVolume(int step);
 
+    // Every timer of the windows; those that follow events run after each processEvents().
+    void addTimer(QtTimer& timer) { timers_.push_back(&timer); }
+    void removeTimer(QtTimer& timer);
+
     // Runs a handler that Qt's event processing called. An exception must not unwind through
     // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
     void runHandler(const std::function<void()>& handler);
@@ -82,6 +93,7 @@ public:
 
 private:
     void rethrowHeld();
+    void runTimersAfterEvents();
 
     QApplication& app_;
     std::unique_ptr<QtKeyState> keys_;
@@ -92,6 +104,8 @@ private:
     bool menuRequested_ = false;
     int volume_ = 50;
     QTimer wakeUp_;  // bounds every wait for events
+    QTimer joystickPoll_;  // ends the next wait soon while the screens read the joystick
+    std::vector<QtTimer*> timers_;
     QElapsedTimer clock_;
     std::exception_ptr held_;
 };
