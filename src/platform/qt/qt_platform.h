@@ -61,6 +61,10 @@ public:
     void pauseMs(int milliseconds) override;
     void waitForPlayers() override;
     bool takeMenuRequest() override;
+    HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
+    // Where high scores are kept from now on (by default the files that the games name); the
+    // store outlives the platform.
+    void keepHighScoresIn(HighScoreStore& store) { highScores_ = &store; }
 
     // Every window but the main menu is a page on the one stage; the menu, a small launcher,
     // is a window of its own, and the stage is hidden while it shows.
@@ -79,6 +83,8 @@ public:
     // 0 to 100, for every player from now on.
     int volume() const { return volume_; }
     void changeVolume(int step);
+    // The level from the next player on, without showing it (the level the program starts with).
+    void setVolume(int percent);
 
     // Every timer of the windows; those that follow events run after each processEvents().
     void addTimer(QtTimer& timer) { timers_.push_back(&timer); }
@@ -103,6 +109,7 @@ private:
     bool paused_ = false;
     bool menuRequested_ = false;
     int volume_ = 50;
+    HighScoreStore* highScores_ = nullptr;
     QTimer wakeUp_;  // bounds every wait for events
     QTimer joystickPoll_;  // ends the next wait soon while the screens read the joystick
     std::vector<QtTimer*> timers_;
