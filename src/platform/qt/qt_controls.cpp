@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_platform.h"
@@ -215,9 +216,11 @@ QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
     platform_(platform), interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-        running_ = true;
-        platform_.runHandler(handler_);
-        running_ = false;
+        if (resumed_) {  // the rest of the period that a pause cut is over: full periods again
+            resumed_ = false;
+            timer_.setInterval(interval_);
+        }
+        run();
     });
     platform_.addTimer(*this);
     update();
@@ -225,13 +228,27 @@ QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
 
 QtTimer::~QtTimer() { platform_.removeTimer(*this); }
 
+void QtTimer::runAfterEvents() {
+    if (followsEvents_ && !shutDown_ && !frozen_ && enabled_) run();
+}
+
+void QtTimer::run() {
+    // A screen that waits inside a tick holds every timer; none runs inside its own tick.
+    if (running_ || platform_.ticksHeld()) return;
+    running_ = true;
+    platform_.runHandler(handler_);
+    running_ = false;
+}
+
 void QtTimer::setInterval(int milliseconds) {
     interval_ = milliseconds;
+    leftMs_ = -1;
     update();
 }
 
 void QtTimer::setEnabled(bool enabled) {
     enabled_ = enabled;
+    if (!enabled) leftMs_ = -1;
     update();
 }
 
@@ -241,22 +258,21 @@ void QtTimer::shutDown() {
 }
 
 void QtTimer::setFrozen(bool frozen) {
+    if (frozen == frozen_) return;
+    if (frozen && timer_.isActive()) leftMs_ = std::max(0, timer_.remainingTime());
     frozen_ = frozen;
     update();
-}
-
-void QtTimer::runAfterEvents() {
-    if (!followsEvents_ || running_ || shutDown_ || frozen_ || !enabled_) return;
-    running_ = true;
-    platform_.runHandler(handler_);
-    running_ = false;
 }
 
 void QtTimer::update() {
     followsEvents_ = interval_ > 0 && interval_ < kFollowEventsBelowMs;
     if (followsEvents_ || shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
-    } else if (!timer_.isActive() || timer_.interval() != interval_) {
+    } else if (leftMs_ >= 0) {
+        timer_.start(std::exchange(leftMs_, -1));  // the rest of the period the pause cut
+        resumed_ = true;
+    } else if (!timer_.isActive() || (timer_.interval() != interval_ && !resumed_)) {
+        resumed_ = false;
         timer_.start(interval_);
     }
 }

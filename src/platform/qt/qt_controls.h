@@ -120,15 +120,17 @@ public:
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
     // The window has closed: the timer never runs again.
     void shutDown();
-    // While frozen (a pause) the timer does not run; afterwards it starts a full period afresh.
+    // While frozen (a pause) the timer does not run; afterwards it goes on with the rest of the
+    // period it had left.
     void setFrozen(bool frozen);
     // Whether the platform runs it after each processing of events.
     bool followsEvents() const { return followsEvents_; }
-    // Runs the handler once if the timer is on and its handler is not running already.
+    // Runs the handler once if the timer follows events and is on.
     void runAfterEvents();
 
 private:
     void update();
+    void run();
 
     QtPlatform& platform_;
     QTimer timer_;
@@ -138,6 +140,8 @@ private:
     bool enabled_;
     bool shutDown_ = false;
     bool frozen_ = false;
+    int leftMs_ = -1;        // the rest of the period when the pause began; -1: none
+    bool resumed_ = false;   // running that rest
     std::function<void()> handler_;
 };
 

@@ -20,16 +20,9 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
-    const bool down = held_.count(virtualKey) > 0 || pressedBriefly_.count(virtualKey) > 0;
-    if (held_.count(virtualKey)) pressedSince_.erase(virtualKey);  // seen held: its release counts at once
-    const bool held = !paused_ && down && blocked_.count(virtualKey) == 0;
-    return platform::keyStateWord(held, toggled_.count(virtualKey) > 0);
-}
-
-void QtKeyState::setPaused(bool paused) {
-    paused_ = paused;
-    forgetShortPresses();
-    if (!paused) blocked_ = held_;
+    const bool held = held_.count(virtualKey) > 0;
+    if (held) pressedSince_.erase(virtualKey);  // seen held: its release counts at once
+    return platform::keyStateWord(held || pressedBriefly_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
 }
 
 int QtKeyState::virtualKeyOf(const QKeyEvent& event) {
@@ -68,12 +61,10 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::KeyPress) {
                 if (held_.insert(vk).second) {
                     if (!toggled_.erase(vk)) toggled_.insert(vk);
-                    if (!paused_) pressedSince_.insert(vk);
+                    pressedSince_.insert(vk);
                 }
-                if (!paused_) blocked_.erase(vk);  // a fresh press after the pause
-            } else {
-                if (held_.erase(vk) && pressedSince_.count(vk) && !blocked_.count(vk)) pressedBriefly_.insert(vk);
-                blocked_.erase(vk);
+            } else if (held_.erase(vk) && pressedSince_.count(vk)) {
+                pressedBriefly_.insert(vk);
             }
             break;
         }

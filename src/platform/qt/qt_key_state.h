@@ -23,9 +23,6 @@ public:
 
     std::int16_t GetKeyState(int virtualKey) override;
 
-    // While paused no key reads as held; a key held when the pause ends counts again only
-    // after it has been let go and pressed anew, so nothing pressed meanwhile is taken.
-    void setPaused(bool paused);
     // A key pressed and let go before any read saw it held reads as held until this is called
     // (each processing of events): the pass after that processing still sees the press.
     void forgetShortPresses() {
@@ -48,10 +45,8 @@ private:
     QCoreApplication& app_;
     std::set<int> held_;
     std::set<int> toggled_;
-    std::set<int> blocked_;  // held across a pause
     std::set<int> pressedSince_;    // pressed since forgetShortPresses(), not yet read as held
     std::set<int> pressedBriefly_;  // and let go again
-    bool paused_ = false;
 };
 
 }  // namespace tarvo::qt
