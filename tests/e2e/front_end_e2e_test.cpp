@@ -4,6 +4,7 @@
 // program with status 0. A game that cannot be played ends it at once with one line and its
 // status. Screenshots go to e2e-shots/<test name>/.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kScreen[] = {1280, 1024};  // the test server's screen
-const Rect kWholeScreen{0, 0, kScreen[0], kScreen[1]};
 // The credit line, and the score line of the game screen, lie in the screen's top strip.
 const Rect kTopStrip{0, 0, kScreen[0], 90};
 
@@ -54,7 +54,10 @@ protected:
     // The stage with the game's title on it, its picture shown.
     WindowId title(Seconds timeout = 60s) {
         const WindowId stage = desktop_.waitForNewWindow("^Tarvo Demo$", mapped_, timeout);
-        waitUntil("the title's picture", 30s, [&] { return desktop_.grab(stage, kWholeScreen).isPicture(); });
+        waitUntil("the title's picture", 30s, [&] {
+            const Rect r = desktop_.geometry(stage);
+            return desktop_.grab(stage, {0, 0, r.width, r.height}).isPicture();
+        });
         desktop_.focus(stage);
         return stage;
     }
@@ -168,6 +171,131 @@ TEST_F(FrontEndTest, AGameThatCannotBePlayedEndsTheProgramAtOnceWithOneLine) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n')), c.lines) << said;
     }
     EXPECT_FALSE(fs::exists(home_)) << "nothing was written for a game that was not played";
+}
+
+// F11 and a volume step in one run are there in the next; a garbage settings file gives the
+// defaults and one warning.
+TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsFileIsPassedOver) {
+    const fs::path settings = home_ / ".config" / "tarvo" / "tarvo.conf";
+    const std::string game = (folder_.path() / "demo.trv").string();
+    start({game});
+    WindowId stage = title();
+    EXPECT_FALSE(fillsTheScreen(stage));
+    desktop_.key("F11");
+    waitUntil("fullscreen", 10s, [&] { return fillsTheScreen(stage); });
+    desktop_.key("0");  // 50 + 10
+    desktop_.key("Escape");
+    ASSERT_EQ(ended(), 0);
+    const std::string first = readFile(settings);
+    EXPECT_NE(first.find("fullscreen=true"), std::string::npos) << first;
+    EXPECT_NE(first.find("volume=60"), std::string::npos) << first;
+
+    start({game});
+    stage = title();
+    EXPECT_TRUE(fillsTheScreen(stage)) << desktop_.describe();
+    desktop_.shot(stage, "second-run-fullscreen");
+    desktop_.key("9");  // from the 60 kept
+    desktop_.key("Escape");
+    ASSERT_EQ(ended(), 0);
+    EXPECT_NE(readFile(settings).find("volume=50"), std::string::npos) << readFile(settings);
+
+    std::ofstream(settings, std::ios::binary) << "\x01\x02 garbage\n[sound]\nvolume=loud\n[stage]\nfullscreen=perhaps\n";
+    start({game});
+    stage = title();
+    EXPECT_FALSE(fillsTheScreen(stage)) << "the defaults";
+    desktop_.key("Escape");
+    ASSERT_EQ(ended(), 0);
+    const std::string said = readFile(log());
+    std::size_t warnings = 0;
+    for (std::size_t at = said.find("the settings file"); at != std::string::npos; at = said.find("the settings file", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << said;
+}
+
+// A game in the user's own games folder, beside a program that has none: listed, played, and
+// selected as the last game in the settings.
+TEST_F(FrontEndTest, AGameInTheUsersDataFolderIsListedAndPlays) {
+    const ProgramFolder bare(false);
+    const fs::path shelved = home_ / ".local" / "share" / "tarvo" / "games" / "x";
+    generateDemo(shelved);
+    program_ = std::make_unique<Process>(std::vector<std::string>{bare.program().string()}, server_.display(), log());
+    const WindowId menu = desktop_.waitForNewWindow(exactly(programCaption()), mapped_, 60s);
+    desktop_.focus(menu);
+    desktop_.shot(menu, "menu-with-the-users-game");
+    desktop_.click(menu, 28, 64);  // the list's first row
+    desktop_.key("alt+p");
+    const WindowId stage = title();
+    desktop_.shot(stage, "the-users-game");
+    desktop_.key("Escape");
+    const WindowId again = desktop_.waitForNewWindow(exactly(programCaption()), mapped_, 30s);
+    desktop_.focus(again);
+    desktop_.key("alt+q");
+    ASSERT_EQ(ended(), 0);
+    const std::string settings = readFile(home_ / ".config" / "tarvo" / "tarvo.conf");
+    EXPECT_NE(settings.find("lastgame=" + (shelved / "demo.trv").string()), std::string::npos) << settings;
+}
+
+// A game whose folder the player cannot write keeps its record in the player's data folder,
+// says so once, and shows it the next time.
+TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
+    const fs::path game = folder_.path() / "ro";
+    generateDemo(game);
+    std::ofstream(game / "mini.trv") << "game_name Tarvo Demo\r\nending_file demo-movies.mp4 8.0 9.0\r\n"
+                                        "highscore_file mini.hi\r\nscene mini.txt\r\n";
+    std::ofstream(game / "mini.txt") << "videofile demo-scene1.mp4\r\nstarttime 0.0\r\nendtime 4.0\r\n"
+                                        "event 1.0 3.0 - UP!\r\nif_entry U\r\nscoremod 200\r\nend_entry\r\nend_event\r\n";
+    fs::permissions(game, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // Root writes anywhere: the program then runs as nobody, with a home that nobody owns.
+    std::vector<std::string> command{folder_.program().string(), "--fullscreen", (game / "mini.trv").string()};
+    if (::geteuid() == 0) {
+        command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        fs::create_directories(home_);
+        shell("chown -R 65534:65534 " + quoted(home_.string()));
+    }
+    const fs::path scores = home_ / ".local" / "share" / "tarvo" / "scores";
+    const auto record = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(scores, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().ends_with("-mini.hi")) return readFile(it->path());
+        return std::string();
+    };
+    // The start screen, key 1 and 2, the game screen with its score line drawn.
+    const auto playFromTitle = [&](WindowId stage) {
+        desktop_.key("1");
+        desktop_.keyDown("2");
+        waitUntil("the game screen", 30s, [&] { return desktop_.caption(stage) == programCaption(); });
+        desktop_.keyUp("2");
+        waitUntil("the score line", 20s, [&] { return desktop_.grab(stage, kTopStrip).yellowPixels() > 300; });
+        return desktop_.grab(stage, kTopStrip);
+    };
+
+    program_ = std::make_unique<Process>(command, server_.display(), log());
+    const WindowId box = desktop_.waitForNewWindow("^Tarvo$", mapped_, 60s);
+    desktop_.shot(box, "where-the-score-is-kept");
+    desktop_.focus(box);
+    desktop_.key("Return");
+    WindowId stage = title();
+    desktop_.keyDown("Up");  // held when the window opens: it counts
+    const Image noRecord = playFromTitle(stage);
+    waitUntil("the record in the data folder", 60s, [&] { return record() == "200\r\n"; }, 200);
+    desktop_.keyUp("Up");
+    waitUntil("the start screen again", 30s, [&] { return desktop_.caption(stage) == "Tarvo Demo"; });
+    desktop_.key("Escape");
+    ASSERT_EQ(ended(), 0);
+    EXPECT_FALSE(fs::exists(game / "mini.hi"));
+
+    program_ = std::make_unique<Process>(command, server_.display(), log());
+    stage = title();
+    const Image withRecord = playFromTitle(stage);
+    desktop_.shot(stage, "next-run-shows-the-record");
+    EXPECT_GT(withRecord.changedPixels(noRecord), 20) << "\"Hi: 200\" where \"Hi: 0\" stood";
+    desktop_.key("p");
+    desktop_.key("Escape");
+    ASSERT_EQ(ended(), 0);
+    const std::string said = readFile(log());
+    EXPECT_EQ(said.find("cannot be written"), said.rfind("cannot be written")) << "said more than once: " << said;
+    EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;
 }
 
 }  // namespace
