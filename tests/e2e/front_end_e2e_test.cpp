@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "e2e/program_folder.h"
 #include "e2e/x_desktop.h"
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 constexpr int kScreen[] = {1280, 1024};  // the test server's screen
 // The credit line, and the score line of the game screen, lie in the screen's top strip.
 const Rect kTopStrip{0, 0, kScreen[0], 90};
+const Rect kGameVideo{100, 160, 1000, 700};  // inside the game screen's picture, fullscreen
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,8 +105,9 @@ TEST_F(FrontEndTest, AGameOnTheCommandLineOpensAtItsTitleAndGuideEndsTheProgram)
     EXPECT_LT(toExit, 5000) << "the program is to end within a second or two";
 }
 
-// A credit, a start and scene 1 with the pad alone; leaving the game in a scene ends the program.
-TEST_F(FrontEndTest, ThePadAloneInsertsACreditStartsAndPlaysASceneAndLeavingEndsTheProgram) {
+// A credit, a start and scene 1 with the pad alone; Start pauses scene 2, and Guide while paused
+// leaves the game and ends the program.
+TEST_F(FrontEndTest, ThePadAloneInsertsACreditStartsPlaysPausesAndLeavesWithGuide) {
     const VirtualPad pad(folder_.path() / "pad-state");
     start({"--fullscreen", "--joystick", (folder_.path() / "demo.trv").string()}, pad.environment());
     const WindowId stage = title();
@@ -131,9 +134,20 @@ TEST_F(FrontEndTest, ThePadAloneInsertsACreditStartsAndPlaysASceneAndLeavingEnds
     EXPECT_TRUE(fillsTheScreen(stage));
     expectOnlyTheStage(stage);
 
-    desktop_.key("p");
-    desktop_.key("Escape");
+    // Start pauses: the picture stands still; Guide while paused leaves, and the program ends.
+    pad.hold("start");
+    Image before = desktop_.grab(stage, kGameVideo);
+    waitUntil("the picture to stand still", 20s, [&] {
+        std::this_thread::sleep_for(300ms);
+        const Image now = desktop_.grab(stage, kGameVideo);
+        return now.changedPixels(std::exchange(before, now)) == 0;
+    });
+    desktop_.shot(stage, "paused");
+    pad.hold("");
+    pad.hold("guide");
+    const auto left = Clock::now();
     EXPECT_EQ(ended(), 0);
+    std::printf("front-end launch: Guide while paused in a scene to exit %.0f ms\n", millisecondsSince(left));
 }
 
 TEST_F(FrontEndTest, AGameThatCannotBePlayedEndsTheProgramAtOnceWithOneLine) {
