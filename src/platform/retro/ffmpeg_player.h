@@ -95,6 +95,13 @@ public:
     // The core's clock: lets `nanoseconds` of time pass (opening a URL that was set, playing,
     // decoding the picture for the new position and the sound of that time).
     void advance(std::int64_t nanoseconds);
+    // Lets time pass as advance() does (opening, playing, the sound's count) but decodes
+    // neither picture nor sound: silence is counted, and the next advance() shows the frame of
+    // its position exactly and finds the sound afresh there. For replaying frames that nobody
+    // sees or hears (a save state restored by replay), so a replay costs one seek, not a
+    // decoding of every frame. (A file that tells no length ends where decoding finds its end:
+    // until the next advance(), a skip may run past it.)
+    void skip(std::int64_t nanoseconds);
     VideoFrame frame() const;
     // Replaces `into` by the sound since the last call (kAudioRate, stereo, interleaved).
     void takeAudio(std::vector<std::int16_t>& into);
@@ -111,6 +118,7 @@ public:
 private:
     using State = PlayerState::Playback;
     void open();
+    void pass(std::int64_t nanoseconds, bool decode);
     void fail(const std::string& cause);
     double duration() const;
     void produceSound(double from, std::int64_t frames, bool playing);
