@@ -23,11 +23,15 @@ std::int16_t QtKeyState::GetKeyState(int virtualKey) {
     if (fromKeyboard_.count(virtualKey) > 0) {
         if (!keymap_) keymap_ = readX11Keymap();
         if (keymap_ && keyIsDownIn(*keymap_, virtualKey) == false) {
+            // Let go on the keyboard; its release never came.
             held_.erase(virtualKey);
             fromKeyboard_.erase(virtualKey);
+            if (pressedSince_.count(virtualKey)) pressedBriefly_.insert(virtualKey);
         }
     }
-    return platform::keyStateWord(held_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
+    const bool held = held_.count(virtualKey) > 0;
+    if (held) pressedSince_.erase(virtualKey);  // seen held: its release counts at once
+    return platform::keyStateWord(held || pressedBriefly_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
 }
 
 int QtKeyState::virtualKeyOf(const QKeyEvent& event) {
@@ -65,13 +69,16 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             if (vk == 0) break;
             keymap_.reset();
             if (event->type() == QEvent::KeyPress) {
-                if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
+                if (held_.insert(vk).second) {
+                    if (!toggled_.erase(vk)) toggled_.insert(vk);
+                    pressedSince_.insert(vk);
+                }
                 // A key event sent by a program (a test) has no scan code: the keymap knows
                 // nothing of it.
                 if (key->nativeScanCode() != 0) fromKeyboard_.insert(vk);
             } else {
-                held_.erase(vk);
                 fromKeyboard_.erase(vk);
+                if (held_.erase(vk) && pressedSince_.count(vk)) pressedBriefly_.insert(vk);
             }
             break;
         }
