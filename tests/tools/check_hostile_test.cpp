@@ -38,6 +38,24 @@ TEST(CheckHostile, EntriesThatAreNoFilesAndLinksThatLeadOutAreErrors) {
              g.write("g.trv", "scene s.txt\nhighscore_file g.hi\n");
          },
          2, "\"g.hi\" leads outside the game's folder"},
+        {"HighScoreIsTheDefinition",
+         [](GameFolder& g, const fs::path&) { g.write("g.trv", "scene s.txt\nhighscore_file G.trv\n"); },
+         2, "\"G.trv\" is one of the game's own files (its definition, a scene script, a movie or a video); the game is played without a high-score file"},
+        {"HighScoreIsTheSceneVideo",
+         [](GameFolder& g, const fs::path&) { g.write("g.trv", "scene s.txt\nhighscore_file v.avi\n"); },
+         2, "\"v.avi\" is one of the game's own files"},
+        {"HighScoreIsTheProgram",
+         [](GameFolder& g, const fs::path&) {
+             g.write("tarvo", "\x7f" "ELF");
+             g.write("g.trv", "scene s.txt\nhighscore_file tarvo\n");
+         },
+         2, "\"tarvo\" is the program or one of its tools"},
+        {"HighScoreIsAText",
+         [](GameFolder& g, const fs::path&) {
+             g.write("readme.txt", "Read me first\n");
+             g.write("g.trv", "scene s.txt\nhighscore_file readme.txt\n");
+         },
+         2, "\"readme.txt\" holds no high score (a file whose first line is \"Read me first\") and is not replaced"},
         {"SceneIsAFifo",
          [](GameFolder& g, const fs::path&) {
              ASSERT_EQ(::mkfifo(g.path("f.txt").c_str(), 0644), 0);
