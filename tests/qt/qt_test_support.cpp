@@ -12,6 +12,11 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <qguiapplication_platform.h>
+#include <QWidget>
+
+// Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +65,21 @@ fs::path mediaFolder() {
 QApplication& app() { return environment()->app(); }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+void clickCloseBox(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    Display* display = x11->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.winId();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.winId(), False, NoEventMask, &event);
+    XFlush(display);
+}
 
 std::string testVideo(int keyframeEvery, int seconds, const std::string& size) {
     const fs::path file = mediaFolder() / ("testsrc2_g" + std::to_string(keyframeEvery) + "_" +

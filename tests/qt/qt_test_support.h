@@ -9,6 +9,7 @@
 #include "support/temp_folder.h"
 
 class QApplication;
+class QWidget;
 
 namespace tarvo::qt::test {
 
@@ -21,6 +22,9 @@ bool onX11();
 std::string testVideo(int keyframeEvery = 15, int seconds = 10, const std::string& size = "640x480");
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
+
+// Sends what a window manager sends when the user clicks a window's close box (X11 only).
+void clickCloseBox(QWidget& window);
 
 // Processes events until the condition holds or timeoutMs of the platform's clock have passed.
 bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_stage.h"
@@ -127,7 +128,15 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
         });
         okButton.start(kOkButtonPollMs);
     }
-    box.exec();
+    BoxExits exits;
+    if (stage_ && stage_->page()) {
+        exits.stage = stage_.get();
+        exits.togglePause = [this] { setPaused(!paused_); };
+        exits.isPaused = [this] { return paused_; };
+        exits.leave = [this] { leaveToMenu(); };
+        exits.closeScreen = stage_->onCloseBox;
+    }
+    execMessageBox(box, exits);
 }
 
 void QtPlatform::processEvents() {
