@@ -39,6 +39,7 @@ int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> sta
 
 struct Tracks {
     bool video = false;  // a video track
+    std::int64_t width = 0, height = 0;  // of the first video track's picture (0: not known)
 };
 Tracks readTracks(mpv_handle* mpv);
 

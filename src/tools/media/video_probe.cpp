@@ -3,6 +3,8 @@
 // file or address can be opened on the file's behalf.
 #include "tools/media/video_probe.h"
 
+#include "platform/picture_limit.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,7 +245,7 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     if (streams < 0) return refused("its streams cannot be read (" + avError(streams) + ")");
 
     const int index = av_find_best_stream(demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) return refused("it has no video stream");
+    if (index < 0) return refused(platform::kNoPictureCause);
     AVStream* video = demuxer.format->streams[index];
     VideoProbe probe;
     if (const AVCodecDescriptor* codec = avcodec_descriptor_get(video->codecpar->codec_id))
@@ -252,6 +254,7 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     if (rate.num > 0 && rate.den > 0) probe.framesPerSecond = av_q2d(rate);
     probe.width = video->codecpar->width;
     probe.height = video->codecpar->height;
+    if (const auto tooLarge = platform::pictureSizeProblem(probe.width, probe.height)) return refused(*tooLarge);
     probe.bitRate = video->codecpar->bit_rate;
     if (video->codecpar->format >= 0)
         if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(video->codecpar->format)))
