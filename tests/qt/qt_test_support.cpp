@@ -8,17 +8,12 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <qguiapplication_platform.h>
 #include <QWidget>
 
 // Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
 #include <X11/Xlib.h>
-
-namespace fs = std::filesystem;
 
 namespace tarvo::qt::test {
 namespace {
@@ -50,16 +45,6 @@ QtEnvironment* environment() {
 // Registers the environment when the program starts, before the tests run.
 [[maybe_unused]] const QtEnvironment* const registered = environment();
 
-fs::path mediaFolder() {
-#ifdef TARVO_BINARY_DIR
-    fs::path folder = fs::path(TARVO_BINARY_DIR) / "test_media";
-#else
-    fs::path folder = fs::temp_directory_path() / "tarvo_test_media";
-#endif
-    fs::create_directories(folder);
-    return folder;
-}
-
 }  // namespace
 
 QApplication& app() { return environment()->app(); }
@@ -79,35 +64,6 @@ void clickCloseBox(QWidget& window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window.winId(), False, NoEventMask, &event);
     XFlush(display);
-}
-
-std::string testVideo(int keyframeEvery, int seconds, const std::string& size) {
-    const fs::path file = mediaFolder() / ("testsrc2_g" + std::to_string(keyframeEvery) + "_" +
-                                           std::to_string(seconds) + "s" +
-                                           (size == "640x480" ? "" : "_" + size) + ".mp4");
-    if (fs::exists(file)) return file.string();
-    // Test programs run in parallel: each makes its own copy and renames it into place.
-    const fs::path part = file.string() + "." + std::to_string(getpid()) + ".part.mp4";
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25 -t " +
-        std::to_string(seconds) + " -an -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g " +
-        std::to_string(keyframeEvery) + " -keyint_min " + std::to_string(keyframeEvery) +
-        " -sc_threshold 0 '" + part.string() + "'";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "ffmpeg could not make the test video: " << command;
-        return {};
-    }
-    fs::rename(part, file);
-    return file.string();
-}
-
-bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition, int timeoutMs) {
-    const std::int64_t end = platform.nowMs() + timeoutMs;
-    while (!condition()) {
-        if (platform.nowMs() > end) return false;
-        platform.processEvents();
-    }
-    return true;
 }
 
 struct Watchdog::Timer {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/media_fixture.h"
 #include "support/temp_folder.h"
 
 class QApplication;
@@ -17,18 +18,13 @@ QApplication& app();
 // True when windows are real X11 windows (under Xvfb or a desktop), not offscreen.
 bool onX11();
 
-// A 640x480 (or size) H.264 testsrc2 video at 25 frames a second, without sound, with a
-// keyframe every keyframeEvery frames; made once and kept in a folder of the build.
-std::string testVideo(int keyframeEvery = 15, int seconds = 10, const std::string& size = "640x480");
+using tarvo::testing::testVideo;
+using tarvo::testing::waitUntil;
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
 
 // Sends what a window manager sends when the user clicks a window's close box (X11 only).
 void clickCloseBox(QWidget& window);
-
-// Processes events until the condition holds or timeoutMs of the platform's clock have passed.
-bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,
-               int timeoutMs = 20000);
 
 // Closes every window after ms of wall time, so that a screen that hangs ends its loop and the
 // test fails instead of waiting for good; timedOut() tells whether it fired.
