@@ -200,7 +200,7 @@ TEST_P(BoxRun, ThePlayerCanLeaveARunOfMessageBoxes) {
     EXPECT_FALSE(trapped) << boxes << " boxes";
     EXPECT_EQ(boxes, 3);
     EXPECT_EQ(opened, GetParam().opened);
-    EXPECT_FALSE(platform.isPaused());
+    EXPECT_FALSE(platform.pause().isPaused());
 }
 
 void post(QWidget& to, Qt::Key key) { QCoreApplication::postEvent(&to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier)); }
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](qt::QtPlatform& platform, QMessageBox& box) {
                        post(box, Qt::Key_P);
                        QTimer::singleShot(300, &box, [&platform, &box] {
-                           if (platform.isPaused()) post(box, Qt::Key_Escape);
+                           if (platform.pause().isPaused()) post(box, Qt::Key_Escape);
                        });
                    },
                    {ScreenId::Game, ScreenId::MainMenu}},

@@ -122,5 +122,24 @@ TEST(CheckHostile, ADefinitionThatIsNoFileEndsTheProgramWithItsReason) {
     }
 }
 
+// Names and values that hold terminal controls: an escape sequence that clears the screen, a
+// carriage return that would print a forged summary over a line, a C1 control (CSI): the report
+// holds them written out.
+TEST(CheckHostile, ControlCharactersInAGamesFilesArePrintedWrittenOut) {
+    GameFolder game;
+    const std::string scene = "s\x1b[2J\r0_errors.txt";
+    game.write(scene, "videofile v\x1b]2;owned\x07.avi\nendtime 1\nevent 0.2 0.1 - \xc2\x9bHINT\nend_event\n");
+    game.write("g.trv", "game_name \x1b[2J\nscene " + scene + "\nlives\x1b[31m 3\n");
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " '" + game.path("g.trv").string() + "' 2>&1", &out), 1);
+    for (const char c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) << "a raw control in:\n" << out;
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
+    EXPECT_NE(out.find("s\\x1B[2J\\x0D0_errors.txt:"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace tarvo::tools

@@ -66,6 +66,38 @@ TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
     EXPECT_EQ(result->errors, 0);
 }
 
+// A 6 s video whose header claims 596 hours: the end time is held against its last packet.
+TEST(CheckVideo, EndTimePastTheLastPacketOfAFileWhoseHeaderLies) {
+    GameFolder game;
+    const auto video = game.path("v.mp4");
+    ASSERT_TRUE(testing::makeVideo(video, 6, "-c:v libx264 -preset ultrafast -an", 25, "160x120"));
+    std::string bytes = tarvo::testing::TempFolder::readAll(video);
+    // mvhd: size, "mvhd", version and flags, two times, the time scale, then the duration.
+    const std::size_t box = bytes.find("mvhd");
+    ASSERT_NE(box, std::string::npos);
+    const auto timescale = [&] {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[box + 16 + i]);
+        return v;
+    }();
+    const std::uint32_t claimed = 596u * 3600u * timescale;  // a time scale of 1000: fits 32 bits
+    ASSERT_EQ(timescale, 1000u);
+    for (int i = 0; i < 4; ++i) bytes[box + 20 + i] = static_cast<char>(claimed >> (24 - 8 * i));
+    game.write("v.mp4", bytes);
+    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 9\n");
+    game.write("g.trv", "scene s.txt\n");
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    std::string all;
+    for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+    ASSERT_EQ(result->findings.size(), 1u) << all;
+    EXPECT_EQ(result->findings[0].line, 3);
+    EXPECT_NE(result->findings[0].message.find("the end time (9 s) lies past the end of the video"), std::string::npos)
+        << all;
+    EXPECT_NE(result->findings[0].message.find("(6 s)"), std::string::npos) << all;
+}
+
 // The audio of a file, as a checksum of its packets.
 std::string audioChecksum(const std::filesystem::path& file) {
     std::string out;

@@ -115,9 +115,9 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     BoxExits exits;
     if (stage_ && stage_->page()) {
         exits.stage = stage_.get();
-        exits.togglePause = [this] { setPaused(!paused_); };
-        exits.isPaused = [this] { return paused_; };
-        exits.leave = [this] { leaveToMenu(); };
+        exits.togglePause = [this] { pause_.toggle(); };
+        exits.isPaused = [this] { return pause_.isPaused(); };
+        exits.leave = [this] { pause_.leave(); };
         exits.closeScreen = stage_->onCloseBox;
     }
     execMessageBox(box, exits);
