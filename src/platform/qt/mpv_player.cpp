@@ -3,7 +3,6 @@
 #include "platform/media_path.h"
 #include "platform/qt/mpv_setup.h"
 #include "platform/qt/picture_zoom.h"
-#include "platform/picture_limit.h"
 
 #include <mpv/client.h>
 
@@ -131,9 +130,15 @@ void MpvPlayer::handle(const mpv_event& event) {
             break;
         case MPV_EVENT_HOOK:
             if (event.reply_userdata == kPreloadedHook) {
-                // The tracks are read while mpv waits, before it can end the file.
-                if (state_ == State::Connecting && entryStarted_) checkPicture();
+                // Read while mpv waits, before a decoder starts: sound alone, or a picture
+                // beyond 4K, fails as a file that cannot be opened does.
+                const auto refused = state_ == State::Connecting && entryStarted_ ? refusedPicture(mpv_) : std::nullopt;
                 mpv_hook_continue(mpv_, static_cast<const mpv_event_hook*>(event.data)->id);
+                if (refused) {
+                    const char* args[] = {"stop", nullptr};
+                    mpv_command_async(mpv_, kStopReply, args);
+                    fail(*refused);
+                }
             }
             break;
         case MPV_EVENT_FILE_LOADED:
@@ -196,19 +201,6 @@ void MpvPlayer::handle(const mpv_event& event) {
 }
 
 // The file is open.
-// Only a picture up to 4K is shown: sound alone, or a larger picture, fails as a file that
-// cannot be opened does, in the words of the authoring tools. (The decoder refuses larger
-// frames by itself, so memory stays bounded whatever the file claims.)
-void MpvPlayer::checkPicture() {
-    const Tracks tracks = readTracks(mpv_);
-    const auto problem = tracks.video ? platform::pictureSizeProblem(tracks.width, tracks.height)
-                                      : std::optional<std::string>(platform::kNoPictureCause);
-    if (!problem) return;
-    const char* args[] = {"stop", nullptr};
-    mpv_command_async(mpv_, kStopReply, args);
-    fail(*problem);
-}
-
 void MpvPlayer::loaded() {
     hasVideo_ = readTracks(mpv_).video;
     loaded_ = true;

@@ -91,7 +91,6 @@ private:
     void fail(const std::string& cause);
     void applyPause();  // mpv pauses for the screen's pause or the game's
     bool readFlag(const char* property);
-    void checkPicture();
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
     static void wakeUp(void* self);

@@ -206,6 +206,12 @@ Tracks readTracks(mpv_handle* mpv) {
     return tracks;
 }
 
+std::optional<std::string> refusedPicture(mpv_handle* mpv) {
+    const Tracks tracks = readTracks(mpv);
+    if (!tracks.video) return platform::kNoPictureCause;
+    return platform::pictureSizeProblem(tracks.width, tracks.height);
+}
+
 void reportVideoOutput(const std::string& requested, const std::string& running) {
     static std::once_flag once;
     std::call_once(once, [&] {
