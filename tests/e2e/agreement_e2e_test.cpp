@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "game/scene_player.h"
 #include "platform/picture_limit.h"
 #include "platform/qt/qt_platform.h"
-#include "player/frmMain.h"
 #include "qt/qt_test_support.h"
-#include "runtime/runner.h"
-#include "support/sim_rig.h"
+#include "qt/scene_run.h"
 
 namespace tarvo::e2e {
 namespace {
@@ -77,27 +70,11 @@ TEST_P(Agree, ThePlayerTheSimulatorAndTheCheckerAgree) {
     game.lives = game.startLives = 3;
     game.sceneCount = game.sceneIndex = 1;
     game.sceneFiles[1] = game.currentScene = "s.txt";
-    ScenePlayer scene;
-    Context context{platform, game, folder.path()};
-    std::vector<std::string> messages;
-    QTimer dismiss;
-    QObject::connect(&dismiss, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages.push_back(box->text().toStdString());
-            box->accept();
-        }
-    });
-    dismiss.start(50);
-    const qt::test::Watchdog watchdog(30'000);
-    std::vector<ScreenId> opened;
-    const auto started = std::chrono::steady_clock::now();
-    runScreens(context, ScreenId::Game, [&](Context& ctx, ScreenId id) -> std::unique_ptr<Screen> {
-        opened.push_back(id);
-        if (id == ScreenId::Game) return std::make_unique<frmMain>(ctx, scene);
-        return std::make_unique<testing::StubScreen>(ctx, id);
-    });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_FALSE(watchdog.timedOut()) << "the game screen stayed on";
+    const qt::test::SceneRun played = qt::test::playScene(platform, game, folder.path());
+    const std::vector<std::string>& messages = played.messages;
+    const std::vector<ScreenId>& opened = played.opened;
+    const double seconds = played.seconds;
+    ASSERT_FALSE(played.timedOut) << "the game screen stayed on";
     EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::Start}));
     // The file lasts 2 s (or is refused): its scene is over long before its end time of 30 s.
     EXPECT_LT(seconds, 12.0);

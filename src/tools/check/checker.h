@@ -76,6 +76,9 @@ std::string summaryLine(const CheckResult& result);
 std::string keyframeRecipes(const CheckResult& result);
 // The text as one word for a POSIX shell, taken literally: in single quotes.
 std::string shellQuoted(const std::string& text);
+// A file for an ffmpeg command: "file:" and its full path, quoted for the shell, so that no name
+// reads as an option ("-y.mp4") or as another protocol (a folder named "http:").
+std::string ffmpegFile(const std::string& path);
 
 // ---- the parts, for the tests and for each other ----
 
