@@ -3,6 +3,8 @@
 // stream without an index may miss are named.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "hostile_videos.h"
 #include "tool_fixture.h"
 #include "tools/check/checker.h"
@@ -50,15 +52,20 @@ std::string reportOf(const CheckResult& result) {
     return all;
 }
 
+// A game of one scene on v.mp4, from 0 s to `end`, checked.
+std::optional<CheckResult> checkOneScene(GameFolder& game, const std::string& end) {
+    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime " + end + "\n");
+    game.write("g.trv", "scene s.txt\n");
+    return checkGame(game.path("g.trv"), nullptr);
+}
+
 // Its index written first, then cut in half: the scene's end time is held against the data.
 TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
     GameFolder game;
     const auto video = game.path("v.mp4");
     ASSERT_TRUE(testing::makeVideo(video, 4, "-c:v libx264 -preset ultrafast -movflags +faststart", 25, "320x240"));
     std::filesystem::resize_file(video, std::filesystem::file_size(video) / 2);
-    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 3.9\n");
-    game.write("g.trv", "scene s.txt\n");
-    const auto result = checkGame(game.path("g.trv"), nullptr);
+    const auto result = checkOneScene(game, "3.9");
     ASSERT_TRUE(result);
     const std::string all = reportOf(*result);
     ASSERT_EQ(result->findings.size(), 2u) << all;
@@ -89,9 +96,7 @@ TEST(CheckVideo, EndTimePastTheLastPacketOfAFileWhoseHeaderLies) {
     ASSERT_EQ(timescale, 1000u);
     for (int i = 0; i < 4; ++i) bytes[box + 20 + i] = static_cast<char>(claimed >> (24 - 8 * i));
     game.write("v.mp4", bytes);
-    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 9\n");
-    game.write("g.trv", "scene s.txt\n");
-    const auto result = checkGame(game.path("g.trv"), nullptr);
+    const auto result = checkOneScene(game, "9");
     ASSERT_TRUE(result);
     const std::string all = reportOf(*result);
     ASSERT_EQ(result->findings.size(), 1u) << all;
