@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "stage_game.h"
+#include "qt/virtual_controller.h"
 
 namespace tarvo::e2e {
 namespace {
@@ -51,14 +52,7 @@ protected:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is attached";
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "Pause Pad";
+        const SDL_VirtualJoystickDesc desc = tarvo::testing::virtualControllerDesc("Pause Pad");
         index_ = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(index_, 0) << SDL_GetError();
         device_ = SDL_JoystickOpen(index_);

@@ -11,6 +11,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/sdl_joystick.h"
 #include "qt/qt_test_support.h"
+#include "qt/virtual_controller.h"
 
 namespace tarvo::qt::test {
 namespace {
@@ -38,14 +39,7 @@ protected:
         open();
     }
     void attachController() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "Test Pad";
+        const SDL_VirtualJoystickDesc desc = tarvo::testing::virtualControllerDesc("Test Pad");
         index_ = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(index_, 0) << SDL_GetError();
         ASSERT_TRUE(SDL_IsGameController(index_)) << "expected SDL to map the virtual pad";

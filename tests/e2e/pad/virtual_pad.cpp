@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include "../../qt/virtual_controller.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ Fn next(const char* name) {
 
 void attach() {
     if (pad || !std::getenv("TARVO_TEST_PAD")) return;
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.name = "Tarvo Test Pad";
+    const SDL_VirtualJoystickDesc desc = tarvo::testing::virtualControllerDesc("Tarvo Test Pad");
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index >= 0) pad = SDL_JoystickOpen(index);
 }
