@@ -279,6 +279,30 @@ TEST(FfmpegEnd, a_file_cut_short_ends_where_its_pictures_end) {
     EXPECT_TRUE(player.isFinished());
 }
 
+// A stream that grows past the limit on the way (a transport stream of two sizes): its frames
+// beyond the limit are not shown, the ones before and the opening are as ever.
+TEST(FfmpegEnd, frames_larger_than_the_limit_are_not_shown) {
+    tarvo::testing::TempFolder folder;
+    const std::string video = (folder.path() / "grows.ts").string();
+    const std::string make = "cd '" + folder.path().string() + "' && for part in 160x32:0 4112x32:1; do ffmpeg "
+                             "-nostdin -v error -f lavfi -i testsrc2=size=${part%:*}:rate=25 -t 1 -c:v libx264 "
+                             "-preset ultrafast -output_ts_offset ${part#*:} ${part#*:}.ts || exit 1; done && "
+                             "cat 0.ts 1.ts > grows.ts";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RetroRig rig;
+    rig.player_.setURL(video);
+    rig.runFrame();
+    ASSERT_EQ(rig.player_.status(), kStatusPlaying);
+    EXPECT_EQ(rig.player_.frame().width, 160);
+    rig.player_.setCurrentPosition(1.5);
+    rig.runFrame();
+    EXPECT_TRUE(rig.player_.frame().empty());
+    EXPECT_EQ(rig.player_.status(), kStatusPlaying);
+    rig.player_.setCurrentPosition(0.5);
+    rig.runFrame();
+    EXPECT_EQ(rig.player_.frame().width, 160);
+}
+
 using tools::testing::HostileVideo;
 using tools::testing::kHostileVideos;
 

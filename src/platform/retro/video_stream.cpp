@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "platform/media_seek.h"
+#include "platform/picture_limit.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -109,10 +109,13 @@ void VideoStream::showAt(double seconds) {
 
 void VideoStream::convert() {
     converted_ = true;
+    pixels_.clear();  // no picture rather than a stale one, should this frame not convert
     const AVFrame& frame = *shown_;
     const auto format = static_cast<AVPixelFormat>(frame.format);
+    // The opening refuses a video larger than the limit; a stream can still change its size
+    // on the way, and such frames are not shown.
     if (frame.width <= 0 || frame.height <= 0 || format == AV_PIX_FMT_NONE ||
-        av_image_check_size(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), 0, nullptr) < 0)
+        platform::pictureSizeProblem(frame.width, frame.height))
         return;
     scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, frame.width, frame.height,
                                    AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
