@@ -256,7 +256,7 @@ TEST(FfmpegSaveState, a_state_saved_while_connecting_or_stopped_comes_back_as_it
 
 // A file whose header names more than it holds (cut short after its index was written) ends
 // where its pictures end, as the desktop's player ends it, not at the length it claims.
-TEST(FfmpegEnd, a_file_cut_short_ends_where_its_pictures_end) {
+TEST(FfmpegFileLimits, a_file_cut_short_ends_where_its_pictures_end) {
     const std::string whole = markerVideo({"H264_indexFirst", "-c:v libx264 -preset veryfast -movflags +faststart", "mp4", 25});
     ASSERT_FALSE(whole.empty());
     tarvo::testing::TempFolder folder;
@@ -281,7 +281,7 @@ TEST(FfmpegEnd, a_file_cut_short_ends_where_its_pictures_end) {
 
 // A stream that grows past the limit on the way (a transport stream of two sizes): its frames
 // beyond the limit are not shown, the ones before and the opening are as ever.
-TEST(FfmpegEnd, frames_larger_than_the_limit_are_not_shown) {
+TEST(FfmpegFileLimits, frames_larger_than_the_limit_are_not_shown) {
     tarvo::testing::TempFolder folder;
     const std::string video = (folder.path() / "grows.ts").string();
     const std::string make = "cd '" + folder.path().string() + "' && for part in 160x32:0 4112x32:1; do ffmpeg "
