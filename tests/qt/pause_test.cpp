@@ -103,7 +103,7 @@ TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
                               .c_str()),
               0);
     EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 3000)) << "without the focus, the game went on";
-    std::system(("kill $(cat '" + pid + "') 2>/dev/null").c_str());
+    EXPECT_EQ(std::system(("kill $(cat '" + pid + "')").c_str()), 0) << "xev ended before its time";
 }
 
 }  // namespace
