@@ -13,6 +13,7 @@ namespace tarvo {
 void SceneWalk::setLines(const SceneLines& lines) {
     scene_.sceneLines = lines;
     events_.clear();
+    pending_ = false;
     Fields fields;
     for (int n = 1; n <= kSceneLineSlots; ++n) {
         splitFields(lines[n], fields);
@@ -27,6 +28,7 @@ void SceneWalk::findNextEvent() {
     sp.eventEnd = 0;
     sp.hintText.clear();
     sp.eventLine = static_cast<std::int16_t>(kSceneLineSlots);
+    pending_ = false;
     std::optional<double> position;
     for (const EventLine& event : events_) {
         if (!event.start)
@@ -41,13 +43,15 @@ void SceneWalk::findNextEvent() {
         sp.eventEnd = *event.end;
         sp.hintText = event.hint;
         sp.eventLine = static_cast<std::int16_t>(event.line);
+        pending_ = true;
         return;
     }
 }
 
 void SceneWalk::windowPass(double position) {
     ScenePlayer& sp = scene_;
-    if (position >= sp.eventStart && position <= sp.eventEnd) {
+    // The marker of "no further event" (0 to 0) is no window: nothing shows, nothing is recorded.
+    if (pending_ && position >= sp.eventStart && position <= sp.eventEnd) {
         host_.windowOpened(sp.eventLine, sp.hintText);
         sp.eventOpen = kTrue;
         return;

@@ -61,11 +61,15 @@ public:
     void setLines(const SceneLines& lines);
     // The current event: the first in the file whose window starts later than the position.
     // Throws SceneError for an event line met on the way whose times are no numbers; no event
-    // is pending then.
+    // is pending then. Without one, eventLine is 200 and the window 0 to 0: a marker, not a
+    // window.
     void findNextEvent();
+    // Whether findNextEvent found an event (an event on line 200 is one too).
+    bool eventPending() const { return pending_; }
     // The window part of a playback tick at the given position: open while the position lies
-    // in the window; once it has passed, the event is resolved and the next one chosen.
-    // Faults of the script are reported to the author; a failed resolution counts as done.
+    // in the window of a pending event; once it has passed, the event is resolved and the next
+    // one chosen. Faults of the script are reported to the author; a failed resolution counts
+    // as done.
     void windowPass(double position);
     // Runs the blocks of the event at line that match the recorded input, or the miss blocks.
     void resolveEvent(int line);
@@ -91,6 +95,7 @@ private:
     std::vector<EventLine> events_;
     int walkingLine_ = 0;      // the event whose blocks are walked, for messages
     bool everyBlock_ = false;  // walkEveryBlock runs
+    bool pending_ = false;     // findNextEvent found an event
 };
 
 }  // namespace tarvo

@@ -27,8 +27,9 @@ public:
     }
     void showMessage(const std::string& text) override { calls.push_back("message " + text); }
     void scoreOrLivesChanged() override { calls.push_back("score or lives"); }
-    void windowOpened(int, const std::string&) override {}
+    void windowOpened(int line, const std::string&) override { opened.push_back(line); }
     void windowClosed() override {}
+    std::vector<int> opened;
     void eventResolved(int, const std::string&) override {}
     void actionRun(std::string_view, const std::string&) override {}
     void authorReport(int line, const std::string&) override { calls.push_back("report " + std::to_string(line)); }
@@ -98,6 +99,33 @@ TEST_F(SceneWalkTest, WindowPassResolvesOncePassedAndReportsTheFault) {
     // The resolved event is not chosen again; the input and the match are gone.
     EXPECT_EQ(scene.eventLine, kSceneLineSlots);
     EXPECT_TRUE(scene.inputKey.empty());
+}
+
+// With no event pending, the marker's window of 0 to 0 is none: at position 0 nothing opens (no
+// "EVENT", no input), while a real event on line 200, whose line number is the marker's, opens.
+TEST_F(SceneWalkTest, TheNoFurtherEventMarkerOpensNoWindow) {
+    struct Case {
+        const char* name;
+        std::string script;
+        double chosenAt, at;  // where the event is chosen, and the pass
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no event at all", "jump 1\n", 0, 0, false},
+        {"every event passed", "event 1 2\nend_event\n", 5, 0, false},
+        {"an event on line 200", std::string(199, '\n') + "event 0.2 3\n", 0, 0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.script);
+        host.at = c.chosenAt;
+        walk.findNextEvent();
+        host.at = c.at;
+        host.opened.clear();
+        walk.windowPass(c.at);
+        EXPECT_EQ(scene.eventOpen, c.opens ? kTrue : kFalse);
+        EXPECT_EQ(host.opened, c.opens ? std::vector<int>{kSceneLineSlots} : std::vector<int>{});
+    }
 }
 
 }  // namespace

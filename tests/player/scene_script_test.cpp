@@ -76,9 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Chosen at load time (position 0); once the video is at 5 s the window has passed.
         ChoiceCase{"EventBeforeTheSceneStartIsResolvedAtOnce",
                    "starttime 5\nendtime 5.5\nevent 1 2 x\nend_event\n", {}, {4}},
-        // Nothing pending: only the 0-to-0 window at position 0 opens.
-        ChoiceCase{"TabStartedLineIsNoEvent", "endtime 2\n\tevent 0.5 1 x\nend_event\n", {200},
-                   {}},
+        // Nothing pending, and the marker of that opens no window.
+        ChoiceCase{"TabStartedLineIsNoEvent", "endtime 2\n\tevent 0.5 1 x\nend_event\n", {}, {}},
         ChoiceCase{"SpacesThenSemicolonIsAComment",
                    "endtime 2\n   ; event 0.2 0.3 x\nevent 0.5 1 x\nend_event\n", {4}, {4}},
         ChoiceCase{"HeadersInCapitalsAndLastOneWins",
@@ -97,16 +96,16 @@ TEST_F(PlayerTest, WithoutEndTimeTheSceneEndsAtTheFirstTickAfterConnecting) {
     EXPECT_TRUE(trace.of("window").empty());
 }
 
-TEST_F(PlayerTest, NoEventPendingOpensTheZeroWindowOnlyAtPositionZero) {
-    // With nothing pending the window is 0 to 0: open at position 0, closed once it moves.
+// With nothing pending the event is the marker 200, 0 to 0: no window at position 0, so no
+// "EVENT", and a key held there is no input.
+TEST_F(PlayerTest, TheNoFurtherEventMarkerOpensNoWindowAndRecordsNoInput) {
     scenes({"videofile v.avi\nendtime 0.5\n"});
+    rig.sim.keyDownAt(0, platform::VK_SPACE);
     play();
-    const auto windows = trace.of("window");
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].number("line"), 200);
-    EXPECT_EQ(windows[0].t, at(0));
-    EXPECT_EQ(windows[1].t, at(0) + 1);
+    EXPECT_TRUE(trace.of("window").empty());
+    EXPECT_TRUE(trace.of("input").empty());
     EXPECT_TRUE(trace.of("resolve").empty());
+    EXPECT_TRUE(textsOf("lblEvent").empty() || textsOf("lblEvent") == std::vector<std::string>{""});
 }
 
 TEST_F(PlayerTest, PositionReadOutsFollowThePlayer) {

@@ -196,10 +196,10 @@ private:
             else
                 checkEnd(n, true);
             inBlock_ = true;
-        } else if (isAction(keyword)) {
+        } else if (const std::optional<Action> action = actionOf(keyword)) {
             if (!inBlock_)
                 add(n, false, q(keyword) + " stands outside any \"if_entry\" or \"if_miss\" block and never runs");
-            checkAction(n, keyword, f);
+            checkAction(n, *action, keyword, f);
         } else if (keyword.front() == '\t') {
             // Only spaces are trimmed: the tab stays in front of the keyword.
             const std::size_t word = keyword.find_first_not_of('\t');
@@ -270,27 +270,36 @@ private:
                               " s): the scene ends first and the event is never resolved");
     }
 
-    void checkAction(int n, const std::string& keyword, const Fields& f) {
-        const Action action = *actionOf(keyword);
-        if (action == Action::Message) {
-            if (!f[3].empty())
-                add(n, false, "a message is one word: only " + q(f[2]) + " is shown");
-        } else if (action == Action::Play) {
-            const auto from = number(n, keyword, f[2], "a segment start in seconds");
-            const auto to = number(n, keyword, f[3], "a segment end in seconds");
-            if (from && to && *to < *from)
-                add(n, false, "the segment ends (" + formatSeconds(*to) + " s) before it starts (" +
-                                  formatSeconds(*from) + " s)");
-        } else if (action == Action::Jump) {
-            number(n, keyword, f[2], "a position in seconds");
-        } else {
-            const bool score = action == Action::ScoreMod;
-            const bool fits = score ? toWhole32(f[2]).has_value() : toWhole16(f[2]).has_value();
-            if (!fits)
-                add(n, true, toNumber(f[2]) ? q(f[2]) + " is outside the range of " +
-                                                  (score ? "the score (32 bits)" : "the lives (16 bits)")
-                                            : q(keyword) + " needs a whole number, not " + q(f[2]));
+    // Every action the walk knows has its case here: one without falls out of the switch,
+    // which the compiler names, never into another action's checks.
+    void checkAction(int n, Action action, const std::string& keyword, const Fields& f) {
+        switch (action) {
+            case Action::Message:
+                if (!f[3].empty()) add(n, false, "a message is one word: only " + q(f[2]) + " is shown");
+                return;
+            case Action::Play: {
+                const auto from = number(n, keyword, f[2], "a segment start in seconds");
+                const auto to = number(n, keyword, f[3], "a segment end in seconds");
+                if (from && to && *to < *from)
+                    add(n, false, "the segment ends (" + formatSeconds(*to) + " s) before it starts (" +
+                                      formatSeconds(*from) + " s)");
+                return;
+            }
+            case Action::Jump:
+                number(n, keyword, f[2], "a position in seconds");
+                return;
+            case Action::ScoreMod:
+            case Action::LifeMod: {
+                const bool score = action == Action::ScoreMod;
+                const bool fits = score ? toWhole32(f[2]).has_value() : toWhole16(f[2]).has_value();
+                if (!fits)
+                    add(n, true, toNumber(f[2]) ? q(f[2]) + " is outside the range of " +
+                                                      (score ? "the score (32 bits)" : "the lives (16 bits)")
+                                                : q(keyword) + " needs a whole number, not " + q(f[2]));
+                return;
+            }
         }
+        add(n, true, q(keyword) + " is an action that this checker cannot check");
     }
 
     // The events that can become current. After each resolution, and after a jump, the first
@@ -300,7 +309,6 @@ private:
     // one the choice may be made at any later position. Erring towards "reachable" keeps a
     // game that jumps back free of false alarms.
     void checkEventOrder() {
-        constexpr double kNone = -std::numeric_limits<double>::infinity();
         struct Choice {
             double at;        // the position of the choice
             bool orLater;     // or any position after it
@@ -314,27 +322,31 @@ private:
             if (seen.insert({at, orLater, playsFrom}).second) todo.push_back({at, orLater, playsFrom});
         };
         const bool hasEnd = script_.endLine != 0;
+        EventChoice choice(script_.lines);
         while (!todo.empty()) {
             const Choice c = todo.back();
             todo.pop_back();
             // At or past the end time the scene is over before any window opens.
             if (hasEnd && c.at >= script_.sceneEnd) continue;
-            double latest = kNone;  // the latest start among the events above
-            for (std::size_t i = 0; i < events_.size(); ++i) {
-                const EventInfo& e = events_[i];
-                const double latestBefore = latest;
-                latest = std::max(latest, e.start);
-                // An event above that starts later is taken instead.
-                const bool chosen = c.orLater ? e.start > std::max(c.at, latestBefore)
-                                              : e.start > c.at && latestBefore <= c.at;
-                if (!chosen) continue;
-                reached[i] = true;
+            // The choice changes only where the position passes an event's start: the positions
+            // of a choice made at any time from c.at on are c.at and the starts after it.
+            std::vector<double> positions{c.at};
+            if (c.orLater)
+                for (const EventInfo& e : events_)
+                    if (e.start > c.at) positions.push_back(e.start);
+            for (const double at : positions) {
+                const std::optional<int> line = choice.at(at);
+                const auto chosen = std::find_if(events_.begin(), events_.end(),
+                                                 [&](const EventInfo& e) { return line && e.line == *line; });
+                if (chosen == events_.end()) continue;
+                const EventInfo& e = *chosen;
+                reached[static_cast<std::size_t>(chosen - events_.begin())] = true;
                 // The scene ends inside the window, or before a window that ends before it starts
                 // has been passed: nothing is resolved.
                 if (hasEnd && e.end >= script_.sceneEnd) continue;
                 // Resolved once the video has passed the end; a window that ends before it starts
                 // is chosen again after every resolution until the video passes its start.
-                const double resolved = std::max(c.orLater ? std::max(c.at, latestBefore) : c.playsFrom, e.end);
+                const double resolved = std::max(c.orLater ? at : c.playsFrom, e.end);
                 later(resolved, c.orLater && e.end < e.start, resolved);
                 if (resolved < e.start) later(e.start, false, e.start);
                 double earliest = resolved;  // where a message box may find the video

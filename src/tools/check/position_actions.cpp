@@ -34,6 +34,7 @@ public:
     void eventResolved(int, const std::string&) override {}
     void actionRun(std::string_view, const std::string&) override {}
     void authorReport(int, const std::string&) override {}
+    void moveTo(double position) { at_ = position; }
 
 private:
     double at_ = 0;
@@ -49,6 +50,28 @@ std::vector<PositionAction> positionActions(const SceneLines& lines, int line) {
     walk.setLines(lines);
     walk.walkEveryBlock(line);
     return recorder.actions;
+}
+
+struct EventChoice::Walk {
+    GameState game;
+    ScenePlayer scene;
+    PositionRecorder host;
+    SceneWalk walk{game, scene, host};
+};
+
+EventChoice::EventChoice(const SceneLines& lines) : walk_(std::make_unique<Walk>()) { walk_->walk.setLines(lines); }
+
+EventChoice::~EventChoice() = default;
+
+std::optional<int> EventChoice::at(double position) {
+    walk_->host.moveTo(position);
+    try {
+        walk_->walk.findNextEvent();
+    } catch (const SceneError&) {
+        return std::nullopt;
+    }
+    if (!walk_->walk.eventPending()) return std::nullopt;
+    return walk_->scene.eventLine;
 }
 
 }  // namespace tarvo::tools
