@@ -305,6 +305,43 @@ TEST(Sim, JoystickModeReadsTheStickAndButtons) {
     }
 }
 
+// The pause from an input script: P, Pause, and the pad's Start in joystick mode. The window
+// (0.2 to 0.4 s of video, at ms 231 unpaused) opens as much later as the pause lasted, and a
+// press while paused is no input; Esc, or Guide on the pad, while paused leaves for the menu.
+TEST(Sim, TheInputScriptPausesAScene) {
+    GameFolder game;
+    writeShortGame(game);
+    struct Case {
+        const char* pause;
+        bool joystick;
+        const char* input;  // what scores in the window, pressed while paused
+        const char* leave;
+    };
+    for (const Case& c : {Case{"P", false, "Up", "Esc"}, Case{"Pause", false, "Up", "Escape"},
+                          Case{"Start", true, "StickUp", "Guide"}}) {
+        SCOPED_TRACE(c.pause);
+        SimOptions options = standIns();
+        options.joystick = c.joystick;
+        const std::string pause = std::string("at 0 tap 2\nwhen scene s.txt reaches 0.1 tap ") + c.pause + "\n";
+        std::ostringstream out;
+        const SimResult result = runSimulation(
+            game.path("g.trv"), script(pause + "at 1000 tap " + c.input + "\nat 3000 tap " + c.pause + "\n"),
+            options, &out);
+        const auto windows = linesOf(out.str(), {"window"});
+        ASSERT_FALSE(windows.empty()) << out.str();
+        EXPECT_NE(windows[0].find(R"("kind":"window","line":3,"open":true)"), std::string::npos) << windows[0];
+        // The pad is read a millisecond after the press of a key would be.
+        EXPECT_NEAR(std::stol(windows[0].substr(5)), 3100, 1) << out.str();
+        ASSERT_EQ(result.resolutions.size(), 1u);
+        EXPECT_EQ(result.resolutions[0].input, "") << "a press while paused counted";
+
+        const SimResult left = runSimulation(game.path("g.trv"), script(pause + "at 1000 tap " + c.leave + "\n"),
+                                             options, nullptr);
+        EXPECT_EQ(left.end, RunEnd::Menu);
+        EXPECT_TRUE(left.resolutions.empty());
+    }
+}
+
 TEST(Sim, AnEventThatEveryInputLosesAtIsNamed) {
     GameFolder game;
     game.write("v.avi", "");
