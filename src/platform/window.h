@@ -132,7 +132,8 @@ public:
     virtual bool isClosed() const = 0;
     virtual void onClose(std::function<void()> handler) = 0;
 
-    // Controls, named as the screens name them ("lblScore", "mediaMain", ...).
+    // Controls, named as the screens name them ("lblScore", "mediaMain", ...). Tab visits the
+    // controls that take the focus in the order they are added.
     virtual Label* addLabel(const std::string& name, Rect place) = 0;
     virtual Button* addButton(const std::string& name, Rect place, const std::string& caption) = 0;
     virtual OptionButton* addOptionButton(const std::string& name, Rect place,

@@ -94,7 +94,7 @@ struct Context {
     std::filesystem::path folder;
     Observer* observer = nullptr;
     Library library = {};
-    MenuChoice* choice = nullptr;  // none: the menu opens with Keyboard and nothing selected
+    MenuChoice* choice = nullptr;  // none: the menu opens with Keyboard and the first game selected
 
     void notify(const Observation& observation) const {
         if (observer) observer->observe(observation);

@@ -44,15 +44,16 @@ frmMainMenu::frmMainMenu(Context& context) :
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
     window_->onClose([this] { screenClosed_ = kTrue; });
 
-    // Controls are created in their tab order: Play, Quit, About, the label, the list, the options.
-    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
-    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
-    platform::Button* cmdAbout =
-        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
+    // Controls are created in their tab order, which reads the screen as a player does: the
+    // list on the left, then the column on the right from top to bottom.
     platform::Label* lblGames = window_->addLabel("lblGames", Rect{120, 240, 2175, 495});
     lblGames->setText("Select a game to play!");
     lblGames->setAlignment(platform::Alignment::Center);
     fileGames_ = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
+    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    platform::Button* cmdAbout =
+        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
+    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
     optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2520, 1215, 495}, "Keyboard");
     optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3120, 1215, 495}, "Joystick");
 
@@ -83,8 +84,7 @@ void frmMainMenu::cmdPlay_Click() {
 void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
 
 void frmMainMenu::cmdAbout_Click() {
-    ctx_.platform.messageBox(programCaption(),
-                             std::string("About ") + kProgramName);
+    ctx_.platform.messageBox(programCaption() + "\r\n\r\n" + kProgramSummary, std::string("About ") + kProgramName);
 }
 
 void frmMainMenu::listGames() {
@@ -96,9 +96,12 @@ void frmMainMenu::listGames() {
     if (!ctx_.library.empty()) fileGames_->setEmptyText(emptyLibraryText(ctx_.library));
     for (const LibraryGame& game : games_)
         fileGames_->setToolTip(game.shownName, gameSummary(game.folder, game.fileName));
-    if (!ctx_.choice) return;
-    for (const LibraryGame& game : games_)
-        if (game.path() == ctx_.choice->game) fileGames_->select(game.shownName);
+    // The last game played is selected, else the first, so that Enter plays it at once.
+    const auto last = std::find_if(games_.begin(), games_.end(), [&](const LibraryGame& game) {
+        return ctx_.choice && game.path() == ctx_.choice->game;
+    });
+    if (last != games_.end()) fileGames_->select(last->shownName);
+    else if (!games_.empty()) fileGames_->select(games_.front().shownName);
 }
 
 void frmMainMenu::startSelectedGame() {
@@ -108,6 +111,18 @@ void frmMainMenu::startSelectedGame() {
     if (shown.empty() || chosen == games_.end()) {
         ctx_.platform.messageBox("Please select a game.", "Can't");
         return;
+    }
+    // Without a pad the game screen could only end the program: the menu says so and stays.
+    if (ctx_.game.useJoystick != kFalse) {
+        platform::JOYINFO info;
+        const std::uint32_t result = ctx_.platform.joystick().joyGetPos(0, &info);
+        if (result != platform::JOYERR_NOERROR) {
+            ctx_.platform.messageBox(result == platform::JOYERR_UNPLUGGED     ? "No joystick connected"
+                                     : result == platform::MMSYSERR_NODRIVER ? "No Joystick driver on system"
+                                                                             : "Unknown Error",
+                                     kProgramName);
+            return;
+        }
     }
     const std::string name = chosen->fileName;
     ctx_.folder = chosen->folder;  // the game's files resolve against its own folder

@@ -15,6 +15,7 @@ protected:
         rig.ctx.library = Library{{rig.folder.path() / "bin"}, {rig.folder.path() / "shelf"},
                                   rig.folder.path() / "shelf", rig.folder.path()};
         rig.ctx.choice = &choice;
+        rig.sim.simJoystick().attach();
     }
     void run() {
         rig.run(ScreenId::MainMenu, frontEnd({ScreenId::MainMenu, ScreenId::Start, ScreenId::Movie}), 10'000);
@@ -34,7 +35,7 @@ TEST_F(MainMenuLibraryTest, ListsEveryFolderAndPlaysAGameFromItsOwnFolder) {
     rig.sim.at(5, [&] {
         EXPECT_EQ(list().names(), (std::vector<std::string>{"demo.trv (~/bin)", shelved, "pier.trv"}));
         EXPECT_EQ(list().toolTip(shelved), "Shelved");
-        EXPECT_EQ(list().selectedName(), "");
+        EXPECT_EQ(list().selectedName(), "demo.trv (~/bin)");  // no game played before: the first
         menu().option("optJoystick")->setSelected(true);
         list().select(shelved);
         menu().button("cmdPlay")->click();
@@ -46,6 +47,25 @@ TEST_F(MainMenuLibraryTest, ListsEveryFolderAndPlaysAGameFromItsOwnFolder) {
     EXPECT_TRUE(fs::exists(rig.folder.path() / "shelf/demo/demo.hi"));
     EXPECT_EQ(choice.game, rig.folder.path() / "shelf/demo/demo.trv");
     EXPECT_TRUE(choice.joystick);
+}
+
+// Back from a game, the menu selects the game just played, so that Enter plays it again.
+TEST_F(MainMenuLibraryTest, BackFromAGameTheGamePlayedIsSelected) {
+    rig.write("shelf/demo/demo.trv", "game_name Shelved\r\n");
+    rig.write("shelf/pier/pier.trv", "game_name Pier\r\n");
+    rig.sim.at(5, [&] {
+        EXPECT_EQ(list().selectedName(), "demo.trv");
+        list().select("pier.trv");
+        menu().button("cmdPlay")->click();
+    });
+    rig.sim.keyDownAt(20, platform::VK_ESCAPE);
+    rig.sim.keyUpAt(30, platform::VK_ESCAPE);
+    rig.sim.at(50, [&] {
+        ASSERT_EQ(rig.opened.size(), 3u);
+        EXPECT_EQ(list().selectedName(), "pier.trv");
+        menu().userClose();
+    });
+    run();
 }
 
 TEST_F(MainMenuLibraryTest, TheLastChoiceIsSelectedAgainAndAnEmptyListSaysWhereGamesGo) {

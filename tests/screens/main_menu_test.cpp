@@ -79,7 +79,10 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         EXPECT_EQ(names, platform::listMatchingFiles(rig.folder.path().string(), "*.trv"));
         EXPECT_EQ(names.size(), 2u);
         EXPECT_NE(std::find(names.begin(), names.end(), "GAME.TRV"), names.end());
-        EXPECT_EQ(w.fileList("fileGames")->selectedName(), "");
+        // The first game is selected, so that Enter plays it; Tab reads the screen.
+        EXPECT_EQ(w.fileList("fileGames")->selectedName(), names.at(0));
+        EXPECT_EQ(w.tabOrder(), (std::vector<std::string>{"fileGames", "cmdPlay", "cmdAbout", "cmdQuit",
+                                                          "optKeyboard", "optJoystick"}));
         w.userClose();
     });
     run();
@@ -90,7 +93,9 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
 
 TEST_F(MainMenuTest, PlayWithoutAGameAsksForOneAndTheMenuStays) {
     rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.simJoystick().attach();
     rig.sim.at(5, [&] {
+        menu().fileList("fileGames")->select("");
         menu().option("optJoystick")->setSelected(true);
         menu().button("cmdPlay")->click();
     });
@@ -123,7 +128,30 @@ TEST_F(MainMenuTest, AboutShowsNameAndVersion) {
     });
     run();
     ASSERT_EQ(rig.sim.messages().size(), 1u);
-    EXPECT_EQ(rig.sim.messages()[0].text, std::string(kProgramName) + " v" + kVersionText);
+    EXPECT_EQ(rig.sim.messages()[0].text, std::string(kProgramName) + " v" + kVersionText + "\r\n\r\n" +
+                                              "A player for interactive full-motion-video games: press the right "
+                                              "button inside each scene's windows.");
+    EXPECT_EQ(rig.sim.messages()[0].title, "About Tarvo");
+}
+
+// With Joystick chosen and no pad, Play says so and the menu stays (the game screen could only
+// end the program); with the pad plugged in, Play plays.
+TEST_F(MainMenuTest, JoystickWithoutAPadIsRefusedInTheMenu) {
+    rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.at(5, [&] { play("harbor.trv", true); });
+    rig.sim.at(10, [&] {
+        ASSERT_EQ(rig.sim.messages().size(), 1u);
+        EXPECT_EQ(rig.sim.messages()[0].text, "No joystick connected");
+        EXPECT_EQ(rig.sim.messages()[0].title, kProgramName);
+        EXPECT_FALSE(menu().isClosed());
+        EXPECT_TRUE(menu().option("optJoystick")->isSelected());
+        rig.sim.simJoystick().attach();
+        play("harbor.trv", true);
+    });
+    run();
+    EXPECT_EQ(rig.sim.messages().size(), 1u);
+    EXPECT_EQ(rig.game.gameName, "Harbor Run");
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Start}));
 }
 
 // The first screen follows the definition: the movie screen when it names an attract movie.
@@ -195,6 +223,7 @@ TEST_F(MainMenuTest, WarningsAreShownInOneBoxBeforeTheFirstScreenOpens) {
 // Every opening of the menu selects Keyboard again and reads the folder again.
 TEST_F(MainMenuTest, EscBackToTheMenuSelectsKeyboardAgain) {
     rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.simJoystick().attach();
     Bool16 firstChoice = kFalse;
     rig.sim.at(5, [&] { play("harbor.trv", true); });
     rig.sim.at(10, [&] { firstChoice = rig.game.useJoystick; });
@@ -221,6 +250,7 @@ TEST_F(MainMenuTest, EscBackToTheMenuSelectsKeyboardAgain) {
 TEST_F(MainMenuTest, ActivatingAGamePlaysItAsPlayDoes) {
     rig.write("bad.trv", "game_name Broken\r\nlives many\r\n");
     rig.write("harbor.trv", "game_name Harbor Run\r\n");
+    rig.sim.simJoystick().attach();
     rig.sim.at(5, [&] { menu().fileList("fileGames")->activate("bad.trv"); });
     rig.sim.at(10, [&] {
         ASSERT_EQ(rig.sim.messages().size(), 1u);

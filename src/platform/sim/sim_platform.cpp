@@ -236,6 +236,7 @@ Label* SimWindow::addLabel(const std::string& name, Rect place) {
 
 Button* SimWindow::addButton(const std::string& name, Rect place, const std::string& caption) {
     places_[name] = place;
+    tabOrder_.push_back(name);
     auto& slot = buttons_[name];
     slot = std::make_unique<SimButton>();
     slot->setCaption(caption);
@@ -245,6 +246,7 @@ Button* SimWindow::addButton(const std::string& name, Rect place, const std::str
 OptionButton* SimWindow::addOptionButton(const std::string& name, Rect place,
                                          const std::string& caption) {
     places_[name] = place;
+    tabOrder_.push_back(name);
     options_.emplace_back(name, std::make_unique<SimOptionButton>(*this));
     options_.back().second->setCaption(caption);
     return options_.back().second.get();
@@ -252,6 +254,7 @@ OptionButton* SimWindow::addOptionButton(const std::string& name, Rect place,
 
 FileList* SimWindow::addFileList(const std::string& name, Rect place) {
     places_[name] = place;
+    tabOrder_.push_back(name);
     auto& slot = fileLists_[name];
     slot = std::make_unique<SimFileList>();
     return slot.get();

@@ -218,6 +218,9 @@ public:
     SimMediaPlayer* media(const std::string& name);
     SimTimer* timer(const std::string& name);
     platform::Rect place(const std::string& controlName) const;
+    // The controls that take the focus (buttons, option buttons, file lists), in the order Tab
+    // visits them: the order of their adding.
+    const std::vector<std::string>& tabOrder() const { return tabOrder_; }
     void userClose() { close(); }
     bool isShown() const { return shown_; }
     platform::Color background() const { return background_; }
@@ -239,6 +242,7 @@ private:
     bool shown_ = false, closed_ = false;
     std::function<void()> onClose_;
     std::map<std::string, platform::Rect> places_;
+    std::vector<std::string> tabOrder_;
     std::map<std::string, std::unique_ptr<SimLabel>> labels_;
     std::map<std::string, std::unique_ptr<SimButton>> buttons_;
     std::vector<std::pair<std::string, std::unique_ptr<SimOptionButton>>> options_;
