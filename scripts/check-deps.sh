@@ -17,7 +17,7 @@ allowed() {
     player) echo "player runtime platform game" ;;
     screens) echo "screens runtime platform game" ;;
     app) echo "app player screens runtime platform game" ;;
-    tools/*) echo "tools/check tools/sim tools/media app player screens runtime platform platform/sim game" ;;
+    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim game" ;;
     *) echo "" ;;
   esac
 }

@@ -28,6 +28,8 @@ void frmMain::playSegment(double from, double to) {
     }
 }
 
+void frmMain::seekTargetsAhead(const std::vector<double>& seconds) { mediaMain->hintSeekTargets(seconds); }
+
 void frmMain::showMessage(const std::string& text) { ctx_.platform.messageBox(text, kProgramName); }
 
 void frmMain::scoreOrLivesChanged() { updateHud(); }

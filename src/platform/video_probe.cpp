@@ -1,7 +1,7 @@
 // The video probe: the file is checked to be a regular file, then handed to libavformat through
 // an I/O context of our own over that very descriptor, so no protocol is ever used and no other
 // file or address can be opened on the file's behalf.
-#include "tools/media/video_probe.h"
+#include "platform/video_probe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
