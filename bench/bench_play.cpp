@@ -3,7 +3,7 @@
 // interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp).
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
-//   bench_play [--rounds N] [--seeks N] [--no-seeks]
+//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,13 +295,15 @@ int main(int argc, char** argv) {
         std::setlocale(LC_NUMERIC, "C");
         return playScene(app, argv[2], argv[3]);
     }
-    int rounds = 3, seeks = 30;
-    bool withSeeks = true;
+    int rounds = 3, seeks = 30, jumps = 30;
+    bool withSeeks = true, jumpsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (arg == "--seeks" && i + 1 < argc) seeks = std::atoi(argv[++i]);
         else if (arg == "--no-seeks") withSeeks = false;
+        else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
+        else if (arg == "--jumps-only") jumpsOnly = true;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
@@ -312,12 +314,13 @@ int main(int argc, char** argv) {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return 2;
-    sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
+    if (!jumpsOnly) sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
     int status = 0;
-    if (withSeeks) {
+    if (withSeeks || jumpsOnly) {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        status = bench::runSeekBench(folder, seeks);
+        if (!jumpsOnly) status = bench::runSeekBench(folder, seeks);
+        if (status == 0) status = bench::runPrimeBench(folder, jumps);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

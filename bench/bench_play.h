@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace bench {
 
 // The frame number is drawn into the top band of every frame: kMarkerBits blocks of
@@ -26,7 +28,14 @@ struct Figures {
 };
 Figures figures(std::vector<double> values);
 
+// The frame number shown in a player's area, or -1 when the band holds no clean marker (no
+// picture yet).
+int shownFrame(QWidget& area);
+
 // Seek delays through Tarvo's adapter, in this process (needs an X display).
 int runSeekBench(const std::filesystem::path& folder, int seeks);
+// Jumps with a spare decoder primed on the target and without: delays, wrong frames, and what
+// the spare costs (bench_play_prime.cpp).
+int runPrimeBench(const std::filesystem::path& folder, int jumps);
 
 }  // namespace bench

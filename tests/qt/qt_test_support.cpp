@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
@@ -79,6 +83,37 @@ std::string testVideo(int keyframeEvery, int seconds, const std::string& size) {
     }
     fs::rename(part, file);
     return file.string();
+}
+
+namespace {
+constexpr int kBits = 8, kBlock = 40;
+}  // namespace
+
+std::string numberedVideo(const fs::path& folder, const std::string& name, const std::string& codec) {
+    std::string filters = "drawbox=x=0:y=0:w=320:h=" + std::to_string(kBlock) + ":color=black:t=fill";
+    for (int bit = 0; bit < kBits; ++bit)
+        filters += ",drawbox=x=" + std::to_string(bit * kBlock) + ":y=0:w=" + std::to_string(kBlock) + ":h=" +
+                   std::to_string(kBlock) + ":color=white:t=fill:enable='mod(floor(n/" + std::to_string(1 << bit) +
+                   "),2)'";
+    const fs::path file = folder / name;
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=" +
+                                std::to_string(kNumberedFps) + " -t 8 -vf \"" + filters + "\" -an " + codec + " '" +
+                                file.string() + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "ffmpeg failed: " << command;
+    return file.string();
+}
+
+int shownFrame(QWidget& area) {
+    const QPoint origin = area.mapToGlobal(QPoint(0, 0));
+    const QImage band = area.screen()->grabWindow(0, origin.x(), origin.y(), 320, kBlock).toImage();
+    if (band.isNull()) return -1;
+    int frame = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int gray = qGray(band.pixel(bit * kBlock + kBlock / 2, kBlock / 2));
+        if (gray > 64 && gray < 192) return -1;
+        if (gray >= 192) frame |= 1 << bit;
+    }
+    return frame;
 }
 
 bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition, int timeoutMs) {

@@ -2,6 +2,7 @@
 // program, test videos made with ffmpeg, and waits that poll a platform with a time limit.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "support/temp_folder.h"
 
 class QApplication;
+class QWidget;
 
 namespace tarvo::qt::test {
 
@@ -19,6 +21,14 @@ bool onX11();
 // A 640x480 (or size) H.264 testsrc2 video at 25 frames a second, without sound, with a
 // keyframe every keyframeEvery frames; made once and kept in a folder of the build.
 std::string testVideo(int keyframeEvery = 15, int seconds = 10, const std::string& size = "640x480");
+// A 320x240 video of 8 s at kNumberedFps that shows its frame number in its top band (white
+// blocks for the set bits), encoded with the given ffmpeg options, written to folder/name.
+inline constexpr int kNumberedFps = 25;
+std::string numberedVideo(const std::filesystem::path& folder, const std::string& name, const std::string& codec);
+// The frame number that a player's area shows at its top left, or -1 while the band shows no
+// clean number.
+int shownFrame(QWidget& area);
+
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
 

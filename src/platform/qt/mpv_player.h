@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +26,11 @@ struct MpvOptions {
     std::string videoOutput;
     // Further mpv options, set after the player's own (for measurements).
     std::vector<std::pair<std::string, std::string>> extra = {};
+    // Whether a spare decoder is primed on slow seek targets that the screen hints (mpv_spare.h).
+    bool primeSlowSeeks = true;
 };
+
+class MpvSpare;
 
 // Makes mpv behave as the media player contract says: "Connecting..." until the file can
 // take a position; a position set meanwhile is applied once it can; after a seek, the
@@ -55,6 +60,7 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    void hintSeekTargets(const std::vector<double>& seconds) override;
 
     QWidget& videoWidget() { return *video_; }
     // Called when playback is about to stop, while its last picture still shows.
@@ -65,6 +71,8 @@ public:
     std::string currentVideoOutput();
     // The output that was asked for ("null" when no picture is drawn).
     const std::string& requestedVideoOutput() const { return videoOutput_; }
+    // The spare decoder, while one has been asked for (for measurements).
+    const MpvSpare* spare() const { return spare_.get(); }
 
 private:
     // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).
@@ -80,6 +88,10 @@ private:
     void loaded();
     void opened();
     void sendSeek(double seconds);
+    void observe();
+    void unobserve();
+    // The seek to seconds shows the spare's primed frame: its handle becomes the shown one.
+    void takeSpare(double seconds);
     void checkVideoOutput();
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
@@ -120,6 +132,9 @@ private:
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;
     int volume_ = 50;
+    MpvOptions options_;
+    std::string file_;  // the file of the last URL as mpv opened it
+    std::unique_ptr<MpvSpare> spare_;
 };
 
 }  // namespace tarvo::qt

@@ -1,6 +1,7 @@
 #include "platform/qt/mpv_setup.h"
 
 #include "platform/media_seek.h"
+#include "platform/qt/picture_zoom.h"
 
 #include <mpv/client.h>
 
@@ -197,6 +198,15 @@ Tracks readTracks(mpv_handle* mpv) {
         if (kind == "video") tracks.video = true;
     }
     return tracks;
+}
+
+void fitPicture(mpv_handle* mpv, const char* widthProperty, const char* heightProperty, QSize area) {
+    std::int64_t width = 0, height = 0;
+    if (mpv_get_property(mpv, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
+        mpv_get_property(mpv, heightProperty, MPV_FORMAT_INT64, &height) < 0)
+        return;
+    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area.width(), area.height());
+    mpv_set_property(mpv, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
 }
 
 void reportVideoOutput(const std::string& requested, const std::string& running) {
