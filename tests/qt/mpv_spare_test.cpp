@@ -92,6 +92,14 @@ TEST_F(MpvSpareTest, a_primed_target_shows_at_once_and_playback_goes_on_from_it)
     player->setPaused(false);
     EXPECT_TRUE(waitUntil(platform, [&] { return frame() > 62; }, 1000));
 
+    // A "play" wait reads the position without processing events: playback still goes on.
+    player->hintSeekTargets({at(120)});
+    ASSERT_TRUE(spareReady());
+    player->setCurrentPosition(at(120));
+    const std::int64_t start = platform.nowMs();
+    while (player->currentPosition() < at(125) && platform.nowMs() - start < 1500) platform.pauseMs(2);
+    EXPECT_GE(player->currentPosition(), at(125)) << "stands at the target while no events are processed";
+
     // The end of the file comes from the handle shown.
     player->hintSeekTargets({at(190)});
     ASSERT_TRUE(spareReady());

@@ -79,8 +79,10 @@ private:
     enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
 
     void drainIfWoken() {
+        if (spare_) settleSpare();
         if (wakeUpPosted_.load(std::memory_order_acquire)) pollEvents();
     }
+    void settleSpare();
     void pollEvents();
     void handle(const mpv_event& event);
     void endOfFile(const mpv_event& event);

@@ -17,6 +17,8 @@ void MpvPlayer::hintSeekTargets(const std::vector<double>& seconds) {
     spare_->hint(file_, seconds);
 }
 
+void MpvPlayer::settleSpare() { spare_->settle(); }
+
 void MpvPlayer::takeSpare(double seconds) {
     pollEvents();  // what the old handle said is dealt with under its state
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -14,6 +15,11 @@
 
 namespace tarvo::qt {
 namespace {
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Keeps the second window on the place of the player's widget, whatever the stage's scale.
 class FollowPlace : public QObject {
@@ -136,14 +142,23 @@ void MpvSpare::showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<v
     mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
     target_.reset();
     state_ = State::HandingOver;
-    QTimer::singleShot(kSpareUnpauseDelayMs, other_.data(), [this, whenShown = std::move(whenShown)] {
-        if (state_ == State::HandingOver) {
-            holdStill();
-            state_ = State::Idle;
-        }
-        whenShown();
-        choose();
-    });
+    whenShown_ = std::move(whenShown);
+    handOverDueMs_ = steadyMs() + kSpareUnpauseDelayMs;
+    QTimer::singleShot(kSpareUnpauseDelayMs, other_.data(), [this] { finishHandOver(); });
+}
+
+void MpvSpare::settle() {
+    if (whenShown_ && steadyMs() >= handOverDueMs_) finishHandOver();
+}
+
+void MpvSpare::finishHandOver() {
+    if (!whenShown_) return;
+    if (state_ == State::HandingOver) {
+        holdStill();
+        state_ = State::Idle;
+    }
+    std::exchange(whenShown_, nullptr)();
+    choose();
 }
 
 void MpvSpare::wakeUp(void* self) {

@@ -58,6 +58,9 @@ public:
     // `entryId` its playlist entry; the old one goes beneath. After kSpareUnpauseDelayMs the old
     // handle is paused and `whenShown` runs (the player unpauses the new one there).
     void showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<void()> whenShown);
+    // Ends the hand-over once it is due. A timer does it too, but a screen that waits without
+    // processing events (a "play" segment) still reads the position: each read calls this.
+    void settle();
 
     // For measurements: whether a handle is held, and how many primings were started.
     bool holdsHandle() const { return mpv_ != nullptr; }
@@ -68,6 +71,7 @@ private:
     enum class State { Idle, Priming, Ready, HandingOver };
 
     void choose();
+    void finishHandOver();
     void prime(double seconds);
     bool create();
     void drain();
@@ -90,6 +94,8 @@ private:
     double frameSeconds_ = 0.04;       // one frame of the file
     State state_ = State::Idle;
     int primings_ = 0;
+    std::int64_t handOverDueMs_ = 0;
+    std::function<void()> whenShown_;
 };
 
 }  // namespace tarvo::qt
