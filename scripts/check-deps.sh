@@ -2,8 +2,10 @@
 # Shows that the folders of src/ depend one way: each folder may include its own headers and
 # those of the folders below it, never one above or beside it.
 #   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools
-# The backends (platform/qt, platform/sim) implement the contract and see only it and game/;
-# only app/main.cpp picks the real backend, only the tools use the simulated one.
+# The backends (platform/qt, platform/sim, platform/retro) implement the contract and see only
+# it and game/; only app/main.cpp picks the real backend, only the tools use the simulated one.
+# platform/av, the safe opening and probing of video files with FFmpeg, sits beside the
+# contract: the libretro backend, the desktop backend (keyframes) and the tools share it.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -11,13 +13,15 @@ allowed() {
   case "$1" in
     game) echo "game" ;;
     platform) echo "platform game" ;;
-    platform/qt) echo "platform/qt platform game" ;;
+    platform/qt) echo "platform/qt platform/av platform game" ;;
     platform/sim) echo "platform/sim platform game" ;;
+    platform/av) echo "platform/av platform game" ;;
+    platform/retro) echo "platform/retro platform/av platform game" ;;
     runtime) echo "runtime platform game" ;;
     player) echo "player runtime platform game" ;;
     screens) echo "screens runtime platform game" ;;
     app) echo "app player screens runtime platform game" ;;
-    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim game" ;;
+    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim platform/av game" ;;
     *) echo "" ;;
   esac
 }

@@ -11,13 +11,9 @@
 #include <QWidget>
 #include <QTimer>
 #include <clocale>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
-#include <random>
-
-namespace fs = std::filesystem;
 
 namespace tarvo::qt::test {
 namespace {
@@ -49,53 +45,23 @@ QtEnvironment* environment() {
 // Registers the environment when the program starts, before the tests run.
 [[maybe_unused]] const QtEnvironment* const registered = environment();
 
-fs::path mediaFolder() {
-#ifdef TARVO_BINARY_DIR
-    fs::path folder = fs::path(TARVO_BINARY_DIR) / "test_media";
-#else
-    fs::path folder = fs::temp_directory_path() / "tarvo_test_media";
-#endif
-    fs::create_directories(folder);
-    return folder;
-}
-
 }  // namespace
 
 QApplication& app() { return environment()->app(); }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-std::string testVideo(int keyframeEvery, int seconds, const std::string& size) {
-    const fs::path file = mediaFolder() / ("testsrc2_g" + std::to_string(keyframeEvery) + "_" +
-                                           std::to_string(seconds) + "s" +
-                                           (size == "640x480" ? "" : "_" + size) + ".mp4");
-    if (fs::exists(file)) return file.string();
-    // Test programs run in parallel: each makes its own copy and renames it into place.
-    const fs::path part = file.string() + "." + std::to_string(getpid()) + ".part.mp4";
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25 -t " +
-        std::to_string(seconds) + " -an -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g " +
-        std::to_string(keyframeEvery) + " -keyint_min " + std::to_string(keyframeEvery) +
-        " -sc_threshold 0 '" + part.string() + "'";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << "ffmpeg could not make the test video: " << command;
-        return {};
-    }
-    fs::rename(part, file);
-    return file.string();
-}
-
 namespace {
 constexpr int kBits = 8, kBlock = 40;
 }  // namespace
 
-std::string numberedVideo(const fs::path& folder, const std::string& name, const std::string& codec) {
+std::string numberedVideo(const std::filesystem::path& folder, const std::string& name, const std::string& codec) {
     std::string filters = "drawbox=x=0:y=0:w=320:h=" + std::to_string(kBlock) + ":color=black:t=fill";
     for (int bit = 0; bit < kBits; ++bit)
         filters += ",drawbox=x=" + std::to_string(bit * kBlock) + ":y=0:w=" + std::to_string(kBlock) + ":h=" +
                    std::to_string(kBlock) + ":color=white:t=fill:enable='mod(floor(n/" + std::to_string(1 << bit) +
                    "),2)'";
-    const fs::path file = folder / name;
+    const std::filesystem::path file = folder / name;
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=" +
                                 std::to_string(kNumberedFps) + " -t 8 -vf \"" + filters + "\" -an " + codec + " '" +
                                 file.string() + "'";
@@ -114,15 +80,6 @@ int shownFrame(QWidget& area) {
         if (gray >= 192) frame |= 1 << bit;
     }
     return frame;
-}
-
-bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition, int timeoutMs) {
-    const std::int64_t end = platform.nowMs() + timeoutMs;
-    while (!condition()) {
-        if (platform.nowMs() > end) return false;
-        platform.processEvents();
-    }
-    return true;
 }
 
 struct Watchdog::Timer {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/media_fixture.h"
 #include "support/temp_folder.h"
 
 class QApplication;
@@ -18,9 +19,8 @@ QApplication& app();
 // True when windows are real X11 windows (under Xvfb or a desktop), not offscreen.
 bool onX11();
 
-// A 640x480 (or size) H.264 testsrc2 video at 25 frames a second, without sound, with a
-// keyframe every keyframeEvery frames; made once and kept in a folder of the build.
-std::string testVideo(int keyframeEvery = 15, int seconds = 10, const std::string& size = "640x480");
+using tarvo::testing::testVideo;
+using tarvo::testing::waitUntil;
 // A 320x240 video of 8 s at kNumberedFps that shows its frame number in its top band (white
 // blocks for the set bits), encoded with the given ffmpeg options, written to folder/name.
 inline constexpr int kNumberedFps = 25;
@@ -31,10 +31,6 @@ int shownFrame(QWidget& area);
 
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
-
-// Processes events until the condition holds or timeoutMs of the platform's clock have passed.
-bool waitUntil(platform::Platform& platform, const std::function<bool()>& condition,
-               int timeoutMs = 20000);
 
 // Closes every window after ms of wall time, so that a screen that hangs ends its loop and the
 // test fails instead of waiting for good; timedOut() tells whether it fired.

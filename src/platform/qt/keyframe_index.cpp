@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/video_probe.h"
+#include "platform/av/video_probe.h"
 
 namespace tarvo::qt {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/qt/mpv_player.h"
 
-#include "platform/qt/media_path.h"
+#include "platform/media_path.h"
 #include "platform/qt/mpv_setup.h"
 #include "platform/qt/mpv_spare.h"  // destroyed with the player
 
@@ -229,7 +229,7 @@ void MpvPlayer::failedToOpen(int error) {
         fail("no video output could start (tried " + videoOutput_ + ")");
         std::fprintf(stderr, "tarvo: %s\n", error_.c_str());
     } else {
-        fail(error ? causeOf(error, resolveMediaPath(url_)) : "the file holds nothing to play");
+        fail(error ? causeOf(error, platform::resolveMediaPath(url_)) : "the file holds nothing to play");
     }
 }
 
@@ -299,7 +299,7 @@ void MpvPlayer::setURL(const std::string& path) {
     state_ = State::Connecting;
     std::error_code ec;
     // An absolute path: mpv takes nothing in it for a protocol.
-    const std::string file = std::filesystem::absolute(resolveMediaPath(path), ec).lexically_normal().string();
+    const std::string file = std::filesystem::absolute(platform::resolveMediaPath(path), ec).lexically_normal().string();
     if (const auto refused = refusal(file)) {
         // Refused without asking mpv, but reported as a failed opening is: after connecting.
         const char* args[] = {"stop", nullptr};
@@ -314,7 +314,7 @@ void MpvPlayer::setURL(const std::string& path) {
         fail(mpv_error_string(rc));
         return;
     }
-    mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
+    applyPause();
 }
 
 void MpvPlayer::setStartPosition(double seconds) {
@@ -324,8 +324,17 @@ void MpvPlayer::setStartPosition(double seconds) {
 
 void MpvPlayer::setPaused(bool paused) {
     paused_ = paused;
+    applyPause();
+}
+
+void MpvPlayer::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    applyPause();
+}
+
+void MpvPlayer::applyPause() {
     if (spare_) spare_->holdStill();
-    if (mpv_) mpv_set_property_string(mpv_, "pause", paused ? "yes" : "no");
+    if (mpv_) mpv_set_property_string(mpv_, "pause", paused_ || frozen_ ? "yes" : "no");
 }
 
 void MpvPlayer::setVolume(int percent) {

@@ -62,6 +62,11 @@ public:
     int volume() const override { return volume_; }
     void hintSeekTargets(const std::vector<double>& seconds) override;
 
+    // The pause of the game: picture, sound and position stand still whatever the screen's own
+    // setPaused says, and go on as that says when it ends.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return frozen_; }
+
     QWidget& videoWidget() { return *video_; }
     // Called when playback is about to stop, while its last picture still shows.
     std::function<void()> onBeforeStop;
@@ -98,6 +103,7 @@ private:
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
+    void applyPause();  // mpv pauses for the screen's pause or the game's
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
@@ -133,6 +139,7 @@ private:
     std::string error_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;
+    bool frozen_ = false;
     int volume_ = 50;
     MpvOptions options_;
     std::string file_;  // the file of the last URL as mpv opened it

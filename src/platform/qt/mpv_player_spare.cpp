@@ -25,7 +25,7 @@ void MpvPlayer::takeSpare(double seconds) {
     unobserve();
     spare_->showIn(mpv_, entryId_, [this, serial = urlSerial_] {
         if (serial != urlSerial_) return;
-        if (!paused_) mpv_set_property_string(mpv_, "pause", "no");
+        applyPause();  // as the player stands: the pause of the screen or of the game
         seekTarget_.reset();
         refresh_ = true;
         pollEvents();

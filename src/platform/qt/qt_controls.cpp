@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_platform.h"
@@ -155,7 +156,7 @@ QtFileList::QtFileList(QtPlatform& platform, QListWidget* list) : list_(list) {
     // Activation is a double click, or Enter on the current name (a single click where the
     // desktop is set to open things so).
     QObject::connect(list_, &QListWidget::itemActivated, list_, [this, &platform](QListWidgetItem* item) {
-        if (!item) return;
+        if (!item || names_.empty()) return;  // the line of an empty list is no game
         list_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
         platform.runHandler(activate_);
     });
@@ -167,9 +168,31 @@ void QtFileList::setToolTip(const std::string& name, const std::string& text) {
 }
 
 void QtFileList::setFolder(const std::string& folder, const std::string& pattern) {
-    names_ = platform::listMatchingFiles(folder, pattern);
+    setNames(platform::listMatchingFiles(folder, pattern));
+}
+
+void QtFileList::setNames(const std::vector<std::string>& names) {
+    names_ = names;
     list_->clear();
     for (const std::string& name : names_) list_->addItem(toQt(name));
+    showEmptyText();
+}
+
+void QtFileList::setEmptyText(const std::string& text) {
+    emptyText_ = text;
+    if (names_.empty()) {
+        list_->clear();
+        showEmptyText();
+    }
+}
+
+void QtFileList::showEmptyText() {
+    if (!names_.empty() || emptyText_.empty()) return;
+    // Greyed, wrapped, and neither selectable nor activated: the list still holds no game.
+    auto* line = new QListWidgetItem(toQt(emptyText_), list_);
+    line->setFlags(Qt::NoItemFlags);
+    line->setToolTip(plainToolTip(emptyText_));
+    list_->setWordWrap(true);
 }
 
 std::string QtFileList::selectedName() const {
@@ -192,18 +215,26 @@ void QtFileList::select(const std::string& name) {
 QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
     interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_,
-                     [this, &platform] { platform.runHandler(handler_); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &platform] {
+        if (resumed_) {  // the rest of the period that a pause cut is over: full periods again
+            resumed_ = false;
+            timer_.setInterval(interval_);
+        }
+        if (platform.ticksHeld()) return;  // a screen waits inside a tick: this one is not run
+        platform.runHandler(handler_);
+    });
     update();
 }
 
 void QtTimer::setInterval(int milliseconds) {
     interval_ = milliseconds;
+    leftMs_ = -1;
     update();
 }
 
 void QtTimer::setEnabled(bool enabled) {
     enabled_ = enabled;
+    if (!enabled) leftMs_ = -1;
     update();
 }
 
@@ -213,6 +244,8 @@ void QtTimer::shutDown() {
 }
 
 void QtTimer::setFrozen(bool frozen) {
+    if (frozen == frozen_) return;
+    if (frozen && timer_.isActive()) leftMs_ = std::max(0, timer_.remainingTime());
     frozen_ = frozen;
     update();
 }
@@ -220,7 +253,11 @@ void QtTimer::setFrozen(bool frozen) {
 void QtTimer::update() {
     if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
-    } else if (!timer_.isActive() || timer_.interval() != interval_) {
+    } else if (leftMs_ >= 0) {
+        timer_.start(std::exchange(leftMs_, -1));  // the rest of the period the pause cut
+        resumed_ = true;
+    } else if (!timer_.isActive() || (timer_.interval() != interval_ && !resumed_)) {
+        resumed_ = false;
         timer_.start(interval_);
     }
 }

@@ -84,6 +84,8 @@ class QtFileList : public platform::FileList {
 public:
     QtFileList(QtPlatform& platform, QListWidget* list);
     void setFolder(const std::string& folder, const std::string& pattern) override;
+    void setNames(const std::vector<std::string>& names) override;
+    void setEmptyText(const std::string& text) override;
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override;
     void select(const std::string& name) override;
@@ -91,8 +93,11 @@ public:
     void setToolTip(const std::string& name, const std::string& text) override;
 
 private:
+    void showEmptyText();
+
     QListWidget* list_;
     std::vector<std::string> names_;
+    std::string emptyText_;
     std::function<void()> activate_;
 };
 
@@ -107,7 +112,8 @@ public:
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
     // The window has closed: the timer never runs again.
     void shutDown();
-    // While frozen (a pause) the timer does not run; afterwards it starts a full period afresh.
+    // While frozen (a pause) the timer does not run; afterwards it goes on with the rest of the
+    // period it had left.
     void setFrozen(bool frozen);
 
 private:
@@ -118,6 +124,8 @@ private:
     bool enabled_;
     bool shutDown_ = false;
     bool frozen_ = false;
+    int leftMs_ = -1;        // the rest of the period when the pause began; -1: none
+    bool resumed_ = false;   // running that rest
     std::function<void()> handler_;
 };
 

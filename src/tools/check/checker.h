@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/scene_script.h"
-#include "platform/video_probe.h"
+#include "platform/av/video_probe.h"
 
 namespace tarvo::tools {
 

@@ -1,11 +1,11 @@
-#include "platform/qt/media_path.h"
+#include "platform/media_path.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "game/ascii.h"
 
-namespace tarvo::qt {
+namespace tarvo::platform {
 
 std::string resolveMediaPath(const std::string& path) {
     namespace fs = std::filesystem;
@@ -24,4 +24,4 @@ std::string resolveMediaPath(const std::string& path) {
     return path;
 }
 
-}  // namespace tarvo::qt
+}  // namespace tarvo::platform

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace tarvo::qt {
+namespace tarvo::platform {
 
 // Game files written on Windows join folder and name with "\\" and may differ in letter case
 // from the file on disk: the file that was meant, or the path unchanged when none is found.
 std::string resolveMediaPath(const std::string& path);
 
-}  // namespace tarvo::qt
+}  // namespace tarvo::platform

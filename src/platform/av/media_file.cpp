@@ -1,0 +1,187 @@
+// The file is checked to be a regular file, then handed to libavformat through an I/O context
+// of our own over that very descriptor, so no protocol is ever used and no other file or
+// address can be opened on the file's behalf.
+#include "platform/av/media_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace tarvo::av {
+namespace {
+
+// Formats that only name other files or addresses: playlists, manifests, concatenations,
+// session descriptions. The player does not follow them.
+constexpr const char* kReferenceFormats[] = {"hls", "dash", "concat", "imf", "sdp", "rtp", "rtsp",
+                                             "webm_dash_manifest", "mpl2", "ffmetadata"};
+
+// Text heads of the lists that a media player would read as playlists or edit lists.
+struct ListHead {
+    const char* start;
+    const char* what;
+};
+constexpr ListHead kListHeads[] = {{"#EXTM3U", "an M3U playlist"},
+                                   {"[playlist]", "a PLS playlist"},
+                                   {"# mpv EDL", "an EDL edit list"},
+                                   {"edl://", "an EDL edit list"},
+                                   {"ffconcat", "a concatenation list"}};
+
+constexpr int kBufferSize = 1 << 16;
+
+int readSource(void* opaque, std::uint8_t* buffer, int size);
+std::int64_t seekSource(void* opaque, std::int64_t offset, int whence);
+
+std::string listHead(int fd) {
+    char head[64] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head - 1, 0);
+    if (got <= 0) return "";
+    std::string text(head, static_cast<std::size_t>(got));
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    text.erase(0, text.find_first_not_of(" \t\r\n"));
+    for (const ListHead& list : kListHeads)
+        if (text.rfind(list.start, 0) == 0) return list.what;
+    return "";
+}
+
+}  // namespace
+
+struct MediaFile::Handles {
+    int fd = -1;
+    std::int64_t size = 0;
+    bool nestedOpen = false;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    AVStream* video = nullptr;
+    ~Handles() {
+        avformat_close_input(&format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+int readSource(void* opaque, std::uint8_t* buffer, int size) {
+    const auto* source = static_cast<MediaFile::Handles*>(opaque);
+    for (;;) {
+        const ssize_t got = ::read(source->fd, buffer, static_cast<std::size_t>(size));
+        if (got > 0) return static_cast<int>(got);
+        if (got == 0) return AVERROR_EOF;
+        if (errno != EINTR) return AVERROR(errno);
+    }
+}
+
+std::int64_t seekSource(void* opaque, std::int64_t offset, int whence) {
+    const auto* source = static_cast<MediaFile::Handles*>(opaque);
+    if (whence & AVSEEK_SIZE) return source->size;
+    const off_t at = ::lseek(source->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+// A demuxer that asks for another file (a playlist entry, a reference, a segment) is refused.
+int refuseNestedOpen(AVFormatContext* context, AVIOContext**, const char*, int, AVDictionary**) {
+    if (context->opaque) static_cast<MediaFile::Handles*>(context->opaque)->nestedOpen = true;
+    return AVERROR(EPERM);
+}
+
+}  // namespace
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+MediaFile::MediaFile(const std::string& path) : handles_(std::make_unique<Handles>()) { problem_ = open(path); }
+
+std::string MediaFile::open(const std::string& path) {
+    Handles& h = *handles_;
+    // Non-blocking, so that a FIFO cannot hold the opening; the type is checked on the open file.
+    h.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (h.fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return "the file does not exist";
+        if (error == ELOOP) return "it is a loop of links";
+        return std::string("the file cannot be opened (") + std::strerror(error) + ")";
+    }
+    struct stat info {};
+    if (::fstat(h.fd, &info) != 0) return "the file cannot be examined";
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    if (info.st_size == 0) return "the file is empty";
+    h.size = static_cast<std::int64_t>(info.st_size);
+    const int flags = ::fcntl(h.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(h.fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (const std::string list = listHead(h.fd); !list.empty())
+        return "it is " + list + ", which names other files or addresses; the player does not follow it";
+
+    // libavformat's own complaints about a broken file would mix into the reports.
+    av_log_set_level(AV_LOG_QUIET);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!buffer) return "out of memory";
+    h.io = avio_alloc_context(buffer, kBufferSize, 0, &h, readSource, nullptr, seekSource);
+    if (!h.io) {
+        av_free(buffer);
+        return "out of memory";
+    }
+    const AVInputFormat* format = nullptr;
+    const int probed = av_probe_input_buffer2(h.io, &format, path.c_str(), nullptr, 0, 0);
+    if (probed < 0 || !format) return "it is in no video format that the player knows";
+    for (const char* name : kReferenceFormats)
+        if (std::strcmp(format->name, name) == 0)
+            return std::string("it is a playlist or a list of other files (") + format->name +
+                          "), which the player does not follow";
+    if (std::strcmp(format->name, "image2") == 0) {
+        image_ = true;
+        return "it is a still picture, which never advances";
+    }
+
+    h.format = avformat_alloc_context();
+    if (!h.format) return "out of memory";
+    h.format->pb = h.io;
+    h.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    h.format->opaque = &h;
+    h.format->io_open = refuseNestedOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&h.format, path.c_str(), format, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        h.format = nullptr;  // freed by the failed open
+        if (h.nestedOpen) return "it refers to other files, which the player does not open";
+        // Taken for its name alone (a text named .mp4), not for what it holds.
+        if (probed <= AVPROBE_SCORE_EXTENSION) return "it is in no video format that the player knows";
+        return "it is damaged or incomplete: its header cannot be read (" + avError(opened) + ")";
+    }
+    const int streams = avformat_find_stream_info(h.format, nullptr);
+    if (h.nestedOpen) return "it refers to other files, which the player does not open";
+    if (streams < 0) return "its streams cannot be read (" + avError(streams) + ")";
+    const int index = av_find_best_stream(h.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return "it has no video stream";
+    h.video = h.format->streams[index];
+    return "";
+}
+
+MediaFile::~MediaFile() = default;
+
+AVFormatContext* MediaFile::format() const { return handles_->format; }
+AVStream* MediaFile::video() const { return handles_->video; }
+std::int64_t MediaFile::fileSize() const { return handles_->size; }
+bool MediaFile::askedForOtherFile() const { return handles_->nestedOpen; }
+
+double MediaFile::origin() const {
+    const AVFormatContext* format = handles_->format;
+    return format && format->start_time != AV_NOPTS_VALUE ? static_cast<double>(format->start_time) / AV_TIME_BASE
+                                                          : 0;
+}
+
+}  // namespace tarvo::av

@@ -1,0 +1,124 @@
+#include "platform/retro/video_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/media_seek.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tarvo::retro {
+namespace {
+
+// A frame that begins this little after a position is taken to begin at it (time stamps in
+// a stream's time base against positions counted in seconds).
+constexpr double kEpsilon = 1e-6;
+// Up to this far ahead of the current picture, decoding on is never slower than a seek.
+constexpr double kForwardReachSeconds = 1.0;
+// A seek that lands after its target starts again twice as early, at least this much.
+constexpr double kLeastRetryLead = 0.5;
+
+}  // namespace
+
+VideoStream::VideoStream(const std::string& path) :
+    decoder_(path, StreamDecoder::Kind::Video), shown_(av_frame_alloc()), next_(av_frame_alloc()) {
+    if (!isOpen()) return;
+    const AVRational rate = frameRate();
+    frameSeconds_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+    seekLead_ = platform::seekOffsetFor(path);
+}
+
+VideoStream::~VideoStream() { sws_freeContext(scaler_); }
+
+double VideoStream::duration() const {
+    if (!isOpen()) return 0;
+    const AVFormatContext* format = decoder_.file().format();
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return static_cast<double>(format->duration) / AV_TIME_BASE;
+    if (decoder_.atEnd()) return endSeen_;
+    return std::numeric_limits<double>::infinity();
+}
+
+AVRational VideoStream::frameRate() const {
+    if (!isOpen()) return AVRational{0, 1};
+    return av_guess_frame_rate(decoder_.file().format(), decoder_.stream(), nullptr);
+}
+
+bool VideoStream::decodeAhead() {
+    if (hasNext_) return true;
+    if (!decoder_.next(*next_)) return false;
+    ++decoded_;
+    double start = decoder_.startOf(*next_);
+    if (std::isnan(start)) start = hasShown_ ? shownStart_ + frameSeconds_ : 0;
+    nextStart_ = start;
+    endSeen_ = std::max(endSeen_, start + frameSeconds_);
+    hasNext_ = true;
+    return true;
+}
+
+bool VideoStream::reachable(double seconds) const {
+    if (!hasShown_ || seconds + kEpsilon < shownStart_) return false;
+    if (seconds - shownStart_ <= kForwardReachSeconds) return true;
+    // Further on, only when no keyframe lies between: a seek would decode from where this is.
+    AVStream* stream = decoder_.stream();
+    const double base = av_q2d(stream->time_base);
+    const auto stamp = static_cast<std::int64_t>(std::floor((seconds + decoder_.file().origin()) / base));
+    const int entry = av_index_search_timestamp(stream, stamp, AVSEEK_FLAG_BACKWARD);
+    if (entry < 0) return false;
+    const AVIndexEntry* key = avformat_index_get_entry(stream, entry);
+    return key && decoder_.secondsOf(key->timestamp) <= shownStart_ + kEpsilon;
+}
+
+void VideoStream::seekExactly(double seconds) {
+    ++seeks_;
+    // A demuxer that seeks by searching time stamps can land after the target, even in a
+    // later GOP or past the last keyframe (no frame follows): it starts again earlier, at
+    // last from the first byte, which always holds.
+    for (double lead = seekLead_;; lead = std::max(2 * lead, kLeastRetryLead)) {
+        const double from = seconds - lead;
+        if (from <= 0) decoder_.seekToStart();
+        else decoder_.seekBefore(from);
+        hasShown_ = hasNext_ = false;
+        if (from <= 0 || (decodeAhead() && nextStart_ <= seconds + kEpsilon)) return;
+    }
+}
+
+void VideoStream::showAt(double seconds) {
+    if (!isOpen()) return;
+    // Two frames' margin: the frame that shows at the target begins less than one before it.
+    decoder_.skipUnreferencedBefore(seconds - 2 * frameSeconds_);
+    if (!reachable(seconds)) seekExactly(seconds);
+    // The frames between are decoded but never converted: only the one shown is.
+    while (decodeAhead() && (!hasShown_ || nextStart_ <= seconds + kEpsilon)) {
+        std::swap(shown_, next_);
+        shownStart_ = nextStart_;
+        hasShown_ = true;
+        hasNext_ = converted_ = false;
+    }
+    if (!hasShown_) pixels_.clear();  // nothing decodes: no picture rather than a stale one
+    else if (!converted_) convert();
+}
+
+void VideoStream::convert() {
+    converted_ = true;
+    const AVFrame& frame = *shown_;
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if (frame.width <= 0 || frame.height <= 0 || format == AV_PIX_FMT_NONE ||
+        av_image_check_size(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), 0, nullptr) < 0)
+        return;
+    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, frame.width, frame.height,
+                                   AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler_) return;
+    width_ = frame.width;
+    height_ = frame.height;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(pixels_.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {width_ * 4, 0, 0, 0};
+    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+}
+
+}  // namespace tarvo::retro

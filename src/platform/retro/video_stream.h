@@ -1,0 +1,64 @@
+// The picture of the core's player: decodes a file's video stream to the frame that a position
+// shows, as XRGB8888 pixels at the video's own size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/retro/stream_decoder.h"
+
+struct SwsContext;
+
+namespace tarvo::retro {
+
+class VideoStream {
+public:
+    explicit VideoStream(const std::string& path);
+    ~VideoStream();
+    VideoStream(const VideoStream&) = delete;
+    VideoStream& operator=(const VideoStream&) = delete;
+
+    bool isOpen() const { return decoder_.isOpen(); }
+    const std::string& problem() const { return decoder_.problem(); }
+    // The length of the file in seconds: the container's, else where the picture ended once
+    // decoding has reached it, else infinity.
+    double duration() const;
+    AVRational frameRate() const;
+
+    // Makes the current picture the frame shown at `seconds`: the last frame that begins at
+    // or before it (the first frame for a position before it). Decodes forward from the
+    // current picture when the target lies in reach, else seeks exactly: to the keyframe
+    // before the target, then decodes forward without converting the frames between.
+    void showAt(double seconds);
+    bool hasPicture() const { return !pixels_.empty(); }
+    const std::uint32_t* pixels() const { return pixels_.data(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // For the benchmark and tests: how many exact seeks and decoded frames so far.
+    int seeks() const { return seeks_; }
+    std::int64_t decodedFrames() const { return decoded_; }
+
+private:
+    bool decodeAhead();  // fills next_; false at the end
+    bool reachable(double seconds) const;
+    void seekExactly(double seconds);
+    void convert();
+
+    StreamDecoder decoder_;
+    FramePtr shown_;    // the frame of the current picture (also before conversion)
+    FramePtr next_;     // decoded, not yet shown
+    bool hasShown_ = false, hasNext_ = false, converted_ = false;
+    double shownStart_ = 0, nextStart_ = 0;
+    double endSeen_ = 0;  // where the last decoded frame ends
+    double frameSeconds_ = 0;
+    double seekLead_ = 0;
+    SwsContext* scaler_ = nullptr;
+    std::vector<std::uint32_t> pixels_;
+    int width_ = 0, height_ = 0;
+    int seeks_ = 0;
+    std::int64_t decoded_ = 0;
+};
+
+}  // namespace tarvo::retro
