@@ -4,6 +4,7 @@
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
 //   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only]
+//   (--jumps-only: the scene with a spare primed against mpv, and the jumps, nothing else)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,14 +45,14 @@ tarvo::qt::MpvOptions outputOptions(const std::string& output) {
     return options;
 }
 
-int playScene(QApplication& app, const fs::path& folder, const std::string& output) {
+int playScene(QApplication& app, const fs::path& folder, const std::string& output, const std::string& script) {
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
     tarvo::GameState game;
     game.gameName = "Bench";
     game.lives = 3;
     game.sceneCount = game.sceneIndex = 1;
-    game.sceneFiles[1] = game.currentScene = "play.txt";
+    game.sceneFiles[1] = game.currentScene = script;
     tarvo::ScenePlayer scene;
     tarvo::Context context{platform, game, folder, nullptr};
     tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
@@ -186,6 +187,38 @@ void line(const char* who, const std::string& output, const Usage& u) {
 
 double median(std::vector<double> v) { return bench::figures(std::move(v)).median; }
 
+// A scene whose misses jump to targets far from their keyframes (a keyframe every 250 frames):
+// the spare is primed for each, and taken at each jump, within the 6 s measured.
+void primedScene(const std::string& self, const fs::path& folder, int rounds) {
+    const fs::path video = bench::makeVideo(folder, {"h264", 250, 40});
+    std::ofstream(folder / "primed.txt", std::ios::binary)
+        << "videofile " << video.filename().string() << "\r\nstarttime 0\r\nendtime 39\r\n"
+        << "event 4 5 - GO\r\nif_miss\r\njump 20.3\r\nend_entry\r\nend_event\r\n"
+        << "event 22 23 - GO\r\nif_miss\r\njump 11.7\r\nend_entry\r\nend_event\r\n"
+        << "event 13 14 - GO\r\nif_miss\r\njump 30.5\r\nend_entry\r\nend_event\r\n";
+    std::vector<Usage> tarvo, mpv;
+    for (int round = 0; round < rounds; ++round) {
+        pid_t pid = start({self, "--game", folder.string(), "x11", "primed.txt"});
+        tarvo.push_back(measure(pid));
+        finish(pid);
+        line("tarvo", "x11", tarvo.back());
+        pid = start(mpvCommand(video.string(), "x11", "377x377"));
+        mpv.push_back(measure(pid));
+        finish(pid);
+        line("mpv", "x11", mpv.back());
+    }
+    auto pick = [](const std::vector<Usage>& runs, double Usage::*field) {
+        std::vector<double> values;
+        for (const Usage& u : runs) values.push_back(u.*field);
+        return median(values);
+    };
+    const double cpu = pick(tarvo, &Usage::cpu), mcpu = pick(mpv, &Usage::cpu);
+    const double mem = pick(tarvo, &Usage::peakMB), mmem = pick(mpv, &Usage::peakMB);
+    std::printf("  with a spare primed (H.264 g250, three jumps to slow targets), medians: CPU %5.1f%% vs %5.1f%% = "
+                "%.2fx   peak %6.1f vs %6.1f MB = %+.1f MB (target: mpv + 65 MB)\n",
+                cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem);
+}
+
 void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
     const fs::path video = bench::makeVideo(folder, {"h264", 15, 40});
     std::ofstream(folder / "play.txt", std::ios::binary)
@@ -247,6 +280,8 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
     if (!mpv) return;
     std::printf("  vo=x11: Tarvo takes %+.1f%% of a core beyond mpv; mpv plus that floor alone would be %.2fx mpv\n",
                 x11Cpu - x11MpvCpu, (x11MpvCpu + floor) / x11MpvCpu);
+    std::printf("A scene with a spare decoder primed, against mpv playing the same file:\n");
+    primedScene(self, folder, rounds);
     // The outputs at full screen, the picture scaled up as a scaling stage would show it.
     std::printf("Choosing the output: mpv with Tarvo's options, 1x (377x377) and scaled to 1920x1080:\n");
     std::map<std::string, std::string> shots;
@@ -290,10 +325,10 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         return bareTimer(app);
     }
-    if (argc == 4 && std::string(argv[1]) == "--game") {
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--game") {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return playScene(app, argv[2], argv[3]);
+        return playScene(app, argv[2], argv[3], argc == 5 ? argv[4] : "play.txt");
     }
     int rounds = 3, seeks = 30, jumps = 30;
     bool withSeeks = true, jumpsOnly = false;
@@ -314,7 +349,9 @@ int main(int argc, char** argv) {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return 2;
-    if (!jumpsOnly) sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
+    const std::string program(self, static_cast<std::size_t>(length));
+    if (jumpsOnly) primedScene(program, folder, rounds);  // the spare's figures alone
+    else sideBySide(program, folder, rounds);
     int status = 0;
     if (withSeeks || jumpsOnly) {
         QApplication app(argc, argv);

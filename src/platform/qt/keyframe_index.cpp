@@ -17,14 +17,15 @@ struct Entry {
     std::vector<std::pair<std::function<void()>, std::weak_ptr<void>>> waiting;
 };
 
+// Never destroyed: a reading thread may still finish while the program ends.
 std::mutex& lock() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::map<std::string, Entry>& entries() {
-    static std::map<std::string, Entry> map;
-    return map;
+    static auto* map = new std::map<std::string, Entry>;
+    return *map;
 }
 
 void read(const std::string& file) {
