@@ -24,7 +24,7 @@ void frmMain::playSegment(double from, double to) {
     while (mediaMain->currentPosition() <= to) {
         if (mediaMain->isFinished()) return;
         if (ctx_.platform.nowMs() - started >= limitMs) return;
-        ctx_.platform.pauseMs(1);
+        ctx_.platform.waitForPlayers();
         // The stage's keys work during the wait: a close box, or Esc while paused, ends the
         // screen here, and the rest of the tick with it.
         if (scene_.screenClosed != kFalse) throw HandOver{};

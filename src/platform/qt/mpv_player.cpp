@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -29,6 +31,17 @@ constexpr std::uint64_t kDurationObserver = 5;
 
 // A seek that mpv never reports as restarted stops hiding the real position after this long.
 constexpr std::int64_t kSeekGiveUpMs = 3000;
+
+// News from any player's mpv, for the waits that read players without processing events.
+struct News {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool pending = false;
+};
+News& news() {
+    static News shared;
+    return shared;
+}
 
 std::int64_t steadyMs() {
     using namespace std::chrono;
@@ -98,10 +111,21 @@ MpvPlayer::~MpvPlayer() {
 // Called on one of mpv's threads: only posts a drain to the user-interface thread, once until
 // it has run. A read that comes first drains in its place.
 void MpvPlayer::wakeUp(void* self) {
+    {
+        const std::lock_guard<std::mutex> lock(news().mutex);
+        news().pending = true;
+    }
+    news().arrived.notify_all();
     auto* player = static_cast<MpvPlayer*>(self);
     if (player->wakeUpPosted_.exchange(true, std::memory_order_acq_rel)) return;
     QMetaObject::invokeMethod(player->video_.data(), [player] { player->drainIfWoken(); },
                               Qt::QueuedConnection);
+}
+
+void MpvPlayer::waitForNews(int maxMs) {
+    std::unique_lock<std::mutex> lock(news().mutex);
+    news().arrived.wait_for(lock, std::chrono::milliseconds(maxMs), [] { return news().pending; });
+    news().pending = false;
 }
 
 void MpvPlayer::pollEvents() {

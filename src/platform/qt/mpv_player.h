@@ -74,6 +74,9 @@ public:
     bool hasShownPicture() const { return pictureShown_; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
+    // Waits, without processing events, until any player has news from mpv or maxMs have
+    // passed (news that came since the last wait ends it at once).
+    static void waitForNews(int maxMs);
     // The output that was asked for ("null" when no picture is drawn).
     const std::string& requestedVideoOutput() const { return videoOutput_; }
     // The spare decoder, while one has been asked for (for measurements).

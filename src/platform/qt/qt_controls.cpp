@@ -213,17 +213,31 @@ void QtFileList::select(const std::string& name) {
 }
 
 QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
-    interval_(intervalMs), enabled_(enabled) {
+    platform_(platform), interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &platform] {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
         if (resumed_) {  // the rest of the period that a pause cut is over: full periods again
             resumed_ = false;
             timer_.setInterval(interval_);
         }
-        if (platform.ticksHeld()) return;  // a screen waits inside a tick: this one is not run
-        platform.runHandler(handler_);
+        run();
     });
+    platform_.addTimer(*this);
     update();
+}
+
+QtTimer::~QtTimer() { platform_.removeTimer(*this); }
+
+void QtTimer::runAfterEvents() {
+    if (followsEvents_ && !shutDown_ && !frozen_ && enabled_) run();
+}
+
+void QtTimer::run() {
+    // A screen that waits inside a tick holds every timer; none runs inside its own tick.
+    if (running_ || platform_.ticksHeld()) return;
+    running_ = true;
+    platform_.runHandler(handler_);
+    running_ = false;
 }
 
 void QtTimer::setInterval(int milliseconds) {
@@ -251,7 +265,8 @@ void QtTimer::setFrozen(bool frozen) {
 }
 
 void QtTimer::update() {
-    if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
+    followsEvents_ = interval_ > 0 && interval_ < kFollowEventsBelowMs;
+    if (followsEvents_ || shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
     } else if (leftMs_ >= 0) {
         timer_.start(std::exchange(leftMs_, -1));  // the rest of the period the pause cut

@@ -22,6 +22,9 @@ namespace {
 constexpr int kWakeUpMs = 50;
 // How often an open message box reads the joystick's button 1, and a pause the pad.
 constexpr int kPadPollMs = 10;
+// How soon the next pass comes while the screens read the joystick: SDL tells no change by
+// itself, so a press is seen this long after it at most, as a key's event is at once.
+constexpr int kJoystickPollMs = 1;
 }  // namespace
 
 QtPlatform::QtPlatform(QApplication& app) :
@@ -46,6 +49,9 @@ QtPlatform::QtPlatform(QApplication& app) :
     clock_.start();
     wakeUp_.setInterval(kWakeUpMs);
     wakeUp_.start();
+    joystickPoll_.setTimerType(Qt::PreciseTimer);
+    joystickPoll_.setSingleShot(true);
+    joystickPoll_.setInterval(kJoystickPollMs);
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -121,16 +127,34 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
         okButton.start(kPadPollMs);
     }
     box.exec();
+    keys_->forgetShortPresses();  // a key that closed the box is nobody's input
 }
 
 void QtPlatform::processEvents() {
     rethrowHeld();
-    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; the
-    // wake-up timer bounds the wait.
+    // The last pass has seen the keys pressed and let go before it.
+    keys_->forgetShortPresses();
+    // Only a loop that reads the joystick polls it.
+    if (joystickRead_.takeRead()) joystickPoll_.start();
+    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; mpv's
+    // news, input and the timers end the wait, and the wake-up timer bounds it.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     pause_.watchPad();
     waitOutPause();
     rethrowHeld();
+    runTimersAfterEvents();
+    rethrowHeld();
+}
+
+void QtPlatform::removeTimer(QtTimer& timer) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), &timer), timers_.end());
+}
+
+void QtPlatform::runTimersAfterEvents() {
+    // A handler may create or end timers: walk a copy, skipping those that have gone.
+    const std::vector<QtTimer*> timers = timers_;
+    for (QtTimer* timer : timers)
+        if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end()) timer->runAfterEvents();
 }
 
 void QtPlatform::waitOutPause() {
@@ -143,11 +167,11 @@ void QtPlatform::waitOutPause() {
 }
 
 platform::KeyState& QtPlatform::keys() { return pause_.keys(); }
-platform::Joystick& QtPlatform::joystick() { return pause_.joystick(); }
+platform::Joystick& QtPlatform::joystick() { return joystickRead_; }
 
 std::int64_t QtPlatform::nowMs() { return pause_.gameTime(); }
 
-void QtPlatform::pauseMs(int milliseconds) {
+void QtPlatform::waitInsideTick(const std::function<void()>& wait) {
     // The stage's own events go on (P, Esc while paused, F11, the volume, the close box); the
     // screens' timers do not.
     ++ticksHeld_;
@@ -158,7 +182,17 @@ void QtPlatform::pauseMs(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     pause_.watchPad();
     waitOutPause();
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    wait();
+}
+
+void QtPlatform::pauseMs(int milliseconds) {
+    waitInsideTick([milliseconds] {
+        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    });
+}
+
+void QtPlatform::waitForPlayers() {
+    waitInsideTick([] { MpvPlayer::waitForNews(kWakeUpMs); });
 }
 
 void QtPlatform::runHandler(const std::function<void()>& handler) {
