@@ -1,7 +1,10 @@
 // What the two halves of bench_play share: generated videos with a frame marker, and figures.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,16 @@ Figures figures(std::vector<double> values);
 // The frame number shown in a player's area, or -1 when the band holds no clean marker (no
 // picture yet).
 int shownFrame(QWidget& area);
+
+// What a seek made at `start` showed: the delay until the target frame appeared (none within
+// 3 s: missed), and the frames on the way that are neither from before it nor the target.
+// `pass` processes events between two looks at the screen.
+struct SeekSeen {
+    std::optional<double> delayMs;
+    int wrong = 0;
+};
+SeekSeen watchSeek(QWidget& area, int before, int target, std::chrono::steady_clock::time_point start,
+                   const std::function<void()>& pass);
 
 // Seek delays through Tarvo's adapter, in this process (needs an X display).
 int runSeekBench(const std::filesystem::path& folder, int seeks);

@@ -28,4 +28,25 @@ int shownFrame(QWidget& area) {
     return frame;
 }
 
+SeekSeen watchSeek(QWidget& area, int before, int target, std::chrono::steady_clock::time_point start,
+                   const std::function<void()>& pass) {
+    const auto elapsedMs = [start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    SeekSeen seen;
+    int last = before;
+    while (elapsedMs() < 3000) {
+        pass();
+        const int frame = shownFrame(area);
+        if (frame == target) {
+            seen.delayMs = elapsedMs();
+            return seen;
+        }
+        // Anything but the frames from before the seek and the target is a wrong frame.
+        if (frame >= 0 && frame != last && (frame < before || frame > before + 2)) ++seen.wrong;
+        if (frame >= 0) last = frame;
+    }
+    return seen;
+}
+
 }  // namespace bench

@@ -96,33 +96,22 @@ void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target) {
     const int before = shownFrame(area);
     const auto start = Clock::now();
     s.player->setCurrentPosition(position);
-    int lastSeen = before;
-    bool found = false;
-    while (msSince(start) < 3000) {
-        platform.processEvents();
-        const int seen = shownFrame(area);
-        if (seen == target) {
-            s.delays.push_back(msSince(start));
-            found = true;
-            break;
-        }
-        // Anything but the frames from before the seek and the target is a wrong frame.
-        if (seen >= 0 && seen != lastSeen && (seen < before || seen > before + 2)) ++s.wrong;
-        if (seen >= 0) lastSeen = seen;
-    }
-    if (!found) {
+    const SeekSeen seen = watchSeek(area, before, target, start, [&] { platform.processEvents(); });
+    s.wrong += seen.wrong;
+    if (!seen.delayMs) {
         ++s.missed;
         return;
     }
+    s.delays.push_back(*seen.delayMs);
     // Playback goes on from the target: nothing earlier (stale) and no gap forward.
     const auto after = Clock::now();
     int last = target;
     while (msSince(after) < 200) {
         platform.processEvents();
-        const int seen = shownFrame(area);
-        if (seen < 0 || seen == last) continue;
-        if (seen < last || seen > last + 3) ++s.wrongAfter;
-        last = seen;
+        const int frame = shownFrame(area);
+        if (frame < 0 || frame == last) continue;
+        if (frame < last || frame > last + 3) ++s.wrongAfter;
+        last = frame;
     }
 }
 

@@ -97,21 +97,11 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
                 const auto start = Clock::now();
                 // An exact seek shows the first frame at or after the position.
                 s.player->setCurrentPosition((target - 0.3) / kFps);
-                bool found = false;
-                int lastSeen = before;
-                while (msSince(start) < 3000) {
-                    platform.processEvents();
-                    const int seen = shownFrame(s.player->videoWidget());
-                    if (seen == target) {
-                        s.delays.push_back(msSince(start));
-                        found = true;
-                        break;
-                    }
-                    // Anything but the frames from before the seek and the target is a wrong frame.
-                    if (seen >= 0 && seen != lastSeen && (seen < before || seen > before + 2)) ++s.wrong;
-                    if (seen >= 0) lastSeen = seen;
-                }
-                if (!found) ++s.missed;
+                const SeekSeen seen =
+                    watchSeek(s.player->videoWidget(), before, target, start, [&] { platform.processEvents(); });
+                if (seen.delayMs) s.delays.push_back(*seen.delayMs);
+                else ++s.missed;
+                s.wrong += seen.wrong;
                 s.player->setPaused(true);
             }
         }
