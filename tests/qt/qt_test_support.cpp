@@ -14,6 +14,11 @@
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
+#include <qguiapplication_platform.h>
+#include <QWidget>
+
+// Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace tarvo::qt::test {
 namespace {
@@ -80,6 +85,21 @@ int shownFrame(QWidget& area) {
         if (gray >= 192) frame |= 1 << bit;
     }
     return frame;
+}
+
+void clickCloseBox(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    Display* display = x11->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.winId();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.winId(), False, NoEventMask, &event);
+    XFlush(display);
 }
 
 struct Watchdog::Timer {

@@ -32,6 +32,9 @@ int shownFrame(QWidget& area);
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
 
+// Sends what a window manager sends when the user clicks a window's close box (X11 only).
+void clickCloseBox(QWidget& window);
+
 // Closes every window after ms of wall time, so that a screen that hangs ends its loop and the
 // test fails instead of waiting for good; timedOut() tells whether it fired.
 class Watchdog {
