@@ -113,11 +113,13 @@ TEST_F(MpvSpareTest, only_slow_targets_hold_a_spare) {
     auto guard = std::make_shared<int>(0);
     const auto known = [&] { return KeyframeIndex::lookUp(std::filesystem::absolute(file).lexically_normal().string(),
                                                           [] {}, guard) != nullptr; };
+    const auto widgets = window.findChildren<QWidget*>().size();
     player->hintSeekTargets({at(2), at(102), at(110)});  // within 15 frames of a keyframe
     ASSERT_TRUE(waitUntil(platform, known, 5000));
     platform.pauseMs(100);
     for (int i = 0; i < 20; ++i) platform.processEvents();
     EXPECT_FALSE(player->spare() && player->spare()->holdsHandle());
+    EXPECT_EQ(window.findChildren<QWidget*>().size(), widgets) << "a second window for nothing";
 
     player->hintSeekTargets({at(102), at(150)});  // the first slow one is primed
     ASSERT_TRUE(spareReady());

@@ -38,7 +38,11 @@ private:
 }  // namespace
 
 MpvSpare::MpvSpare(QWidget& video, QSize area, MpvOptions options) :
-    video_(&video), area_(area), options_(std::move(options)), alive_(std::make_shared<int>(0)) {
+    video_(&video), area_(area), options_(std::move(options)), alive_(std::make_shared<int>(0)) {}
+
+// Made with the first handle: a video whose targets all seek quickly gets no second window.
+void MpvSpare::makeWindow() {
+    QWidget& video = *video_;
     other_ = new QWidget(video.parentWidget());
     other_->setGeometry(video.geometry());
     other_->setPalette(video.palette());
@@ -98,6 +102,8 @@ void MpvSpare::prime(double seconds) {
 }
 
 bool MpvSpare::create() {
+    if (!video_) return false;
+    if (!other_) makeWindow();
     mpv_ = mpv_create();
     if (!mpv_) return false;
     applyOptions(mpv_, options_, static_cast<std::uint64_t>(beneath_->winId()));
@@ -144,7 +150,7 @@ void MpvSpare::showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<v
     state_ = State::HandingOver;
     whenShown_ = std::move(whenShown);
     handOverDueMs_ = steadyMs() + kSpareUnpauseDelayMs;
-    QTimer::singleShot(kSpareUnpauseDelayMs, other_.data(), [this] { finishHandOver(); });
+    QTimer::singleShot(kSpareUnpauseDelayMs, &context_, [this] { finishHandOver(); });
 }
 
 void MpvSpare::settle() {
@@ -164,7 +170,7 @@ void MpvSpare::finishHandOver() {
 void MpvSpare::wakeUp(void* self) {
     auto* spare = static_cast<MpvSpare*>(self);
     if (spare->wakeUpPosted_.exchange(true, std::memory_order_acq_rel)) return;
-    QMetaObject::invokeMethod(spare->other_.data(), [spare] {
+    QMetaObject::invokeMethod(&spare->context_, [spare] {
         if (spare->wakeUpPosted_.load(std::memory_order_acquire)) spare->drain();
     }, Qt::QueuedConnection);
 }
@@ -184,7 +190,7 @@ void MpvSpare::drain() {
                 if (state_ == State::Priming && target_ &&
                     mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0 &&
                     position > *target_ - frameSeconds_ / 2 && position < *target_ + frameSeconds_ * 1.5) {
-                    QTimer::singleShot(kSpareDrawnAfterMs, other_.data(), [this, serial = primings_] {
+                    QTimer::singleShot(kSpareDrawnAfterMs, &context_, [this, serial = primings_] {
                         if (state_ == State::Priming && serial == primings_) state_ = State::Ready;
                     });
                 }

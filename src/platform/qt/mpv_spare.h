@@ -74,9 +74,11 @@ private:
     void finishHandOver();
     void prime(double seconds);
     bool create();
+    void makeWindow();
     void drain();
     static void wakeUp(void* self);
 
+    QObject context_;  // of the spare's timers and posted calls, which go with it
     QPointer<QWidget> video_;
     QPointer<QWidget> other_;    // the second window, a sibling of video_
     QWidget* beneath_ = nullptr;  // the window of the spare handle: video_ or other_
