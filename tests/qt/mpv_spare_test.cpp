@@ -108,6 +108,25 @@ TEST_F(MpvSpareTest, a_primed_target_shows_at_once_and_playback_goes_on_from_it)
     EXPECT_EQ(player->status(), platform::kStatusEnded);
 }
 
+// A second seek within the hand-over (the shown handle not yet unpaused) reads its own target
+// until playback has restarted there, and playback goes on from it.
+TEST_F(MpvSpareTest, a_seek_during_the_hand_over_reads_its_own_target) {
+    player->hintSeekTargets({at(150)});
+    ASSERT_TRUE(spareReady());
+    player->setCurrentPosition(at(150));
+    player->setCurrentPosition(at(99));
+    const std::int64_t start = platform.nowMs();
+    double position = 0;
+    while (platform.nowMs() - start < 1000) {
+        position = player->currentPosition();
+        const double elapsed = static_cast<double>(platform.nowMs() - start) / 1000.0;
+        ASSERT_GE(position, at(99) - 0.05) << "read before the target after " << elapsed << " s";
+        ASSERT_LE(position, at(99) + elapsed + 0.1) << "read ahead of the target after " << elapsed << " s";
+        platform.processEvents();
+    }
+    EXPECT_GT(position, at(99) + 0.3) << "playback did not go on";
+}
+
 TEST_F(MpvSpareTest, only_slow_targets_hold_a_spare) {
     // Wait until the keyframes are known, so that the spare has decided.
     auto guard = std::make_shared<int>(0);

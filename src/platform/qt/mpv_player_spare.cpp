@@ -23,11 +23,14 @@ void MpvPlayer::takeSpare(double seconds) {
     pollEvents();  // what the old handle said is dealt with under its state
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     unobserve();
-    spare_->showIn(mpv_, entryId_, [this, serial = urlSerial_] {
+    spare_->showIn(mpv_, entryId_, [this, seconds, serial = urlSerial_] {
         if (serial != urlSerial_) return;
         applyPause();  // as the player stands: the pause of the screen or of the game
-        seekTarget_.reset();
-        refresh_ = true;
+        // A seek sent meanwhile reads its own target until mpv has restarted there.
+        if (seeksInFlight_ == 0 && seekTarget_ == seconds) {
+            seekTarget_.reset();
+            refresh_ = true;
+        }
         pollEvents();
     });
     mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());

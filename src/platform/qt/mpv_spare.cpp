@@ -58,7 +58,7 @@ void MpvSpare::makeWindow() {
 
 MpvSpare::~MpvSpare() {
     alive_.reset();
-    release();
+    dropHandle();
     // The player's handle is gone by now (it may have drawn in this window).
     delete other_.data();
 }
@@ -70,7 +70,7 @@ void MpvSpare::hint(const std::string& file, const std::vector<double>& targets)
 }
 
 void MpvSpare::choose() {
-    if (file_.empty()) return release();
+    if (file_.empty()) return dropHandle();
     const auto keyframes = KeyframeIndex::lookUp(file_, [this] { choose(); }, alive_);
     if (!keyframes) return;  // being read: chosen again once they are known
     for (const double target : targets_) {
@@ -79,7 +79,7 @@ void MpvSpare::choose() {
         if (keyframes->framesPerSecond > 0) frameSeconds_ = 1 / keyframes->framesPerSecond;
         return prime(target);
     }
-    if (state_ != State::HandingOver) release();
+    if (state_ != State::HandingOver) dropHandle();
 }
 
 void MpvSpare::prime(double seconds) {
@@ -93,7 +93,7 @@ void MpvSpare::prime(double seconds) {
     ++primings_;
     if (loaded_ != file_) {
         loaded_ = file_;
-        if (loadFile(mpv_, file_, seconds, entryId_) < 0) release();
+        if (loadFile(mpv_, file_, seconds, entryId_) < 0) dropHandle();
         return;
     }
     const std::string position = std::to_string(seconds);
@@ -110,13 +110,20 @@ bool MpvSpare::create() {
     mpv_set_option_string(mpv_, "pause", "yes");
     mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
     if (mpv_initialize(mpv_) < 0) {
-        release();
+        dropHandle();
         return false;
     }
     return true;
 }
 
 void MpvSpare::release() {
+    file_.clear();
+    targets_.clear();
+    whenShown_ = nullptr;  // a hand-over under way ends here: the player has moved on
+    dropHandle();
+}
+
+void MpvSpare::dropHandle() {
     if (mpv_) {
         mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
         mpv_terminate_destroy(mpv_);
@@ -199,7 +206,7 @@ void MpvSpare::drain() {
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<const mpv_event_end_file*>(event->data);
                 if (end->playlist_entry_id == entryId_ && end->reason == MPV_END_FILE_REASON_ERROR) {
-                    release();
+                    dropHandle();
                     return;
                 }
                 break;

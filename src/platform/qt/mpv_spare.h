@@ -48,7 +48,7 @@ public:
 
     // The file shown (as handed to mpv) and the positions that may come next, likeliest first.
     void hint(const std::string& file, const std::vector<double>& targets);
-    // Lets the handle go (a new file, a stop, no slow position ahead).
+    // Forgets the hint and a hand-over under way, and lets the handle go (a new file, a stop).
     void release();
     // Keeps the spare still (the player is paused).
     void holdStill();
@@ -71,6 +71,8 @@ private:
     enum class State { Idle, Priming, Ready, HandingOver };
 
     void choose();
+    // Lets the handle go (no slow position ahead, an error), keeping the hint.
+    void dropHandle();
     void finishHandOver();
     void prime(double seconds);
     bool create();
