@@ -81,6 +81,8 @@ public:
     const std::string& requestedVideoOutput() const { return videoOutput_; }
     // The spare decoder, while one has been asked for (for measurements).
     const MpvSpare* spare() const { return spare_.get(); }
+    // The handle shown (for measurements: the spare's hand-over swaps it).
+    mpv_handle* handle() const { return mpv_; }
 
 private:
     // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).

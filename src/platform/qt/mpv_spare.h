@@ -65,6 +65,7 @@ public:
     // For measurements: whether a handle is held, and how many primings were started.
     bool holdsHandle() const { return mpv_ != nullptr; }
     bool isReady() const { return state_ == State::Ready; }
+    mpv_handle* handle() const { return mpv_; }
     int primings() const { return primings_; }
 
 private:
