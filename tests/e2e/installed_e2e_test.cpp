@@ -39,7 +39,8 @@ TEST(InstalledProgram, MenuListsTheInstalledDemoAndPlaysIt) {
     // installed on the machine itself).
     auto dark = [](int r, int g, int b) { return std::max({r, g, b}) < 100; };
     auto row = [&](int n) { return desktop.grab(menu, {kMenuList.x + 2, kMenuList.y + 2 + 17 * n, 100, 15}); };
-    EXPECT_GT(row(0).fraction(dark), 0.03);
+    // It is selected (the first game is, before any was played): its row is the highlight's.
+    EXPECT_GT(row(0).fraction([](int r, int, int b) { return b > 150 && r < 120; }), 0.5);
     EXPECT_LT(row(1).fraction(dark), 0.001);
     // The icon that the theme finds by the desktop entry's name is on the window.
     const std::string icon = shell("xprop -display " + server.display() + " -id " + std::to_string(menu) +

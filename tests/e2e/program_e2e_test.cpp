@@ -236,10 +236,12 @@ TEST_F(ProgramTest, MenuListsTheGamesAndPlayShowsTheAttractMovie) {
     desktop_.shot(menu, "menu");
     auto dark = [](int r, int g, int b) { return std::max({r, g, b}) < 100; };
     auto part = [&](Rect area) { return desktop_.grab(menu, area); };
-    // The list is a white box with a dark line of text in each of its first two rows.
-    EXPECT_GT(part(kMenuList).fraction([](int r, int g, int b) { return std::min({r, g, b}) > 230; }), 0.7);
-    for (int row = 0; row < 2; ++row)
-        EXPECT_GT(part({kMenuList.x + 2, kMenuList.y + 2 + 17 * row, 100, 15}).fraction(dark), 0.03) << row;
+    // The list is a white box with a line of text in each of its first two rows; the first game
+    // is selected (none was played before), its row in the highlight.
+    EXPECT_GT(part(kMenuList).fraction([](int r, int g, int b) { return std::min({r, g, b}) > 230; }), 0.6);
+    EXPECT_GT(part({kMenuList.x + 2, kMenuList.y + 2, 100, 15}).fraction([](int r, int, int b) { return b > 150 && r < 120; }),
+              0.5);
+    EXPECT_GT(part({kMenuList.x + 2, kMenuList.y + 2 + 17, 100, 15}).fraction(dark), 0.03);
     EXPECT_LT(part({kMenuList.x + 2, kMenuList.y + 2 + 17 * 3, 100, 15}).fraction(dark), 0.001);
     for (const Rect& button : kMenuButtons) EXPECT_GT(part(button).fraction(dark), 0.015);
 
