@@ -14,6 +14,13 @@ class MediaPlayer;
 
 inline constexpr int kTwipsPerPixel = 15;
 
+// The frame in which the stage shows every screen of a game, in twips: each screen's layout fits
+// it with its picture in the middle (the game screen's labels reach furthest, 3562 twips to the
+// right of the middle of its picture), so that the picture keeps one place and size on every
+// screen for a given stage size. A screen without a picture lies in its middle.
+inline constexpr int kStageFrameWidth = 7125;
+inline constexpr int kStageFrameHeight = 5295;
+
 struct Rect {
     int left = 0;
     int top = 0;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr Rect kMenuList{8, 56, 153, 188};
-constexpr Rect kMovieVideo{40, 40, 377, 270};
+constexpr Rect kMovieVideo{49, 40, 372, 270};  // the picture on the stage's first size
 
 TEST(InstalledProgram, MenuListsTheInstalledDemoAndPlaysIt) {
     tarvo::testing::TempFolder root;

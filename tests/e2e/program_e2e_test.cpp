@@ -29,17 +29,17 @@ namespace fs = std::filesystem;
 const std::string kCaption = exactly(programCaption());
 using namespace std::chrono_literals;
 
-// Places inside the windows in pixels: the screens' layouts in twips divided by 15 (on a stage
-// of the movie screen's size the game screen is drawn at 447/450 of its size, within a pixel or
-// two of these).
+// Places inside the windows in pixels: the layouts in twips divided by 15. The stage first takes
+// the frame of its screens (475x353: on the 1280x1024 test screen twice that is more than two
+// thirds of it) and draws every screen with its picture in the middle, at the same place on every
+// screen: 377x303 at (49, 25).
 constexpr Rect kMenuList{8, 56, 153, 188};
 constexpr Rect kMenuButtons[] = {{176, 32, 81, 33}, {176, 72, 81, 33}, {176, 112, 81, 33}};
 constexpr Rect kMenuJoystick{176, 208, 81, 33};
-constexpr Rect kGameVideo{24, 40, 372, 270};    // the picture, letterboxed, above the hint
-constexpr Rect kGameHint{8, 328, 433, 25};
-constexpr Rect kMovieVideo{40, 40, 377, 270};
-// The stage takes the size of the first screen it shows: the movie screen, or the start screen.
-constexpr int kMenuSize[] = {271, 265}, kMovieSize[] = {447, 353}, kStartSize[] = {445, 351};
+constexpr Rect kGameVideo{49, 40, 372, 270};  // the picture, letterboxed, above the hint
+constexpr Rect kGameHint{33, 328, 433, 25};
+constexpr Rect kMovieVideo = kGameVideo;
+constexpr int kMenuSize[] = {271, 265}, kMovieSize[] = {475, 353}, kStartSize[] = {475, 353};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

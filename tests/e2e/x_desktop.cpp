@@ -124,9 +124,27 @@ XServer::XServer() {
         waitpid(pid_, nullptr, 0);
         throw;
     }
+    const char* wm = std::getenv("TARVO_TEST_WM");
+    if (!wm || std::string(wm) != "openbox" || std::system("command -v openbox >/dev/null 2>&1") != 0) return;
+    manager_ = fork();
+    if (manager_ == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        setenv("DISPLAY", display_.c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    waitUntil("openbox on " + display_, 30s, [&] {
+        return std::system(("DISPLAY=" + display_ + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'").c_str()) == 0;
+    });
 }
 
 XServer::~XServer() {
+    if (manager_ > 0) {
+        kill(manager_, SIGTERM);
+        waitpid(manager_, nullptr, 0);
+    }
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
 }

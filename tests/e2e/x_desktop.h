@@ -55,7 +55,8 @@ struct Image {
     int yellowPixels() const;  // bright yellow text, as the labels and prompts draw it
 };
 
-// An Xvfb server on a free display number, stopped when this goes.
+// An Xvfb server on a free display number, stopped when this goes. With TARVO_TEST_WM=openbox in
+// the environment (and openbox installed) that window manager runs on it.
 class XServer {
 public:
     XServer();
@@ -66,6 +67,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    pid_t manager_ = -1;
     std::string display_;
 };
 

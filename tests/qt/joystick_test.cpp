@@ -189,19 +189,27 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;
-        for (const auto& [ms, held] : c.button) {
-            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
-                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
-                ++applied;
-            });
-        }
         bool byHand = false;
-        QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                byHand = true;
-                box->button(QMessageBox::Ok)->click();
+        // The times count from the box's showing: a slow opening must not turn a press into
+        // one held from before.
+        QTimer opened;
+        QObject::connect(&opened, &QTimer::timeout, &context, [&] {
+            if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+            opened.stop();
+            for (const auto& [ms, held] : c.button) {
+                QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                    SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                    ++applied;
+                });
             }
+            QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    byHand = true;
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
         });
+        opened.start(1);
         platform.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
         EXPECT_EQ(byHand, c.byHand);

@@ -16,6 +16,7 @@
 
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_stage.h"
 #include "qt_test_support.h"
 
 namespace tarvo::qt::test {
@@ -54,6 +55,7 @@ ShownPlayer showPlayer(QtPlatform& platform, const std::string& video) {
     shown.window->setBackground(platform::kBlack);
     shown.player = dynamic_cast<MpvPlayer*>(shown.window->addMediaPlayer("mediaMain", {360, 360, 5655, 5655}));
     shown.window->show();
+    platform.stage().resize(Stage::frameSize());  // at scale 1: the layout's own pixels
     if (shown.player) shown.player->setURL(video);
     return shown;
 }

@@ -6,7 +6,12 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -14,11 +19,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
 #include "platform/qt/qt_window.h"
+#include "platform/qt/x11_native.h"
 #include "qt_test_support.h"
 
 namespace tarvo::qt::test {
@@ -93,45 +100,74 @@ QRect scaled(Rect place, double f) {
             px(place.top + place.height) - px(place.top)};
 }
 
-TEST_F(StageTest, the_layout_scales_by_one_factor_centred_in_the_stage) {
+// Every page is scaled by the one factor at which the frame (475x353 pixels at scale 1) fits the
+// stage, and placed with its picture in the middle: the movie screen's picture, which lies
+// further right in its layout than the game screen's, takes the same place and size.
+TEST_F(StageTest, every_screen_shows_its_picture_at_one_place_and_size_for_a_stage_size) {
     platform::MediaPlayer* player = page_->addMediaPlayer("mediaMain", kPlayerPlace);
     ASSERT_NE(player, nullptr);
     page_->show();
-    // At its own size the layout is as it always was: no scaling at all.
-    EXPECT_EQ(stage().size(), QSize(450, 353));
-    EXPECT_EQ(page().geometry(), QRect(0, 0, 450, 353));
-    EXPECT_EQ(child<QLabel>("lblScore")->geometry(), QRect(24, 0, 145, 25));
-    EXPECT_EQ(child<QWidget>("mediaMain")->geometry(), QRect(24, 25, 377, 303));
-    EXPECT_DOUBLE_EQ(child<QLabel>("lblScore")->font().pointSizeF(), 9.75);
+    auto movie = platform_.createWindow("frmShowMovie");
+    movie->setInnerSize(6705, 5295);
+    movie->addMediaPlayer("mediaMovie", Rect{600, 375, 5655, 4545});
+    movie->addLabel("lblCredits", Rect{600, 0, 5655, 375});
 
     struct Case {
         QSize stage;
         double factor;
     };
     // Wide stages scale by the height, tall ones by the width.
-    const Case cases[] = {{{1920, 1080}, 1080.0 / 353}, {{1280, 1024}, 1280.0 / 450},
-                          {{900, 353}, 1.0},           {{450, 706}, 1.0},
-                          {{225, 400}, 0.5}};
+    const Case cases[] = {{{475, 353}, 1.0},        {{1920, 1080}, 1080.0 / 353}, {{1280, 1024}, 1280.0 / 475},
+                          {{950, 353}, 1.0},        {{475, 706}, 1.0},            {{237, 400}, 237.0 / 475}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stage.width()) + "x" + std::to_string(c.stage.height()));
+        page_->show();
         resizeStage(c.stage);
         EXPECT_DOUBLE_EQ(stage().scale(), c.factor);
-        const QSize shown(static_cast<int>(std::lround(450 * c.factor)), static_cast<int>(std::lround(353 * c.factor)));
-        EXPECT_EQ(page().size(), shown);
-        EXPECT_NEAR(page().geometry().center().x(), QRect(QPoint(), c.stage).center().x(), 1) << "not centred";
-        EXPECT_NEAR(page().geometry().center().y(), QRect(QPoint(), c.stage).center().y(), 1) << "not centred";
-        EXPECT_EQ(child<QLabel>("lblScore")->geometry(), scaled(kScorePlace, c.factor));
-        EXPECT_EQ(child<QLabel>("lblHint")->geometry(), scaled(kHintPlace, c.factor));
-        EXPECT_EQ(child<QWidget>("mediaMain")->geometry(), scaled(kPlayerPlace, c.factor));
+        const std::optional<QRect> picture = stage().pictureRect();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), QSize(static_cast<int>(std::lround(kPlayerPlace.width * c.factor / 15)),
+                                         static_cast<int>(std::lround(kPlayerPlace.height * c.factor / 15))));
+        EXPECT_NEAR(picture->center().x(), QRect(QPoint(), c.stage).center().x(), 1) << "not in the middle";
+        EXPECT_NEAR(picture->center().y(), QRect(QPoint(), c.stage).center().y(), 1) << "not in the middle";
+        // The labels keep their places beside the picture, scaled.
+        const QRect score = child<QLabel>("lblScore")->geometry().translated(page().pos());
+        EXPECT_NEAR(score.x() - picture->x(), 0, 1);
+        EXPECT_NEAR(score.bottom() + 1, picture->y(), 1);
         EXPECT_NEAR(child<QLabel>("lblScore")->font().pointSizeF(), 9.75 * c.factor, 1e-9);
-        // The player area lies inside the client area, above the hint line.
-        EXPECT_LE(child<QWidget>("mediaMain")->geometry().bottom(), child<QLabel>("lblHint")->geometry().top());
+        // The whole hint line lies on the stage.
+        const QRect hint = child<QLabel>("lblHint")->geometry().translated(page().pos());
+        EXPECT_GE(hint.left(), 0);
+        EXPECT_LE(hint.right(), c.stage.width() - 1);
+        EXPECT_LE(hint.bottom(), c.stage.height());
+
+        movie->show();
+        ASSERT_EQ(stage().page(), static_cast<QtWindow*>(movie.get()));
+        EXPECT_DOUBLE_EQ(stage().scale(), c.factor);
+        EXPECT_EQ(stage().pictureRect(), picture) << "the picture moved between the screens";
     }
     // A label added while the stage is scaled takes the scale at once.
-    platform::Label* late = page_->addLabel("lblLate", Rect{0, 0, 1500, 375});
+    page_->show();
+    platform::Label* late = page_->addLabel("lblLate", Rect{360, 0, 1500, 375});
     late->setFont({"Courier", 10, false});
-    EXPECT_EQ(child<QLabel>("lblLate")->geometry(), scaled(Rect{0, 0, 1500, 375}, 0.5));
-    EXPECT_DOUBLE_EQ(child<QLabel>("lblLate")->font().pointSizeF(), 5);
+    EXPECT_EQ(child<QLabel>("lblLate")->geometry().size(), scaled(Rect{0, 0, 1500, 375}, stage().scale()).size());
+    EXPECT_EQ(child<QLabel>("lblLate")->geometry().topLeft(), child<QLabel>("lblScore")->geometry().topLeft());
+    EXPECT_DOUBLE_EQ(child<QLabel>("lblLate")->font().pointSizeF(), 10 * stage().scale());
+}
+
+// Before any size is kept, the stage first shows at the largest whole multiple of the frame that
+// fits two thirds of the screen (at least the frame itself), in the middle of it.
+TEST_F(StageTest, the_first_stage_is_the_largest_whole_multiple_of_the_frame_in_two_thirds_of_the_screen) {
+    const struct {
+        QSize screen, first;
+    } cases[] = {{{1920, 1080}, {950, 706}},   {{1280, 1024}, {475, 353}}, {{3840, 2160}, {1900, 1412}},
+                 {{2560, 1440}, {950, 706}}, {{640, 480}, {475, 353}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Stage::firstSize(c.screen), c.first) << c.screen.width() << "x" << c.screen.height();
+    page_->show();
+    const QRect area = stage().screen()->availableGeometry();
+    EXPECT_EQ(stage().size(), Stage::firstSize(area.size()));
+    EXPECT_NEAR(stage().geometry().center().x(), area.center().x(), 1);
 }
 
 // The box around the lit part of a picture (anything brighter than the black around it).
@@ -155,6 +191,7 @@ TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fulls
     auto* player = dynamic_cast<MpvPlayer*>(page_->addMediaPlayer("mediaMain", kPlayerPlace));
     ASSERT_NE(player, nullptr);
     page_->show();
+    resizeStage({475, 353});  // the frame's own size, before the first picture
     QWidget* area = child<QWidget>("mediaMain");
 
     struct Video {
@@ -173,13 +210,13 @@ TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fulls
         for (How how : {How::Own, How::Large, How::Square, How::Fullscreen}) {
             const char* names[] = {"own size", "1920x1080", "1280x1024", "fullscreen key"};
             SCOPED_TRACE(names[static_cast<int>(how)]);
-            if (how == How::Own) resizeStage({450, 353});
+            if (how == How::Own) resizeStage({475, 353});
             // On the screen as a whole, so that a screenshot sees all of it.
             if (how != How::Own) stage().move(0, 0);
             if (how == How::Large) resizeStage({1920, 1080});
             if (how == How::Square) resizeStage({1280, 1024});
             if (how == How::Fullscreen) {
-                resizeStage({450, 353});
+                resizeStage({475, 353});
                 tapKey(stage(), Qt::Key_F11);
                 ASSERT_TRUE(waitUntil(platform_, [&] { return stage().size() == stage().screen()->size(); }, 5000));
             }
@@ -221,7 +258,7 @@ TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fulls
             EXPECT_GT(yellow, 60 * f * f) << "the score line shows no text";
             if (how == How::Fullscreen) {
                 tapKey(stage(), Qt::Key_Return, Qt::AltModifier);  // Alt+Enter toggles it back
-                EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == QSize(450, 353); }, 5000));
+                EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == QSize(475, 353); }, 5000));
             }
         }
     }
@@ -351,6 +388,79 @@ TEST_F(StageTest, nine_and_zero_step_the_volume_within_0_and_100_for_this_and_la
     page_->close();
     auto next = platform_.createWindow("frmShowMovie");
     EXPECT_EQ(next->addMediaPlayer("mediaMovie", kPlayerPlace)->volume(), 10) << "the level holds";
+}
+
+
+// Fullscreen over a maximised stage gives the maximised stage back, not a small window.
+TEST_F(StageTest, leaving_fullscreen_goes_back_to_a_maximised_stage) {
+    if (!onX11() || !windowManagerRunning()) GTEST_SKIP() << "maximising needs a window manager";
+    page_->show();
+    stage().showMaximized();
+    const QSize first = stage().size();
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isMaximized() && stage().size() != first; }, 5000));
+    const QSize maximised = stage().size();
+    tapKey(stage(), Qt::Key_F11);
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isFullScreen(); }, 5000));
+    tapKey(stage(), Qt::Key_F11);
+    EXPECT_TRUE(waitUntil(platform_, [&] { return !stage().isFullScreen() && stage().isMaximized(); }, 5000))
+        << "back as " << stage().width() << "x" << stage().height();
+    EXPECT_TRUE(waitUntil(platform_, [&] { return stage().size() == maximised; }, 5000))
+        << stage().width() << "x" << stage().height() << " for " << maximised.width() << "x" << maximised.height();
+}
+
+// Over the fullscreen stage the pointer hides once it has rested two seconds and shows again when
+// it moves; over a window it never hides.
+TEST_F(StageTest, the_pointer_hides_over_the_fullscreen_stage_after_two_idle_seconds) {
+    if (!onX11()) GTEST_SKIP() << "needs an X display";
+    page_->addMediaPlayer("mediaMain", kPlayerPlace);
+    page_->show();
+    QCursor::setPos(stage().geometry().center());
+    tapKey(stage(), Qt::Key_F11);
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isFullScreenShown(); }, 5000));
+    const QPoint middle = stage().screen()->geometry().center();
+    QCursor::setPos(middle);
+    QElapsedTimer rest;
+    rest.start();
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().pointerHidden(); }, 6000)) << "the pointer stays";
+    EXPECT_GE(rest.elapsed(), 1900) << "hidden before it rested two seconds";
+    EXPECT_EQ(stage().cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(child<QWidget>("mediaMain")->cursor().shape(), Qt::BlankCursor) << "the picture shows the pointer";
+    QCursor::setPos(middle + QPoint(40, 30));
+    EXPECT_TRUE(waitUntil(platform_, [&] { return !stage().pointerHidden(); }, 2000)) << "a move does not show it";
+    EXPECT_NE(stage().cursor().shape(), Qt::BlankCursor);
+
+    tapKey(stage(), Qt::Key_F11);
+    ASSERT_TRUE(waitUntil(platform_, [&] { return !stage().isFullScreenShown(); }, 5000));
+    QCursor::setPos(stage().geometry().center());
+    const QSize windowed = stage().size();
+    waitUntil(platform_, [] { return false; }, 2600);  // rests longer than the two seconds
+    EXPECT_FALSE(stage().pointerHidden()) << "hidden over a " << windowed.width() << "x" << windowed.height() << " window";
+}
+
+// A box over the fullscreen stage is written at least as large as the score line there, and is
+// wide enough for its whole title.
+TEST_F(StageTest, a_message_box_scales_with_the_stage_and_keeps_its_whole_title) {
+    page_->addMediaPlayer("mediaMain", kPlayerPlace);
+    page_->show();
+    tapKey(stage(), Qt::Key_F11);
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isFullScreenShown(); }, 5000));
+    ASSERT_GT(stage().scale(), 2.5);
+    const std::string title = "About Tarvo: a title of some length";
+    int textPixels = 0, boxWidth = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == "Missed!") textPixels = QFontInfo(label->font()).pixelSize();
+        boxWidth = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    look.start(50);
+    platform_.messageBox("Missed!", title);
+    EXPECT_GE(textPixels, QFontInfo(child<QLabel>("lblScore")->font()).pixelSize()) << "smaller than the score line";
+    EXPECT_GE(boxWidth, QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(title)) + 100)
+        << "the title is cut";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own. Tests that need keyboard focus or take
-# screenshots must never share a display with tests running beside them.
+# screenshots must never share a display with tests running beside them. With TARVO_TEST_WM=openbox
+# the display gets that window manager (when it is installed), so that the same tests run under
+# one as well as without.
 set -euo pipefail
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -13,7 +15,9 @@ numberFile=$(mktemp)
 # so parallel starts never race for the same number.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
 server=$!
+manager=
 cleanup() {
+  [ -n "$manager" ] && { kill "$manager" 2>/dev/null || true; wait "$manager" 2>/dev/null || true; }
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -f "$numberFile"
@@ -27,5 +31,16 @@ for _ in $(seq 1 200); do
 done
 display=$(tr -d '\n' <"$numberFile")
 [ -n "$display" ] || { echo "own-display: no display number from Xvfb" >&2; exit 1; }
+
+if [ "${TARVO_TEST_WM:-}" = openbox ] && command -v openbox >/dev/null 2>&1; then
+  DISPLAY=":$display" openbox --sm-disable >/dev/null 2>&1 &
+  manager=$!
+  # Ready once it names itself on the root window.
+  for _ in $(seq 1 200); do
+    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$manager" 2>/dev/null || { echo "own-display: openbox did not start" >&2; exit 1; }
+    sleep 0.05
+  done
+fi
 
 DISPLAY=":$display" "$@"

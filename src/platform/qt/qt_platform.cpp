@@ -1,6 +1,10 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,6 +115,7 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::NoIcon, shownText(title), shownLines(text), QMessageBox::Ok, over);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
+    fitBoxToStage(box, title);
     // The box runs a loop of its own: the joystick is read from a timer inside it.
     platform::OkButtonWatch ok;
     QTimer okButton;
@@ -130,6 +135,29 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     }
     execMessageBox(box, exits);
     keys_->forgetShortPresses();  // a key that closed the box is nobody's input
+}
+
+double QtPlatform::boxScale() const {
+    if (stage_ && stage_->page()) return stage_->scale();
+    // The menu's boxes: as the stage shows its screens, or would at its first size.
+    if (stage_ && stage_->placement()) return stage_->scale();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    return static_cast<double>(Stage::firstSize(screen->availableGeometry().size()).width()) / Stage::frameSize().width();
+}
+
+void QtPlatform::fitBoxToStage(QMessageBox& box, const std::string& title) const {
+    // The text no smaller than the score line of the game screen (9.75 points at the stage's
+    // scale), and the box wide enough for its whole title beside the title bar's buttons.
+    QFont font = box.font();
+    const double points = 9.75 * boxScale();
+    if (font.pointSizeF() > 0 && points > font.pointSizeF()) font.setPointSizeF(points);
+    box.setFont(font);
+    constexpr int kTitleBarButtons = 160;
+    const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(shownText(title)) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 void QtPlatform::processEvents() {

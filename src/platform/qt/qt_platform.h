@@ -14,6 +14,8 @@
 
 class QApplication;
 
+class QMessageBox;
+
 namespace tarvo::qt {
 
 class QtKeyState;
@@ -92,7 +94,12 @@ public:
     // The options of every media player that a window adds (benchmarks choose the output).
     MpvOptions mediaOptions;
 
+    // The scale of a message box's text: the stage's (or that of its first size, before it has
+    // shown a screen).
+    double boxScale() const;
+
 private:
+    void fitBoxToStage(QMessageBox& box, const std::string& title) const;
     void rethrowHeld();
     // The pause holds the caller here, reading the pad, until it is over.
     void waitOutPause();

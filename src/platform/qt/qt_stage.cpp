@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -23,6 +24,10 @@ constexpr int kVolumeShownMs = 1500;
 constexpr int kCurtainCheckMs = 20;
 constexpr int kCurtainChecks = 150;
 constexpr int kDrawnChecks = 3;
+// How long the pointer rests over the fullscreen stage before it hides, and how often it is
+// looked at (a native window of the picture may take its motion events).
+constexpr int kPointerIdleMs = 2000;
+constexpr int kPointerCheckMs = 200;
 
 QLabel* makeOverlay(QWidget* stage) {
     auto* label = new QLabel(stage);
@@ -59,6 +64,10 @@ Stage::Stage(StageKeys keys) :
     curtain_->setScaledContents(true);
     curtainCheck_.setInterval(kCurtainCheckMs);
     QObject::connect(&curtainCheck_, &QTimer::timeout, curtain_, [this] { liftPictureWhenDrawn(); });
+    pointerCheck_.setInterval(kPointerCheckMs);
+    QObject::connect(&pointerCheck_, &QTimer::timeout, this, [this] { watchPointer(); });
+    pointerStill_.start();
+    pointerCheck_.start();
     qApp->installEventFilter(this);
 }
 
@@ -68,7 +77,7 @@ void Stage::present(QtWindow& page) {
     if (page_ && page_ != &page) page_->widget().hide();
     page_ = &page;
     const bool firstPage = !sized_;
-    if (firstPage) placeFirst(page);
+    if (firstPage) placeFirst();
     setCaption(page.caption());
     layoutPage();
     page.widget().show();
@@ -86,8 +95,8 @@ void Stage::present(QtWindow& page) {
     activateWindow();
 }
 
-void Stage::placeFirst(const QtWindow& page) {
-    // The first page gives the size, or the remembered place does; from then on the user's stays.
+void Stage::placeFirst() {
+    // The frame gives the first size, or the remembered place does; from then on the user's stays.
     sized_ = true;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
@@ -99,8 +108,15 @@ void Stage::placeFirst(const QtWindow& page) {
         setGeometry(QRect(QPoint(x, y), size));
         return;
     }
-    resize(page.layoutSize().expandedTo(minimumSize()));
+    resize(firstSize(area.size()).expandedTo(minimumSize()));
     if (!area.isEmpty()) move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+QSize Stage::firstSize(QSize screen) {
+    // The largest whole multiple of the frame that fits two thirds of the screen, at least one.
+    const QSize frame = frameSize();
+    const int times = std::max(1, std::min(screen.width() * 2 / 3 / frame.width(), screen.height() * 2 / 3 / frame.height()));
+    return frame * times;
 }
 
 std::optional<StagePlacement> Stage::placement() const {
@@ -164,18 +180,31 @@ void Stage::resizeEvent(QResizeEvent* event) {
     layoutPage();
 }
 
+QSize Stage::frameSize() {
+    return {platform::kStageFrameWidth / platform::kTwipsPerPixel, platform::kStageFrameHeight / platform::kTwipsPerPixel};
+}
+
 void Stage::layoutPage() {
     if (page_) {
-        const QSize base = page_->layoutSize();
-        if (base.width() > 0 && base.height() > 0) {
-            scale_ = std::min(static_cast<double>(width()) / base.width(),
-                              static_cast<double>(height()) / base.height());
-            page_->applyScale(scale_);
-            const QSize shown = page_->widget().size();
-            page_->widget().move((width() - shown.width()) / 2, (height() - shown.height()) / 2);
-        }
+        // One scale for every page: that of the frame (window.h), whatever the page's own size.
+        const QSize frame = frameSize();
+        scale_ = std::min(static_cast<double>(width()) / frame.width(), static_cast<double>(height()) / frame.height());
+        page_->applyScale(scale_);
+        const QSize shown = page_->widget().size();
+        QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+        // A picture lies in the middle of the stage, wherever its page has it.
+        if (const std::optional<QRect> picture = page_->pictureRect())
+            at = QPoint((width() - picture->width()) / 2 - picture->x(), (height() - picture->height()) / 2 - picture->y());
+        page_->widget().move(at);
     }
     placeOverlays();
+}
+
+std::optional<QRect> Stage::pictureRect() const {
+    if (!page_) return std::nullopt;
+    const std::optional<QRect> picture = page_->pictureRect();
+    if (!picture) return std::nullopt;
+    return picture->translated(page_->widget().pos());
 }
 
 void Stage::placeOverlays() {
@@ -214,8 +243,27 @@ void Stage::setFullScreen(bool fullScreen) {
         }
         return;
     }
-    if (fullScreen) showFullScreen();
-    else showNormal();
+    if (fullScreen) {
+        maximisedBefore_ = isMaximized();
+        showFullScreen();
+    } else if (maximisedBefore_) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+void Stage::watchPointer() {
+    const QPoint at = QCursor::pos();
+    if (at != pointerAt_) {
+        pointerAt_ = at;
+        pointerStill_.restart();
+    }
+    const bool hide = isVisible() && isFullScreenShown() && pointerStill_.elapsed() >= kPointerIdleMs;
+    if (hide == pointerHidden_) return;
+    pointerHidden_ = hide;
+    if (hide) setCursor(Qt::BlankCursor);
+    else unsetCursor();
 }
 
 void Stage::showPaused(bool paused) {

@@ -1,6 +1,7 @@
 // The stage: the one top-level window in which the screens of a game appear, one at a time.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -24,25 +25,31 @@ struct StageKeys {
 
 // Where the stage appears when it is first shown.
 struct StagePlacement {
-    std::optional<QRect> normal;  // place and size when not fullscreen; none: the first page's size, centred
+    std::optional<QRect> normal;  // place and size when not fullscreen; none: the first size, centred
     bool fullScreen = false;
 };
 
 // Shows one screen's page at a time, scaled by one factor (the smaller of the width and height
 // ratios) and centred, with black around it. The window keeps its place, size and fullscreen
 // state while pages come and go inside it, and stays mapped between two pages (black shows
-// until the next page has drawn). F11, Alt+Enter and a double click toggle fullscreen.
+// until the next page has drawn). F11, Alt+Enter and a double click toggle fullscreen; leaving
+// fullscreen goes back to a maximised window if it was one. Over the fullscreen stage the
+// pointer hides after two seconds at rest and shows again when it moves.
 class Stage : public QWidget {
 public:
     explicit Stage(StageKeys keys);
     ~Stage() override;
 
-    // Makes the page the one shown and shows the stage; the first page gives the stage its
-    // size, centred on the screen.
+    // Makes the page the one shown and shows the stage; the first time, at its first size
+    // (firstSize) centred on the screen, or where it was kept.
     void present(QtWindow& page);
     // The page is hidden or gone; the stage stays as it is.
     void withdraw(QtWindow& page);
     QtWindow* page() const { return page_; }
+    // The shown page has changed its controls: it is laid out again.
+    void relayout() { layoutPage(); }
+    // Where the shown page's picture lies on the stage; none without one.
+    std::optional<QRect> pictureRect() const;
     double scale() const { return scale_; }
     void setCaption(const std::string& caption);
 
@@ -53,6 +60,12 @@ public:
     void toggleFullScreen();
     void setFullScreen(bool fullScreen);
     bool isFullScreenShown() const { return ownFullScreen_ || isFullScreen(); }
+    bool pointerHidden() const { return pointerHidden_; }
+
+    // The frame that every page is scaled to fit, in pixels at scale 1 (platform/window.h).
+    static QSize frameSize();
+    // The stage's first size on a screen (or its free area) of that size, before any is kept.
+    static QSize firstSize(QSize screen);
 
     // Taken when the first page is presented: a place and size kept on the screen, fullscreen.
     void setFirstPlacement(const StagePlacement& placement) { first_ = placement; }
@@ -94,11 +107,18 @@ private:
     QTimer curtainCheck_;
     int curtainChecks_ = 0;
     int drawnChecks_ = 0;
-    void placeFirst(const QtWindow& page);
+    void placeFirst();
     StagePlacement first_;
     // Fullscreen made by hand where no window manager does it.
     bool ownFullScreen_ = false;
     QRect normalGeometry_;
+    bool maximisedBefore_ = false;  // maximised when fullscreen began: back to maximised
+    // The pointer hides over the fullscreen stage once it has rested a while.
+    void watchPointer();
+    QTimer pointerCheck_;
+    QElapsedTimer pointerStill_;
+    QPoint pointerAt_;
+    bool pointerHidden_ = false;
 };
 
 }  // namespace tarvo::qt

@@ -25,11 +25,14 @@ int twipsToPixels(int twips, double scale = 1) {
     return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
 }
 
-// By its edges, so that controls that meet at one scale meet at every scale.
-QRect scaledPixels(platform::Rect place, double scale) {
-    const int left = twipsToPixels(place.left, scale), top = twipsToPixels(place.top, scale);
-    return {left, top, twipsToPixels(place.left + place.width, scale) - left,
-            twipsToPixels(place.top + place.height, scale) - top};
+// By its edges, so that controls that meet at one scale meet at every scale. The edges are
+// rounded from an origin (the picture's corner), so that the picture has the same size in
+// pixels on every page whatever its place there.
+QRect scaledPixels(platform::Rect place, double scale, QPoint origin = {}) {
+    const auto edge = [&](int twips, int from) { return twipsToPixels(from, scale) + twipsToPixels(twips - from, scale); };
+    const int left = edge(place.left, origin.x()), top = edge(place.top, origin.y());
+    return {left, top, edge(place.left + place.width, origin.x()) - left,
+            edge(place.top + place.height, origin.y()) - top};
 }
 
 }  // namespace
@@ -162,10 +165,25 @@ QSize QtWindow::layoutSize() const { return {twipsToPixels(width_), twipsToPixel
 
 void QtWindow::applyScale(double factor) {
     widget_->resize(twipsToPixels(width_, factor), twipsToPixels(height_, factor));
+    QPoint origin;
+    if (const Placed* picture = picturePlaced()) origin = QPoint(picture->place.left, picture->place.top);
     for (const Placed& placed : placed_) {
-        placed.control->setGeometry(scaledPixels(placed.place, factor));
+        placed.control->setGeometry(scaledPixels(placed.place, factor, origin));
         if (placed.label) placed.label->setScale(factor);
     }
+}
+
+const QtWindow::Placed* QtWindow::picturePlaced() const {
+    if (players_.empty()) return nullptr;
+    for (const Placed& placed : placed_)
+        if (placed.control == &players_.front()->videoWidget()) return &placed;
+    return nullptr;
+}
+
+std::optional<QRect> QtWindow::pictureRect() const {
+    const Placed* picture = picturePlaced();
+    if (!picture) return std::nullopt;
+    return picture->control->geometry();
 }
 
 void QtWindow::setFrozen(bool frozen) {
@@ -187,10 +205,7 @@ void QtWindow::setVolume(int percent) {
 void QtWindow::place(QWidget* control, platform::Rect place, QtLabel* label) {
     control->setGeometry(toPixels(place));
     placed_.push_back({control, place, label});
-    if (stage_ && stage_->page() == this) {
-        control->setGeometry(scaledPixels(place, stage_->scale()));
-        if (label) label->setScale(stage_->scale());
-    }
+    if (stage_ && stage_->page() == this) stage_->relayout();
 }
 
 void QtWindow::applyGeometry() {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ public:
     // For the stage: the layout's own size in pixels, and the layout drawn at a scale.
     QSize layoutSize() const;
     void applyScale(double factor);
+    // Where the first player's picture lies on the page as last scaled; none without a player.
+    // Its size in pixels depends on the scale alone, not on its place in the layout.
+    std::optional<QRect> pictureRect() const;
     bool hasMediaPlayer() const { return !players_.empty(); }
     // Whether the page shows its picture: at once without a player, else once a player has.
     bool hasDrawn() const;
@@ -114,6 +118,7 @@ private:
         QtLabel* label;  // scales its font too
     };
     std::vector<Placed> placed_;
+    const Placed* picturePlaced() const;
     std::vector<std::unique_ptr<QtLabel>> labels_;
     std::vector<std::unique_ptr<QtButton>> buttons_;
     std::vector<std::unique_ptr<QtOptionButton>> optionButtons_;
