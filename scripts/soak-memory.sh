@@ -6,6 +6,8 @@
 # next game starts.
 #   bash scripts/soak-memory.sh [MINUTES] [PROGRAM]     (20 minutes, build/bin/tarvo)
 # The environment goes to the program: MALLOC_ARENA_MAX=64 shows it with glibc's own arenas.
+# TARVO_SOAK_SIZE sets the picture (640x480): 4096x2304, the largest the player shows, gives the
+# memory it takes at most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-20}
@@ -24,7 +26,7 @@ trap cleanup EXIT
 for _ in $(seq 1 200); do [ -s "$numberFile" ] && break; sleep 0.05; done
 export DISPLAY=":$(tr -d '\n' <"$numberFile")"
 
-ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -f lavfi -i sine=d=4 -t 4 \
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=${TARVO_SOAK_SIZE:-640x480}:rate=25" -f lavfi -i sine=d=4 -t 4 \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$work/v.mp4"
 printf 'videofile v.mp4\nstarttime 0\nendtime 3\nevent 1 2 - GO\nif_miss\nscoremod 1\nend_entry\nend_event\n' \
   >"$work/corridor.txt"
@@ -37,6 +39,7 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home
   "$program" "$work/soak.trv" >"$work/tarvo.log" 2>&1 &
 tarvo=$!
 rss() { awk '/^VmRSS/ { print int($2 / 1024) }' "/proc/$tarvo/status"; }
+peak() { awk '/^VmHWM/ { print int($2 / 1024) }' "/proc/$tarvo/status"; }
 
 # The first figure is taken a minute in, once the first scenes have played.
 start=$(date +%s)
@@ -60,4 +63,4 @@ while [ $(( $(date +%s) - start )) -lt $(( minutes * 60 )) ]; do
 done
 last=$(rss)
 echo "minute $minutes: $last MB"
-echo "soak: $minutes minutes of play: $first MB after the first minute, $last MB at the end"
+echo "soak: $minutes minutes of play: $first MB after the first minute, $last MB at the end (peak $(peak) MB)"
