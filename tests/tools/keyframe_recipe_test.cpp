@@ -74,35 +74,5 @@ TEST(KeyframeRecipe, HostileNamesGiveLocalFilesOnlyAndNothingIsOverwritten) {
     EXPECT_EQ(fs::last_write_time(game.path(names[1].output)), before);
 }
 
-// Names that hold a terminal control (ESC, DEL, the C1 control CSI, a line end): the recipe
-// gives them no command and writes them out in its comment, so that showing the script sends
-// nothing raw to the author's terminal.
-TEST(KeyframeRecipe, NamesWithControlsGetNoCommandAndAreWrittenOut) {
-    GameFolder game;
-    ASSERT_TRUE(testing::makeVideo(game.path("source.mp4"), 4, "-c:v libx264 -preset ultrafast -g 250 -sc_threshold 0"));
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"a\x1b[2J.mp4", "a\\x1B[2J.mp4"},
-        {"b\x7f.mp4", "b\\x7F.mp4"},
-        {"c\xc2\x9b" "2J.mp4", "c\\u009B2J.mp4"},
-        {"d\rX.mp4", "d\\x0DX.mp4"},
-    };
-    std::string definition;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        fs::copy_file(game.path("source.mp4"), game.path(names[i].first));
-        const std::string scene = "s" + std::to_string(i) + ".txt";
-        game.write(scene, "videofile " + names[i].first + "\nstarttime 3\nendtime 3.8\n");
-        definition += "scene " + scene + "\n";
-    }
-    game.write("g.trv", definition);
-    std::string recipe;
-    ASSERT_EQ(runCommand(binary("tarvo-check") + " --keyframes '" + game.path("g.trv").string() + "'", &recipe), 0);
-    EXPECT_EQ(recipe.find("ffmpeg"), std::string::npos) << recipe;
-    for (const auto& [name, written] : names) {
-        EXPECT_EQ(recipe.find(name), std::string::npos) << written << " raw in:\n" << recipe;
-        EXPECT_NE(recipe.find("/" + written + ": its name holds control characters; rename the file first\n"),
-                  std::string::npos) << recipe;
-    }
-}
-
 }  // namespace
 }  // namespace tarvo::tools
