@@ -46,9 +46,9 @@ Library folderLibrary(const std::filesystem::path& folder);
 
 // The games of the library, sorted by shown name without regard to letter case. A folder that
 // appears twice (by another path, or as a folder and a shelf's subfolder) is listed once.
-// Regular files only, matched by "*.trv" without regard to case; a game of exactly the same
-// file name as another shows its folder too: "demo.trv (~/.local/share/tarvo/games/demo)", the home
-// folder written "~".
+// Regular files only, matched by "*.trv" without regard to case; games of exactly the same
+// file name show their folders too, by the folders' names where those differ ("demo.trv (pier)"),
+// else in full ("demo.trv (~/.local/share/tarvo/games/demo)", the home folder written "~").
 std::vector<LibraryGame> listGames(const Library& library);
 
 // The line the menu shows in place of an empty list: where to put a game.

@@ -66,6 +66,7 @@ TEST(Library, ListsTheGamesOfFoldersAndShelvesSortedWithTwinsShowingTheirFolder)
     root.write("home/.local/share/tarvo/games/pier/more/deeper.trv", "");  // nor one below a shelf's
     root.write("home/.local/share/tarvo/games/loose.trv", "");  // a shelf's own files are no game
     root.write("usr/share/tarvo/games/demo/demo.trv", "");
+    root.write("usr/share/tarvo/games/quay/Zebra.trv", "");  // folders of other names: by name
     fs::create_directories(system / "demo" / "folder.trv");  // a folder is no game
     Library library{{program}, {user, system}, user, root.path() / "home"};
     library.folders.push_back(user / "pier");  // the same folder twice is listed once
@@ -73,8 +74,8 @@ TEST(Library, ListsTheGamesOfFoldersAndShelvesSortedWithTwinsShowingTheirFolder)
     const auto games = listGames(library);
     EXPECT_EQ(shown(games), (std::vector<std::string>{"demo.trv (~/.local/share/tarvo/games/demo)",
                                                       "demo.trv (" + (system / "demo").string() + ")",
-                                                      "PIER.TRV", "Zebra.trv"}));
-    ASSERT_EQ(games.size(), 4u);
+                                                      "PIER.TRV", "Zebra.trv (bin)", "Zebra.trv (quay)"}));
+    ASSERT_EQ(games.size(), 5u);
     EXPECT_EQ(games[0].path(), user / "demo" / "demo.trv");  // the user's own first
     EXPECT_EQ(games[2].folder, user / "pier");
 
