@@ -99,7 +99,17 @@ Library standardLibrary(const fs::path& programFolder, const Environment& env,
     return library;
 }
 
-Library folderLibrary(const fs::path& folder) { return Library{{folder}, {folder}}; }
+Library folderLibrary(const fs::path& folder, const Environment& env, const std::vector<fs::path>& extraFolders) {
+    std::error_code ec;
+    fs::path full = fs::absolute(folder, ec);
+    if (ec) full = folder;
+    Library library{{full}, {full}, full, absoluteOrEmpty(env("HOME"))};
+    for (const fs::path& extra : extraFolders) {
+        library.folders.push_back(extra);
+        library.shelves.push_back(extra);
+    }
+    return library;
+}
 
 std::vector<LibraryGame> listGames(const Library& library) {
     std::vector<fs::path> folders = library.folders;

@@ -41,8 +41,11 @@ std::vector<std::filesystem::path> systemDataFolders(const Environment& env);
 // own games and as a shelf. A shelf that does not exist adds nothing.
 Library standardLibrary(const std::filesystem::path& programFolder, const Environment& env,
                         const std::vector<std::filesystem::path>& extraFolders = {});
-// One folder given as the library: its own games and those of its subfolders.
-Library folderLibrary(const std::filesystem::path& folder);
+// The library of a folder of games given in place of the standard one: its own games and those
+// of its subfolders, then each extra folder as in the standard library. Games are added to that
+// folder, so the empty list names it.
+Library folderLibrary(const std::filesystem::path& folder, const Environment& env,
+                      const std::vector<std::filesystem::path>& extraFolders = {});
 
 // The games of the library, sorted by shown name without regard to letter case. A folder that
 // appears twice (by another path, or as a folder and a shelf's subfolder) is listed once.

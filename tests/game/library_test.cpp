@@ -82,5 +82,29 @@ TEST(Library, ListsTheGamesOfFoldersAndShelvesSortedWithTwinsShowingTheirFolder)
     EXPECT_TRUE(listGames(Library{{root.path() / "missing"}, {root.path() / "none"}}).empty());
 }
 
+// `tarvo FOLDER`: that folder's games and its subfolders' beside the --games folders, none of the
+// program's or the data folders'; an empty list says to put games into that folder.
+TEST(Library, AFolderGivenListsItsOwnGamesInPlaceOfTheStandardOnes) {
+    TempFolder root;
+    root.write("home/.local/share/tarvo/games/demo/demo.trv", "");
+    root.write("usr/share/tarvo/games/demo/demo.trv", "");
+    root.write("given/top.trv", "");
+    root.write("given/pier/pier.trv", "");
+    root.write("more/quay/quay.trv", "");
+    const Environment env = envOf({{"HOME", (root.path() / "home").string()},
+                                   {"XDG_DATA_DIRS", (root.path() / "usr/share").string()}});
+    const Library library = folderLibrary(root.path() / "given", env, {root.path() / "more"});
+    EXPECT_EQ(shown(listGames(library)), (std::vector<std::string>{"pier.trv", "quay.trv", "top.trv"}));
+
+    root.write("home/empty/.keep", "");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root.path() / "home");
+    const Library relative = folderLibrary("empty", env);
+    fs::current_path(cwd);
+    EXPECT_EQ(relative.folders, std::vector<fs::path>{root.path() / "home" / "empty"}) << "made absolute";
+    EXPECT_TRUE(listGames(relative).empty());
+    EXPECT_EQ(emptyLibraryText(relative), "No games: put a game's folder into ~/empty");
+}
+
 }  // namespace
 }  // namespace tarvo
