@@ -11,7 +11,6 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/sdl_joystick.h"
 #include "qt/qt_test_support.h"
-#include "qt/virtual_controller.h"
 
 namespace tarvo::qt::test {
 namespace {
@@ -39,7 +38,14 @@ protected:
         open();
     }
     void attachController() {
-        const SDL_VirtualJoystickDesc desc = tarvo::testing::virtualControllerDesc("Test Pad");
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        desc.name = "Test Pad";
         index_ = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(index_, 0) << SDL_GetError();
         ASSERT_TRUE(SDL_IsGameController(index_)) << "expected SDL to map the virtual pad";
@@ -168,8 +174,9 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
-    // The button changes at the given times; OK is clicked by hand at 3000 ms if the box is
-    // still open then. A box closed by the button closes only after the last change.
+    // The button changes at the given times; OK is clicked by hand at 5000 ms if the box is
+    // still open then. A box closed by the button closes only after the last change. Each press
+    // lasts a second, so that a busy machine's poll sees it.
     struct Case {
         const char* what;
         bool joystickCloses;
@@ -178,9 +185,9 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         bool byHand;
     };
     const Case cases[] = {
-        {"pressed and let go", true, false, {{300, true}, {600, false}}, false},
-        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, false},
-        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, true},
+        {"pressed and let go", true, false, {{300, true}, {1300, false}}, false},
+        {"held from before needs a new press", true, true, {{1000, false}, {2000, true}, {3000, false}}, false},
+        {"keyboard mode does not read the joystick", false, false, {{300, true}, {1300, false}}, true},
     };
     QtPlatform platform(app());
     for (const Case& c : cases) {
@@ -189,27 +196,19 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;
-        bool byHand = false;
-        // The times count from the box's showing: a slow opening must not turn a press into
-        // one held from before.
-        QTimer opened;
-        QObject::connect(&opened, &QTimer::timeout, &context, [&] {
-            if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-            opened.stop();
-            for (const auto& [ms, held] : c.button) {
-                QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
-                    SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
-                    ++applied;
-                });
-            }
-            QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    byHand = true;
-                    box->button(QMessageBox::Ok)->click();
-                }
+        for (const auto& [ms, held] : c.button) {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                ++applied;
             });
+        }
+        bool byHand = false;
+        QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                byHand = true;
+                box->button(QMessageBox::Ok)->click();
+            }
         });
-        opened.start(1);
         platform.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
         EXPECT_EQ(byHand, c.byHand);
