@@ -35,7 +35,7 @@ TEST_F(MainMenuLibraryTest, ListsEveryFolderAndPlaysAGameFromItsOwnFolder) {
     rig.sim.at(5, [&] {
         EXPECT_EQ(list().names(), (std::vector<std::string>{"demo.trv (bin)", shelved, "pier.trv"}));
         EXPECT_EQ(list().toolTip(shelved), "Shelved");
-        EXPECT_EQ(list().selectedName(), "demo.trv (~/bin)");  // no game played before: the first
+        EXPECT_EQ(list().selectedName(), "demo.trv (bin)");  // no game played before: the first
         menu().option("optJoystick")->setSelected(true);
         list().select(shelved);
         menu().button("cmdPlay")->click();
