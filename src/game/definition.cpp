@@ -10,6 +10,7 @@
 #include "game/high_score.h"
 #include "game/high_score_guard.h"
 #include "game/numbers.h"
+#include "game/file_write.h"
 #include "game/text_file.h"
 
 namespace tarvo {

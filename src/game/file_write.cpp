@@ -1,5 +1,5 @@
 // Writing the files that the program keeps for a game: only inside its folder, atomically.
-#include "game/text_file.h"
+#include "game/file_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

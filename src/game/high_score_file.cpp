@@ -12,6 +12,7 @@
 #include "game/descriptor.h"
 #include "game/high_score.h"
 #include "game/high_score_guard.h"
+#include "game/file_write.h"
 #include "game/text_file.h"
 
 namespace tarvo {

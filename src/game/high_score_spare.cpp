@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "game/file_write.h"
 #include "game/text_file.h"
 
 namespace tarvo {

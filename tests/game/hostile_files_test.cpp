@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/scene_script.h"
+#include "game/file_write.h"
 #include "game/text_file.h"
 #include "support/temp_folder.h"
 

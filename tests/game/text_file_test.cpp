@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/file_write.h"
 #include "game/text_file.h"
 #include "support/temp_folder.h"
 

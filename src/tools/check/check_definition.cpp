@@ -7,6 +7,7 @@
 #include "game/fields.h"
 #include "game/high_score_guard.h"
 #include "game/numbers.h"
+#include "game/file_write.h"
 #include "game/text_file.h"
 #include "tools/check/checker.h"
 

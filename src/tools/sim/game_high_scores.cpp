@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "game/file_write.h"
 #include "game/text_file.h"
 
 namespace tarvo::tools {
