@@ -240,9 +240,19 @@ TEST_F(QtWindowTest, buttons_options_and_the_file_list) {
 
 TEST_F(QtWindowTest, an_exception_from_a_handler_comes_out_of_process_events) {
     platform::Button* button = window_->addButton("cmdThrow", {}, "Throw");
-    button->onClick([] { throw std::runtime_error("from the handler"); });
-    child<QPushButton>("cmdThrow")->click();  // inside Qt's signal delivery
-    EXPECT_THROW(platform_.processEvents(), std::runtime_error);
+    int clicks = 0;
+    button->onClick([&clicks] { throw std::runtime_error("click " + std::to_string(++clicks)); });
+    // Two failures inside Qt's signal delivery before any return: each comes out, in order.
+    child<QPushButton>("cmdThrow")->click();
+    child<QPushButton>("cmdThrow")->click();
+    for (const char* expected : {"click 1", "click 2"}) {
+        try {
+            platform_.processEvents();
+            ADD_FAILURE() << expected << " was lost";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), expected);
+        }
+    }
     EXPECT_NO_THROW(platform_.processEvents());
     EXPECT_THROW(button->click(), std::runtime_error);  // called directly: no holding back
 }

@@ -232,12 +232,16 @@ void QtPlatform::runHandler(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        if (!held_) held_ = std::current_exception();
+        held_.push_back(std::current_exception());
     }
 }
 
 void QtPlatform::rethrowHeld() {
-    if (held_) std::rethrow_exception(std::exchange(held_, nullptr));
+    // One failure a return, in the order they came; the others wait for the next returns.
+    if (held_.empty()) return;
+    const std::exception_ptr first = held_.front();
+    held_.erase(held_.begin());
+    std::rethrow_exception(first);
 }
 
 }  // namespace tarvo::qt

@@ -88,7 +88,8 @@ public:
     void removeTimer(QtTimer& timer);
 
     // Runs a handler that Qt's event processing called. An exception must not unwind through
-    // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
+    // Qt, so each one is held and rethrown when processEvents() returns to the caller: the
+    // first at the first return, the next at the next, none lost.
     void runHandler(const std::function<void()>& handler);
 
     // The options of every media player that a window adds (benchmarks choose the output).
@@ -120,7 +121,7 @@ private:
     QTimer wakeUp_;  // bounds every wait for events
     QTimer joystickPoll_;  // ends the next wait soon while the screens read the joystick
     std::vector<QtTimer*> timers_;
-    std::exception_ptr held_;
+    std::vector<std::exception_ptr> held_;  // every failure of the handlers, in order
 };
 
 }  // namespace tarvo::qt
