@@ -62,10 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The current event starts after the position, or none is pending.
         if (scene.eventLine < 1 || scene.eventLine > tarvo::kSceneLineSlots) std::abort();
         if (scene.eventLine != tarvo::kSceneLineSlots && !(scene.eventStart > position)) std::abort();
-        // Each pass of the tick at the window's edges: open, then passed and resolved.
+        // Each pass of the tick at the window's edges: open, then passed and resolved. The
+        // marker of no further event (0 to 0) opens no window.
         const double windowStart = scene.eventStart, windowEnd = scene.eventEnd;
+        const bool pending = walk.eventPending();
+        if (!pending && (scene.eventLine != tarvo::kSceneLineSlots || windowStart != 0 || windowEnd != 0)) std::abort();
         walk.windowPass(windowStart);
-        if ((scene.eventOpen == tarvo::kTrue) != (windowStart <= windowEnd)) std::abort();
+        if ((scene.eventOpen == tarvo::kTrue) != (pending && windowStart <= windowEnd)) std::abort();
         host.at = windowEnd + 1;
         walk.windowPass(host.at);
         if (!scene.inputKey.empty() || scene.entryMatched != tarvo::kFalse) std::abort();
