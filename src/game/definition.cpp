@@ -276,6 +276,8 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
         applyEntry(game, entry, sceneCount, folder, store, refusal, createError);
         if (!createError.empty())
             refusal = "the high-score file cannot be created (" + createError + "); the high score is not kept";
+        else if (refusal.empty())
+            refusal = store.takeNotice();  // where the score is kept, when not where the game says
         if (!refusal.empty())
             load.warnings.push_back(describeIssue(fileName, {entry.lineNumber, (*lines)[entry.lineNumber - 1], refusal}));
     }

@@ -28,6 +28,9 @@ public:
     // *error set) when the file cannot be written.
     virtual bool saveRecord(const std::filesystem::path& folder, const std::filesystem::path& path,
                             std::int32_t score, bool* wrote, std::string* error) = 0;
+    // What the player is to be told once about where a score is kept (a store that keeps it
+    // elsewhere than the game names says so); "" when nothing. Taking it clears it.
+    virtual std::string takeNotice() { return {}; }
 };
 
 // The files on disk, inside the game's folder only (liesInsideFolder, checked at each

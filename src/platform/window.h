@@ -86,6 +86,10 @@ class FileList {
 public:
     virtual ~FileList() = default;
     virtual void setFolder(const std::string& folder, const std::string& pattern) = 0;
+    // Lists these names, in this order, in place of a folder's.
+    virtual void setNames(const std::vector<std::string>& names) = 0;
+    // A line shown in the list while it holds no name (how to add one); it is never selected.
+    virtual void setEmptyText(const std::string& text) = 0;
     virtual std::vector<std::string> names() const = 0;
     virtual std::string selectedName() const = 0;  // "" when none is selected
     virtual void select(const std::string& name) = 0;  // "" clears the selection

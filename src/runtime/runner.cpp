@@ -8,6 +8,7 @@ ScreenId runScreens(Context& context, ScreenId first, const ScreenFactory& make,
         context.notify(ScreenOpened{id, id == ScreenId::Movie ? context.game.movieMode : MovieMode::None,
                                     id == ScreenId::Game ? context.game.currentScene : std::string()});
         std::unique_ptr<Screen> screen = make(context, id);
+        if (!screen) break;
         last = id;
         id = screen->run();
         screen.reset();  // the closed screen and its controls end before the next one opens

@@ -11,8 +11,9 @@ namespace tarvo {
 
 using ScreenFactory = std::function<std::unique_ptr<Screen>(Context&, ScreenId)>;
 
-// Runs screens from first until one closes naming no successor, or until stop() says so
-// (checked after each screen). Returns the last screen that ran.
+// Runs screens from first until one closes naming no successor, the factory makes no screen
+// for the one named (a program without a menu ends where the menu would open), or stop() says
+// so (checked after each screen). Returns the last screen that ran.
 ScreenId runScreens(Context& context, ScreenId first, const ScreenFactory& make,
                     const std::function<bool()>& stop = {});
 

@@ -12,6 +12,7 @@
 
 #include "game/definition.h"
 #include "game/game_state.h"
+#include "game/library.h"
 #include "platform/platform.h"
 
 namespace tarvo {
@@ -76,13 +77,24 @@ public:
     virtual void observe(const Observation& observation) = 0;
 };
 
-// What the screens share: the desktop, the one GameState and the program's folder (where
-// games and their files live). A screen's own records are its own.
+// What the main menu keeps of the player's last choice where the program remembers it (the
+// real program does, between runs): the game is selected again when it is listed, the input
+// option is chosen again.
+struct MenuChoice {
+    std::filesystem::path game;  // the definition last played, by its full path
+    bool joystick = false;
+};
+
+// What the screens share: the desktop, the one GameState and the folder of the game (where its
+// files live; the menu sets it at Play). The menu lists the games of the library, or of that
+// folder when the library is empty. A screen's own records are its own.
 struct Context {
     platform::Platform& platform;
     GameState& game;
     std::filesystem::path folder;
     Observer* observer = nullptr;
+    Library library = {};
+    MenuChoice* choice = nullptr;  // none: the menu opens with Keyboard and nothing selected
 
     void notify(const Observation& observation) const {
         if (observer) observer->observe(observation);

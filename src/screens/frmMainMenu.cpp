@@ -1,5 +1,6 @@
 #include "screens/frmMainMenu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/definition.h"
@@ -65,11 +66,10 @@ frmMainMenu::frmMainMenu(Context& context) :
 frmMainMenu::~frmMainMenu() = default;
 
 void frmMainMenu::Form_Load() {
-    optKeyboard_->setSelected(true);
+    const bool joystick = ctx_.choice && ctx_.choice->joystick;
+    (joystick ? optJoystick_ : optKeyboard_)->setSelected(true);
     window_->setCaption(programCaption());
-    fileGames_->setFolder(ctx_.folder.string(), "*.trv");
-    for (const std::string& name : fileGames_->names())
-        fileGames_->setToolTip(name, gameSummary(ctx_.folder, name));
+    listGames();
     window_->show();
     cmdPlay_->setFocus();
     waitUntilClosed(screenClosed_);
@@ -87,12 +87,31 @@ void frmMainMenu::cmdAbout_Click() {
                              std::string("About ") + kProgramName);
 }
 
+void frmMainMenu::listGames() {
+    const Library library = ctx_.library.empty() ? Library{{ctx_.folder}} : ctx_.library;
+    games_ = tarvo::listGames(library);
+    std::vector<std::string> names;
+    for (const LibraryGame& game : games_) names.push_back(game.shownName);
+    fileGames_->setNames(names);
+    if (!ctx_.library.empty()) fileGames_->setEmptyText(emptyLibraryText(ctx_.library));
+    for (const LibraryGame& game : games_)
+        fileGames_->setToolTip(game.shownName, gameSummary(game.folder, game.fileName));
+    if (!ctx_.choice) return;
+    for (const LibraryGame& game : games_)
+        if (game.path() == ctx_.choice->game) fileGames_->select(game.shownName);
+}
+
 void frmMainMenu::startSelectedGame() {
-    const std::string name = fileGames_->selectedName();
-    if (name.empty()) {
+    const std::string shown = fileGames_->selectedName();
+    const auto chosen = std::find_if(games_.begin(), games_.end(),
+                                     [&](const LibraryGame& game) { return game.shownName == shown; });
+    if (shown.empty() || chosen == games_.end()) {
         ctx_.platform.messageBox("Please select a game.", "Can't");
         return;
     }
+    const std::string name = chosen->fileName;
+    ctx_.folder = chosen->folder;  // the game's files resolve against its own folder
+    if (ctx_.choice) *ctx_.choice = MenuChoice{chosen->path(), ctx_.game.useJoystick != kFalse};
     const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name, ctx_.platform.highScores());
     if (!load.ok) {
         // The game is not started; the menu stays as it was for another choice.

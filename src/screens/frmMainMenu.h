@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "game/library.h"
 
 #include "runtime/screen.h"
 
@@ -22,7 +25,10 @@ private:
     void cmdQuit_Click();
     void cmdAbout_Click();
     void startSelectedGame();
+    // Reads the library again into the list, with each game's tip; selects the game chosen last.
+    void listGames();
 
+    std::vector<LibraryGame> games_;  // in the list's order
     std::unique_ptr<platform::Window> window_;
     platform::Button* cmdPlay_ = nullptr;
     platform::FileList* fileGames_ = nullptr;

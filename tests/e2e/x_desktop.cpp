@@ -131,7 +131,8 @@ XServer::~XServer() {
     waitpid(pid_, nullptr, 0);
 }
 
-Process::Process(const std::vector<std::string>& command, const std::string& display, const fs::path& log) {
+Process::Process(const std::vector<std::string>& command, const std::string& display, const fs::path& log,
+                 const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -144,6 +145,14 @@ Process::Process(const std::vector<std::string>& command, const std::string& dis
         // The program must use this display, never an offscreen or Wayland one of the test's.
         unsetenv("QT_QPA_PLATFORM");
         unsetenv("WAYLAND_DISPLAY");
+        // Nor the settings, games and scores of the user running the tests: a home of its own
+        // beside its log, and no installed games.
+        const fs::path home = log.parent_path() / "home";
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (home / "no-installed-data").c_str(), 1);
+        for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -152,7 +161,11 @@ Process::Process(const std::vector<std::string>& command, const std::string& dis
 
 bool Process::running() {
     if (pid_ < 0) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     return pid_ >= 0;
 }
 

@@ -69,18 +69,23 @@ private:
     std::string display_;
 };
 
-// A program running on a display, its output going to a log file; ended when this goes.
+// A program running on a display, its output going to a log file; ended when this goes. Its
+// home (settings, games and scores of its own) is the folder "home" beside the log, and no
+// installed games are seen; environment ("NAME=value") is set over that.
 class Process {
 public:
     Process(const std::vector<std::string>& command, const std::string& display,
-            const std::filesystem::path& log);
+            const std::filesystem::path& log, const std::vector<std::string>& environment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     bool running();
+    // The status it ended with (128 + the signal when one ended it); -1 while it runs.
+    int exitStatus() { return running() ? -1 : exitStatus_; }
 
 private:
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
 };
 
 using WindowId = unsigned long;

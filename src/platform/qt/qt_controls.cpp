@@ -155,7 +155,7 @@ QtFileList::QtFileList(QtPlatform& platform, QListWidget* list) : list_(list) {
     // Activation is a double click, or Enter on the current name (a single click where the
     // desktop is set to open things so).
     QObject::connect(list_, &QListWidget::itemActivated, list_, [this, &platform](QListWidgetItem* item) {
-        if (!item) return;
+        if (!item || names_.empty()) return;  // the line of an empty list is no game
         list_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
         platform.runHandler(activate_);
     });
@@ -167,9 +167,31 @@ void QtFileList::setToolTip(const std::string& name, const std::string& text) {
 }
 
 void QtFileList::setFolder(const std::string& folder, const std::string& pattern) {
-    names_ = platform::listMatchingFiles(folder, pattern);
+    setNames(platform::listMatchingFiles(folder, pattern));
+}
+
+void QtFileList::setNames(const std::vector<std::string>& names) {
+    names_ = names;
     list_->clear();
     for (const std::string& name : names_) list_->addItem(toQt(name));
+    showEmptyText();
+}
+
+void QtFileList::setEmptyText(const std::string& text) {
+    emptyText_ = text;
+    if (names_.empty()) {
+        list_->clear();
+        showEmptyText();
+    }
+}
+
+void QtFileList::showEmptyText() {
+    if (!names_.empty() || emptyText_.empty()) return;
+    // Greyed, wrapped, and neither selectable nor activated: the list still holds no game.
+    auto* line = new QListWidgetItem(toQt(emptyText_), list_);
+    line->setFlags(Qt::NoItemFlags);
+    line->setToolTip(plainToolTip(emptyText_));
+    list_->setWordWrap(true);
 }
 
 std::string QtFileList::selectedName() const {

@@ -84,6 +84,8 @@ class QtFileList : public platform::FileList {
 public:
     QtFileList(QtPlatform& platform, QListWidget* list);
     void setFolder(const std::string& folder, const std::string& pattern) override;
+    void setNames(const std::vector<std::string>& names) override;
+    void setEmptyText(const std::string& text) override;
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override;
     void select(const std::string& name) override;
@@ -91,8 +93,11 @@ public:
     void setToolTip(const std::string& name, const std::string& text) override;
 
 private:
+    void showEmptyText();
+
     QListWidget* list_;
     std::vector<std::string> names_;
+    std::string emptyText_;
     std::function<void()> activate_;
 };
 

@@ -100,6 +100,8 @@ void QtPlatform::changeVolume(int step) {
     stage_->showVolume(volume_);
 }
 
+void QtPlatform::setVolume(int percent) { volume_ = std::clamp(percent, 0, 100); }
+
 void QtPlatform::authorReport(const std::string& line) { std::cerr << line << '\n'; }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {

@@ -54,6 +54,10 @@ public:
     std::int64_t nowMs() override;
     void pauseMs(int milliseconds) override;
     bool takeMenuRequest() override;
+    HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
+    // Where high scores are kept from now on (by default the files that the games name); the
+    // store outlives the platform.
+    void keepHighScoresIn(HighScoreStore& store) { highScores_ = &store; }
 
     // Every window but the main menu is a page on the one stage; the menu, a small launcher,
     // is a window of its own, and the stage is hidden while it shows.
@@ -72,6 +76,8 @@ public:
     // 0 to 100, for every player from now on.
     int volume() const { return volume_; }
     void changeVolume(int step);
+    // The level from the next player on, without showing it (the level the program starts with).
+    void setVolume(int percent);
 
     // Runs a handler that Qt's event processing called. An exception must not unwind through
     // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
@@ -91,6 +97,7 @@ private:
     bool paused_ = false;
     bool menuRequested_ = false;
     int volume_ = 50;
+    HighScoreStore* highScores_ = nullptr;
     QTimer wakeUp_;  // bounds every wait for events
     QElapsedTimer clock_;
     std::exception_ptr held_;

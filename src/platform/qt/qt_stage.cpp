@@ -62,15 +62,8 @@ Stage::~Stage() { qApp->removeEventFilter(this); }
 void Stage::present(QtWindow& page) {
     if (page_ && page_ != &page) page_->widget().hide();
     page_ = &page;
-    if (!sized_) {
-        // The first page gives the size; from then on the user's size stays.
-        sized_ = true;
-        resize(page.layoutSize().expandedTo(minimumSize()));
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
-    }
+    const bool firstPage = !sized_;
+    if (firstPage) placeFirst(page);
     setCaption(page.caption());
     layoutPage();
     page.widget().show();
@@ -82,8 +75,34 @@ void Stage::present(QtWindow& page) {
         // Creating the native window gives it Qt's title again.
         if (page.caption().empty()) clearX11WindowTitle(internalWinId());
     }
+    if (firstPage && first_.fullScreen) setFullScreen(true);
     raise();
     activateWindow();
+}
+
+void Stage::placeFirst(const QtWindow& page) {
+    // The first page gives the size, or the remembered place does; from then on the user's stays.
+    sized_ = true;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (first_.normal && !area.isEmpty()) {
+        // Kept on the screen as it is now: no larger than it, and inside it.
+        const QSize size = first_.normal->size().boundedTo(area.size()).expandedTo(minimumSize());
+        const int x = std::clamp(first_.normal->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+        const int y = std::clamp(first_.normal->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+        setGeometry(QRect(QPoint(x, y), size));
+        return;
+    }
+    resize(page.layoutSize().expandedTo(minimumSize()));
+    if (!area.isEmpty()) move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+std::optional<StagePlacement> Stage::placement() const {
+    if (!sized_) return std::nullopt;
+    QRect normal = geometry();
+    if (ownFullScreen_) normal = normalGeometry_;
+    else if (isFullScreen() && normalGeometry().isValid()) normal = normalGeometry();
+    return StagePlacement{normal, isFullScreenShown()};
 }
 
 void Stage::holdPicture() {
@@ -168,7 +187,10 @@ void Stage::placeOverlays() {
                        page.y() + page.height() / 5);
 }
 
-void Stage::toggleFullScreen() {
+void Stage::toggleFullScreen() { setFullScreen(!isFullScreenShown()); }
+
+void Stage::setFullScreen(bool fullScreen) {
+    if (fullScreen == isFullScreenShown()) return;
     if (!windowManagerRunning()) {
         // Nobody acts on the fullscreen request: cover the screen by hand.
         if (ownFullScreen_) {
@@ -181,8 +203,8 @@ void Stage::toggleFullScreen() {
         }
         return;
     }
-    if (isFullScreen()) showNormal();
-    else showFullScreen();
+    if (fullScreen) showFullScreen();
+    else showNormal();
 }
 
 void Stage::showPaused(bool paused) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace tarvo::qt {
 
@@ -17,6 +18,12 @@ struct StageKeys {
     std::function<bool()> isPaused;
     std::function<void()> leave;              // Esc while paused
     std::function<void(int)> changeVolume;    // 9 and 0: -10 and +10
+};
+
+// Where the stage appears when it is first shown.
+struct StagePlacement {
+    std::optional<QRect> normal;  // place and size when not fullscreen; none: the first page's size, centred
+    bool fullScreen = false;
 };
 
 // Shows one screen's page at a time, scaled by one factor (the smaller of the width and height
@@ -42,6 +49,14 @@ public:
     void holdPicture();
 
     void toggleFullScreen();
+    void setFullScreen(bool fullScreen);
+    bool isFullScreenShown() const { return ownFullScreen_ || isFullScreen(); }
+
+    // Taken when the first page is presented: a place and size kept on the screen, fullscreen.
+    void setFirstPlacement(const StagePlacement& placement) { first_ = placement; }
+    // Where the stage is now (the place and size it goes back to from fullscreen); none while
+    // it has never been shown.
+    std::optional<StagePlacement> placement() const;
     void showPaused(bool paused);
     void showVolume(int percent);
 
@@ -75,6 +90,8 @@ private:
     QTimer curtainCheck_;
     int curtainChecks_ = 0;
     int drawnChecks_ = 0;
+    void placeFirst(const QtWindow& page);
+    StagePlacement first_;
     // Fullscreen made by hand where no window manager does it.
     bool ownFullScreen_ = false;
     QRect normalGeometry_;

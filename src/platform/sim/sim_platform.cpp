@@ -27,7 +27,11 @@ void SimOptionButton::setSelected(bool selected) {
 }
 
 void SimFileList::setFolder(const std::string& folder, const std::string& pattern) {
-    names_ = listMatchingFiles(folder, pattern);
+    setNames(listMatchingFiles(folder, pattern));
+}
+
+void SimFileList::setNames(const std::vector<std::string>& names) {
+    names_ = names;
     selected_.clear();
     tips_.clear();
 }

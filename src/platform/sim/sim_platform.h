@@ -94,6 +94,8 @@ private:
 class SimFileList : public platform::FileList {
 public:
     void setFolder(const std::string& folder, const std::string& pattern) override;
+    void setNames(const std::vector<std::string>& names) override;
+    void setEmptyText(const std::string& text) override { emptyText_ = text; }
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override { return selected_; }
     void select(const std::string& name) override;
@@ -103,9 +105,12 @@ public:
     // For tests: a double click on the name, and the tip over it ("" when none).
     void activate(const std::string& name);
     std::string toolTip(const std::string& name) const;
+    // The line shown while the list is empty.
+    std::string emptyText() const { return names_.empty() ? emptyText_ : std::string(); }
 
 private:
     std::vector<std::string> names_;
+    std::string emptyText_;
     std::string selected_;
     std::function<void()> activate_;
     std::map<std::string, std::string> tips_;

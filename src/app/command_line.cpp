@@ -1,0 +1,115 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <memory>
+
+#include "game/program.h"
+
+namespace tarvo {
+namespace {
+
+const char* const kAfterOptions = R"(
+GAME is a game definition (.trv) or a folder of games. A definition opens at its title screen
+and the menu never shows: leaving the game ends the program. A folder: the menu lists its games
+and those of its subfolders. Without GAME the menu lists the games beside the program, in each
+folder of $XDG_DATA_HOME/tarvo/games/ (~/.local/share/tarvo/games/), of each
+$XDG_DATA_DIRS/tarvo/games/ and of each --games folder.
+
+Settings are kept in $XDG_CONFIG_HOME/tarvo/tarvo.conf (~/.config/tarvo/tarvo.conf); the options
+above count for this run only.
+
+Exit status:
+  0  the player quit, closed the window, or left the game given
+  1  a wrong command line
+  2  the game given cannot be read (missing, not a regular file, unreadable)
+  3  the game given is refused (an error in its definition, or no scene)
+  4  no display to show the program on
+)";
+
+CommandLineResult fail(const std::string& what) {
+    CommandLineResult result;
+    result.status = kExitUsage;
+    result.error = "tarvo: " + what + "\nTry 'tarvo --help' for more information.\n";
+    return result;
+}
+
+// QCommandLineParser writes its help from the application's arguments: lend it an application
+// when none exists yet.
+std::string helpText(QCommandLineParser& parser) {
+    std::unique_ptr<QCoreApplication> lent;
+    static int argc = 1;
+    static char name[] = "tarvo";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) lent = std::make_unique<QCoreApplication>(argc, argv);
+    std::string text = parser.helpText().toStdString();
+    // "Usage: /any/path/tarvo [options]": the program's plain name, however it was started.
+    const std::size_t from = text.find("Usage: "), to = text.find(" [options]");
+    if (from == 0 && to != std::string::npos) text.replace(7, to - 7, "tarvo");
+    return text + kAfterOptions;
+}
+
+}  // namespace
+
+CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays interactive full-motion-video games."));
+    // Options of its own rather than Qt's: Qt's own options are not taken on this command line.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version and end."));
+    const QCommandLineOption fullScreen(QStringLiteral("fullscreen"), QStringLiteral("Show the game screens fullscreen."));
+    const QCommandLineOption windowed(QStringLiteral("windowed"), QStringLiteral("Show the game screens in a window."));
+    const QCommandLineOption keyboard(QStringLiteral("keyboard"), QStringLiteral("Play with the keyboard."));
+    const QCommandLineOption joystick(QStringLiteral("joystick"), QStringLiteral("Play with a joystick or gamepad."));
+    const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("The sound's volume, 0 to 100."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption games(QStringLiteral("games"),
+                                   QStringLiteral("Also list the games in DIR and its subfolders (repeatable)."),
+                                   QStringLiteral("DIR"));
+    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, games});
+    parser.addPositionalArgument(QStringLiteral("GAME"), QStringLiteral("A game definition (.trv) or a folder of games."),
+                                 QStringLiteral("[GAME]"));
+
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromLocal8Bit(argument.c_str());
+    if (!parser.parse(list)) return fail(parser.errorText().toStdString());
+
+    CommandLineResult result;
+    if (parser.isSet(help)) {
+        result.output = helpText(parser);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.output = std::string("tarvo ") + kVersionText + "\n";
+        return result;
+    }
+    CommandLine line;
+    if (parser.isSet(fullScreen) && parser.isSet(windowed)) return fail("--fullscreen and --windowed exclude each other");
+    if (parser.isSet(keyboard) && parser.isSet(joystick)) return fail("--keyboard and --joystick exclude each other");
+    if (parser.isSet(fullScreen) || parser.isSet(windowed)) line.fullScreen = parser.isSet(fullScreen);
+    if (parser.isSet(keyboard) || parser.isSet(joystick)) line.joystick = parser.isSet(joystick);
+    if (parser.isSet(volume)) {
+        const QString text = parser.values(volume).last();
+        bool ok = false;
+        const int value = text.toInt(&ok, 10);
+        if (!ok || value < 0 || value > 100)
+            return fail("--volume takes a whole number from 0 to 100, not \"" + text.toStdString() + "\"");
+        line.volume = value;
+    }
+    for (const QString& folder : parser.values(games)) {
+        if (folder.isEmpty()) return fail("--games needs a folder");
+        line.games.emplace_back(folder.toLocal8Bit().toStdString());
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) return fail("one game at a time: \"" + positional[1].toStdString() + "\" is one too many");
+    if (!positional.isEmpty()) {
+        if (positional.front().isEmpty()) return fail("the game's name is empty");
+        line.game = positional.front().toLocal8Bit().toStdString();
+    }
+    result.line = std::move(line);
+    return result;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,25 @@
+#include "app/start.h"
+
+namespace tarvo {
+
+Settings withCommandLine(Settings remembered, const CommandLine& line) {
+    if (line.fullScreen) remembered.fullScreen = *line.fullScreen;
+    if (line.joystick) remembered.joystick = *line.joystick;
+    if (line.volume) remembered.volume = *line.volume;
+    return remembered;
+}
+
+Settings settingsToKeep(const Settings& remembered, const Settings& atStart, const Settings& atEnd) {
+    Settings kept = remembered;
+    const auto take = [](auto& into, const auto& start, const auto& end) {
+        if (end != start) into = end;
+    };
+    take(kept.fullScreen, atStart.fullScreen, atEnd.fullScreen);
+    take(kept.stage, atStart.stage, atEnd.stage);
+    take(kept.volume, atStart.volume, atEnd.volume);
+    take(kept.joystick, atStart.joystick, atEnd.joystick);
+    take(kept.lastGame, atStart.lastGame, atEnd.lastGame);
+    return kept;
+}
+
+}  // namespace tarvo

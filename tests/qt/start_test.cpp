@@ -1,0 +1,143 @@
+// The program's start-up: its command line, its settings file and what it keeps of a run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings_file.h"
+#include "app/start.h"
+#include "support/temp_folder.h"
+
+namespace tarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+CommandLineResult read(std::vector<std::string> words) {
+    words.insert(words.begin(), "/usr/bin/tarvo");
+    return readCommandLine(words);
+}
+
+TEST(CommandLine, OptionsAndTheGame) {
+    const CommandLineResult none = read({});
+    ASSERT_TRUE(none.line);
+    EXPECT_FALSE(none.line->fullScreen || none.line->joystick || none.line->volume);
+    EXPECT_TRUE(none.line->game.empty());
+
+    const CommandLineResult all =
+        read({"--fullscreen", "--joystick", "--volume", "30", "--games", "/a", "--games=/b", "x/demo.trv"});
+    ASSERT_TRUE(all.line) << all.error;
+    EXPECT_EQ(all.line->fullScreen, true);
+    EXPECT_EQ(all.line->joystick, true);
+    EXPECT_EQ(all.line->volume, 30);
+    EXPECT_EQ(all.line->games, (std::vector<fs::path>{"/a", "/b"}));
+    EXPECT_EQ(all.line->game, "x/demo.trv");
+
+    const CommandLineResult other = read({"--windowed", "--keyboard", "--volume=0", "--", "-odd.trv"});
+    ASSERT_TRUE(other.line) << other.error;
+    EXPECT_EQ(other.line->fullScreen, false);
+    EXPECT_EQ(other.line->joystick, false);
+    EXPECT_EQ(other.line->volume, 0);
+    EXPECT_EQ(other.line->game, "-odd.trv");
+}
+
+TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
+    const CommandLineResult help = read({"--help"});
+    EXPECT_FALSE(help.line);
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_EQ(help.output.rfind("Usage: tarvo [options] [GAME]", 0), 0u) << help.output;
+    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  "})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    EXPECT_EQ(read({"-v"}).output, "tarvo 0.01\n");
+
+    const struct {
+        std::vector<std::string> words;
+        const char* says;
+    } wrong[] = {
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"--volume"}, "Missing value after '--volume'"},
+        {{"--volume", "101"}, "from 0 to 100, not \"101\""},
+        {{"--volume", "loud"}, "not \"loud\""},
+        {{"--fullscreen", "--windowed"}, "exclude each other"},
+        {{"--keyboard", "--joystick"}, "exclude each other"},
+        {{"a.trv", "b.trv"}, "\"b.trv\" is one too many"},
+        {{"--games="}, "--games needs a folder"},
+    };
+    for (const auto& c : wrong) {
+        const CommandLineResult result = read(c.words);
+        EXPECT_FALSE(result.line) << c.says;
+        EXPECT_EQ(result.status, kExitUsage) << c.says;
+        EXPECT_TRUE(result.output.empty());
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    }
+}
+
+TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "tarvo" / "tarvo.conf";
+    std::string warning;
+    EXPECT_EQ(readSettings(file, &warning), Settings{}) << "a first start";
+    EXPECT_EQ(warning, "");
+
+    fs::create_directories(file.parent_path());
+    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv"};
+    ASSERT_TRUE(writeSettings(file, kept, &warning)) << warning;
+    EXPECT_EQ(readSettings(file, &warning), kept);
+    EXPECT_EQ(warning, "");
+
+    const struct {
+        const char* content;
+        Settings read;
+        const char* warns;  // "" : no warning
+    } cases[] = {
+        {"[sound]\nvolume=250\n[stage]\nx=1\ny=2\nwidth=5\nheight=99999\n",
+         Settings{false, Placement{1, 2, 160, 16384}, 100, false, ""}, ""},
+        {"[sound]\nvolume=-3\n[stage]\nx=1\ny=2\n", Settings{false, std::nullopt, 0, false, ""}, ""},
+        {"[stage]\nfullscreen=maybe\n[input]\nmode=gamepad\n[sound]\nvolume=loud\n", Settings{},
+         "(stage/fullscreen, sound/volume, input/mode)"},
+        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        folder.write("tarvo/tarvo.conf", c.content);
+        EXPECT_EQ(readSettings(file, &warning), c.read);
+        if (*c.warns) EXPECT_NE(warning.find(c.warns), std::string::npos) << warning;
+    }
+
+    // A folder in the file's place is neither read nor replaced.
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_EQ(readSettings(file, &warning), Settings{});
+    EXPECT_NE(warning.find("is not a regular file"), std::string::npos) << warning;
+    EXPECT_FALSE(writeSettings(file, kept, &warning));
+    EXPECT_NE(warning.find("not saved"), std::string::npos) << warning;
+    EXPECT_TRUE(fs::is_directory(file));
+}
+
+TEST(Settings, TheCommandLineOverridesWithoutBeingKept) {
+    const Settings remembered{false, Placement{10, 10, 447, 353}, 50, false, "/g/a.trv"};
+    CommandLine line;
+    line.fullScreen = true;
+    line.volume = 20;
+    const Settings start = withCommandLine(remembered, line);
+    EXPECT_TRUE(start.fullScreen);
+    EXPECT_EQ(start.volume, 20);
+    EXPECT_EQ(start.stage, remembered.stage);
+
+    EXPECT_EQ(settingsToKeep(remembered, start, start), remembered) << "nothing changed in the run";
+    Settings end = start;
+    end.volume = 30;         // a volume step in the run
+    end.lastGame = "/g/b.trv";
+    const Settings kept = settingsToKeep(remembered, start, end);
+    EXPECT_FALSE(kept.fullScreen) << "--fullscreen is not kept";
+    EXPECT_EQ(kept.volume, 30);
+    EXPECT_EQ(kept.lastGame, "/g/b.trv");
+    end.fullScreen = false;  // F11 in the run
+    EXPECT_FALSE(settingsToKeep(remembered, start, end).fullScreen);
+}
+
+}  // namespace
+}  // namespace tarvo
