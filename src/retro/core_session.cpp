@@ -7,6 +7,7 @@
 
 #include "app/screens.h"
 #include "game/definition.h"
+#include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
 #include "runtime/runner.h"
@@ -18,26 +19,6 @@ namespace {
 // The desktop keys the core passes on, in the order of their bits in an input word.
 constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
                                         0x50 /* P */, 0x13 /* Pause */};
-
-// What the core opens for the main menu: the core has none, so leaving the title (Esc, or
-// Select and Start together) ends the screens and the front end is asked to close the game.
-class LeaveScreen : public Screen {
-public:
-    LeaveScreen(Context& context, bool& left) : Screen(context), left_(left) {
-        window_ = context.platform.createWindow("frmMainMenu");
-    }
-
-protected:
-    void Form_Load() override {
-        left_ = true;
-        handOver(ScreenId::None);
-    }
-    platform::Window& window() override { return *window_; }
-
-private:
-    bool& left_;
-    std::unique_ptr<platform::Window> window_;
-};
 
 std::uint64_t hashOfFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,11 +65,14 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
                                                const std::filesystem::path& saveFolder, LogSink log,
                                                std::string* error) {
     std::unique_ptr<CoreSession> session(new CoreSession(definition, std::move(log)));
-    session->store_ = std::make_unique<CoreHighScores>(definition, saveFolder);
+    // A game whose folder cannot be written keeps its scores in the save folder, each under a
+    // name made from the full path of the game's file, so that no two games share one.
+    if (!saveFolder.empty())
+        session->store_ = std::make_unique<SpareHighScores>(fileHighScores(), saveFolder / "tarvo");
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(),
-                                                   *session->store_);
+    HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
+    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
     if (!load.ok) {
         if (error) *error = load.error;
         return nullptr;
@@ -115,7 +99,7 @@ void CoreSession::start(const Checkpoint& from) {
     run.context.folder = folder_;
     run.checkpoint = from;
     run.input = from.input;
-    run.platform.useHighScores(store_.get());
+    if (store_) run.platform.useHighScores(store_.get());
     run.platform.setJoystickClosesMessages([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
         if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
@@ -136,7 +120,12 @@ void CoreSession::start(const Checkpoint& from) {
             bool firstOpening = true;
             tarvo::runScreens(run.context, from.screen, [&](Context& context, ScreenId id) -> std::unique_ptr<Screen> {
                 if (!std::exchange(firstOpening, false)) screenOpening(id);
-                if (id == ScreenId::MainMenu) return std::make_unique<LeaveScreen>(context, run.left);
+                // The core has no main menu: leaving the title (Esc, or Select and Start together)
+                // ends the screens, and the front end is asked to close the game.
+                if (id == ScreenId::MainMenu) {
+                    run.left = true;
+                    return nullptr;
+                }
                 return makeScreen(context, id, scene);
             });
         } catch (const RunAbandoned&) {

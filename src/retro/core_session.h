@@ -30,7 +30,7 @@
 #include "game/scene_player.h"
 #include "platform/retro/retro_platform.h"
 #include "platform/retro/screen_painter.h"
-#include "retro/core_high_scores.h"
+#include "game/high_score.h"
 #include "runtime/screen.h"
 
 namespace tarvo::retro {
@@ -83,7 +83,6 @@ public:
     std::int64_t frame() const { return frame_; }
     std::int64_t nowMs() const;
     const GameState& game() const;
-    const CoreHighScores& highScores() const { return *store_; }
 
     // The moment a screen was opened (core_run.h).
     struct Checkpoint;
@@ -114,7 +113,8 @@ private:
     GameState loaded_;  // the game as loaded, before its title opened
     std::vector<std::string> warnings_;
     ScreenId title_ = ScreenId::None;
-    std::unique_ptr<CoreHighScores> store_;
+    // The game's folder, else (where it cannot be written) the front end's save folder.
+    std::unique_ptr<HighScoreStore> store_;
     std::unique_ptr<SessionRun> run_;
     ScreenPainter painter_;
     std::vector<std::uint32_t> picture_;

@@ -82,6 +82,11 @@ private:
 class RetroFileList : public platform::FileList {
 public:
     void setFolder(const std::string& folder, const std::string& pattern) override;
+    void setNames(const std::vector<std::string>& names) override {
+        names_ = names;
+        selected_.clear();
+    }
+    void setEmptyText(const std::string&) override {}
     std::vector<std::string> names() const override { return names_; }
     std::string selectedName() const override { return selected_; }
     void select(const std::string& name) override;
