@@ -97,6 +97,7 @@ void CoreSession::start(const Checkpoint& from) {
     run.game = from.game;
     run.scene = from.scene;
     run.context.folder = folder_;
+    run.context.observer = observer_;
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
@@ -187,6 +188,11 @@ void CoreSession::mixSound() {
     }
     for (std::size_t i = 0; i < sum.size(); ++i)
         sound_[i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+}
+
+void CoreSession::setObserver(Observer* observer) {
+    observer_ = observer;
+    if (run_) run_->context.observer = observer;
 }
 
 bool CoreSession::hasEnded() const {

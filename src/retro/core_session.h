@@ -87,6 +87,9 @@ public:
     // The moment a screen was opened (core_run.h).
     struct Checkpoint;
 
+    // Tells a tracing tool what the screens do, in this run and in every run a restore starts.
+    void setObserver(Observer* observer);
+
     std::size_t stateSize() const { return stateSize_; }
     bool saveState(void* data, std::size_t size) const;
     // False, with the run unchanged, for data that is no state of this game.
@@ -122,6 +125,7 @@ private:
     std::int64_t frame_ = 0;
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
+    Observer* observer_ = nullptr;
 };
 
 }  // namespace tarvo::retro
