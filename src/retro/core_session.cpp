@@ -105,6 +105,8 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.onReport = [this, &run](const std::string& line) {
         if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
     };
+    // The front end's log keeps what the boxes said, for a player who looks there later.
+    run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
     run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
     run.platform.startAt(from.ms);
     run.platform.setFrameEnd(frameEndMs(from.frame));

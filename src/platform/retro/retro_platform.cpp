@@ -72,6 +72,7 @@ void RetroPlatform::hold(const HeldInput& input) {
 void RetroPlatform::messageBox(const std::string& text, const std::string& title) {
     checkHalted();
     box_ = std::make_unique<OpenBox>(OpenBox{text, title});
+    if (onMessage) onMessage(*box_);
     struct Close {
         std::unique_ptr<OpenBox>& box;
         ~Close() { box.reset(); }

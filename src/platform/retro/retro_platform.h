@@ -64,6 +64,7 @@ private:
     HeldInput input_;
 };
 
+
 // A message box while it is open, for the drawing.
 struct OpenBox {
     std::string text, title;
@@ -88,6 +89,8 @@ public:
     void useHighScores(HighScoreStore* store) { store_ = store; }
     // Where author reports and other lines for the log go.
     std::function<void(const std::string& line)> onReport;
+    // Told of each message box as it opens.
+    std::function<void(const OpenBox& box)> onMessage;
     // Called by a step that would pass the frame's end; see above.
     std::function<void()> onFrameEnd;
     void setFrameEnd(std::int64_t ms) { frameEnd_ = ms; }
