@@ -15,6 +15,7 @@ struct VideoSpec {
     std::string codec;  // "h264" or "mpeg2"
     int keyframeEvery;
     int seconds;
+    bool sound = false;  // a 440 Hz tone, AAC stereo at 48 kHz
 };
 
 // A 640x480 29.97 fps testsrc2 video with the marker, made once in the folder.

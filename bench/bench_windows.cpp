@@ -102,7 +102,7 @@ public:
     tarvo::platform::Joystick& joystick() override { return real_.joystick(); }
     std::int64_t nowMs() override { return real_.nowMs(); }
     void pauseMs(int ms) override { real_.pauseMs(ms); }
-    bool takeMenuRequest() override { return real_.takeMenuRequest(); }
+    tarvo::platform::Pause& pause() override { return real_.pause(); }
 
     tarvo::platform::MediaPlayer* player = nullptr;
 

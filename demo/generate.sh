@@ -24,6 +24,9 @@ for candidate in /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
 done
 [ -n "$font" ] || { echo "generate.sh: no DejaVu or Liberation font found" >&2; exit 1; }
 
+# Whatever the caller's umask, the game is for every user of the machine to read (an installed
+# copy is packed with these modes).
+umask 022
 mkdir -p "$out"
 
 size=480x360

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     tarvo::MenuChoice choice{start.lastGame, start.joystick};
     tarvo::Context context{platform, game, gameGiven ? given.folder : library.folders.front(), nullptr, library, &choice};
     // With the joystick chosen, its button 1 closes message boxes as OK does.
-    platform.setJoystickClosesMessages([&game] { return game.useJoystick != tarvo::kFalse; });
+    platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
 
     tarvo::ScreenId first = tarvo::ScreenId::MainMenu;
     if (gameGiven) {

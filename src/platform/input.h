@@ -7,6 +7,7 @@ namespace tarvo::platform {
 
 // Virtual-key codes that the screens read.
 enum VirtualKey : int {
+    VK_PAUSE = 0x13,
     VK_ESCAPE = 0x1B,
     VK_SPACE = 0x20,
     VK_LEFT = 0x25,
@@ -17,6 +18,7 @@ enum VirtualKey : int {
     VK_2 = 0x32,
     VK_B = 0x42,
     VK_M = 0x4D,
+    VK_P = 0x50,
     VK_V = 0x56,
 };
 

@@ -11,6 +11,7 @@
 #include "game/high_score.h"
 #include "platform/input.h"
 #include "platform/media_player.h"
+#include "platform/pause.h"
 #include "platform/window.h"
 
 namespace tarvo::platform {
@@ -22,42 +23,49 @@ public:
     virtual std::unique_ptr<Window> createWindow(const std::string& name) = 0;
 
     // A modal box with an OK button only and no icon; returns when the user has closed it. While
-    // joystickClosesMessages() holds, joystick 0's button 1 closes it too (OkButtonWatch).
+    // joystickChosen() holds, joystick 0's button 1 closes it too (OkButtonWatch).
     virtual void messageBox(const std::string& text, const std::string& title) = 0;
 
     // One line for the game's author about a fault of the game's files that the player met
     // while playing ("scene1.txt:12: ..."). The real backend writes it to the standard error.
     virtual void authorReport(const std::string& line) = 0;
 
-    // Asked as each box opens; the program answers with the player's choice of the joystick.
-    void setJoystickClosesMessages(std::function<bool()> ask) { joystickCloses_ = std::move(ask); }
-    bool joystickClosesMessages() const { return joystickCloses_ && joystickCloses_(); }
+    // The player's choice of the joystick, asked as each box opens and by the pause: the program
+    // answers from its GameState.
+    void setJoystickChosen(std::function<bool()> ask) { joystickChosen_ = std::move(ask); }
+    bool joystickChosen() const { return joystickChosen_ && joystickChosen_(); }
 
     // One processing of pending window events: timer ticks, repaints, input, clicks. The real
     // backend waits for the next event or timer rather than spinning, so an idle loop does not
     // burn a core; a key press is still seen by the next pass.
     virtual void processEvents() = 0;
 
+    // The keyboard and joystick 0 as the screens read them: through the pause (pause.h).
     virtual KeyState& keys() = 0;
     virtual Joystick& joystick() = 0;
 
-    // A monotonic clock in milliseconds (virtual in the simulated backend).
+    // The one owner of the paused state (pause.h).
+    virtual Pause& pause() = 0;
+
+    // A monotonic clock in milliseconds (virtual in the simulated backend) that stands still
+    // while the game is paused.
     virtual std::int64_t nowMs() = 0;
-    // Lets a little time pass without processing window events: used by waits that read the
-    // player in a loop (the picture keeps playing meanwhile).
+    // Lets a little time pass while a screen waits inside a tick (a "play" action, a movie's
+    // opening): no timer fires and no poll pass runs, but the stage's own keys and the close
+    // box are handled, and a pause holds the wait until it ends. The picture plays meanwhile.
     virtual void pauseMs(int milliseconds) = 0;
 
-    // Whether the user asked to leave the running game for the main menu (the desktop's Esc
-    // while a screen is paused): the screen has been closed and the runner opens the menu
-    // instead of what it named. Taking the request clears it.
-    virtual bool takeMenuRequest() { return false; }
+    // Whether the user asked to leave the running game for the main menu (Esc while a screen is
+    // paused): the screen has been closed and the runner opens the menu instead of what it
+    // named. Taking the request clears it.
+    bool takeMenuRequest() { return pause().takeMenuRequest(); }
 
     // Where high scores are kept between runs: the files that the games name, unless a backend
     // keeps them elsewhere (the simulated one can keep them in memory).
     virtual HighScoreStore& highScores() { return fileHighScores(); }
 
 private:
-    std::function<bool()> joystickCloses_;
+    std::function<bool()> joystickChosen_;
 };
 
 }  // namespace tarvo::platform

@@ -12,7 +12,7 @@ double frmMain::position() { return mediaMain->currentPosition(); }
 
 void frmMain::seek(double seconds) { mediaMain->setCurrentPosition(seconds); }
 
-// Holds the tick while the segment plays. Besides passing the segment's end, the wait ends
+// Holds the tick while the segment plays (the game's clock, which a pause stops). Besides passing the segment's end, the wait ends
 // when the player stops or runs out of file, or when the segment has had its length plus two
 // seconds of wall time, so a segment past the end of the video cannot hang the game.
 void frmMain::playSegment(double from, double to) {
@@ -25,6 +25,9 @@ void frmMain::playSegment(double from, double to) {
         if (mediaMain->isFinished()) return;
         if (ctx_.platform.nowMs() - started >= limitMs) return;
         ctx_.platform.pauseMs(1);
+        // The stage's keys work during the wait: a close box, or Esc while paused, ends the
+        // screen here, and the rest of the tick with it.
+        if (scene_.screenClosed != kFalse) throw HandOver{};
     }
 }
 

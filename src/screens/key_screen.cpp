@@ -23,7 +23,8 @@ KeyPoll::KeyPoll(platform::Platform& desktop, GameState& game, platform::Label& 
     pad_(game.useJoystick != kFalse ? &desktop.joystick() : nullptr),
     game_(game),
     lblCredits_(lblCredits),
-    actions_(std::move(actions)) {}
+    actions_(std::move(actions)),
+    startClaim_(desktop.pause()) {}
 
 std::uint32_t KeyPoll::padButtons() {
     platform::JOYINFO info;

@@ -53,6 +53,8 @@ private:
     GameState& game_;
     platform::Label& lblCredits_;
     KeyActions actions_;
+    // The pad's Start is this screen's key 2 here: it ends a pause but does not begin one.
+    platform::Pause::StartClaim startClaim_;
     bool coinLatch_ = false;
     bool startFlag_ = false;
 };

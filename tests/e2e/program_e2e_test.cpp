@@ -13,10 +13,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <thread>
 
+#include "e2e/program_folder.h"
 #include "e2e/x_desktop.h"
 #include "game/program.h"
 
@@ -104,22 +104,11 @@ std::vector<Scene> readScenes(const fs::path& folder, const std::string& definit
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
-        : folder_(fs::temp_directory_path() / ("tarvo_program_" + std::to_string(std::random_device{}()))),
+        : folder_(programFolder_.path()),
           desktop_(server_.display(),
                    fs::path(TARVO_BINARY_DIR) / "e2e-shots" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-        fs::create_directories(folder_);
-        const fs::path program = fs::path(TARVO_BINARY_DIR) / "bin" / "tarvo";
-        if (!fs::exists(program)) throw std::runtime_error(program.string() + " is not built");
-        fs::copy_file(program, folder_ / "tarvo");
-        shell("bash " + quoted(std::string(TARVO_SOURCE_DIR) + "/demo/generate.sh") + " " +
-              quoted(folder_.string()));
-    }
-    ~ProgramTest() override {
-        program_.reset();
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+    ~ProgramTest() override { program_.reset(); }
 
     void start() {
         program_ = std::make_unique<Process>(std::vector<std::string>{(folder_ / "tarvo").string()}, server_.display(),
@@ -222,6 +211,7 @@ protected:
     }
 
     XServer server_;
+    ProgramFolder programFolder_;
     fs::path folder_;
     Desktop desktop_;
     std::unique_ptr<Process> program_;
@@ -374,20 +364,12 @@ TEST_F(ProgramTest, WholeGameKeepsItsHighScoreAndALostGameLeavesIt) {
 TEST_F(ProgramTest, WholeGamePlayedWithAGamepadAlone) {
     const std::vector<Scene> scenes = readScenes(folder_, "demo.trv");
     ASSERT_EQ(scenes.size(), 3u);
-    const fs::path shim = fs::path(TARVO_BINARY_DIR) / "tests" / "libtarvo_virtual_pad.so";
-    ASSERT_TRUE(fs::exists(shim)) << shim;
-    const fs::path state = folder_ / "pad-state";
-    auto pad = [&](const std::string& buttons) {
-        std::ofstream(folder_ / "pad-state.new") << buttons;
-        fs::rename(folder_ / "pad-state.new", state);
-    };
+    const VirtualPad virtualPad(folder_ / "pad-state");
+    auto pad = [&](const std::string& buttons) { virtualPad.hold(buttons); };
     const std::map<std::string, std::string> buttonFor{
         {"space", "a"}, {"Up", "dpup"}, {"Down", "dpdown"}, {"Left", "dpleft"}, {"Right", "dpright"}};
-    pad("");
-    program_ = std::make_unique<Process>(
-        std::vector<std::string>{"env", "LD_PRELOAD=" + shim.string(), "TARVO_TEST_PAD=" + state.string(),
-                                 (folder_ / "tarvo").string()},
-        server_.display(), desktop_.folder() / "tarvo.log");
+    program_ = std::make_unique<Process>(std::vector<std::string>{(folder_ / "tarvo").string()}, server_.display(),
+                                         desktop_.folder() / "tarvo.log", virtualPad.environment());
 
     // The menu is worked with the mouse: the game, the Joystick option, Play.
     const WindowId menu = newWindow(kCaption, kMenuSize);

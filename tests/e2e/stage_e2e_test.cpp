@@ -121,7 +121,7 @@ TEST_F(StageGame, AKeyPressedWhilePausedInAnOpenWindowIsNotRecordedAndEscWhilePa
         } else if (line == 13 && open) {
             sendKey(QEvent::KeyPress, Qt::Key_Pause);
             QTimer::singleShot(300, [&] {
-                pausedOnEsc = platform.isPaused();
+                pausedOnEsc = platform.pause().isPaused();
                 sendKey(QEvent::KeyPress, Qt::Key_Escape);
             });
         }
@@ -134,7 +134,7 @@ TEST_F(StageGame, AKeyPressedWhilePausedInAnOpenWindowIsNotRecordedAndEscWhilePa
     EXPECT_EQ(game.score, 0);
     EXPECT_TRUE(pausedOnEsc);
     EXPECT_EQ(opened, (std::vector<ScreenId>{ScreenId::Game, ScreenId::MainMenu}));
-    EXPECT_FALSE(platform.isPaused());
+    EXPECT_FALSE(platform.pause().isPaused());
 }
 
 TEST_F(StageGame, EscWhilePausedInTheEndingLeavesTheHighScoreFileAsItIs) {

@@ -191,7 +191,7 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
     QtPlatform platform(app());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform.setJoystickClosesMessages([&c] { return c.joystickCloses; });
+        platform.setJoystickChosen([&c] { return c.joystickCloses; });
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;

@@ -280,7 +280,7 @@ TEST_F(StageTest, a_pause_holds_ticks_picture_and_keys_and_a_key_held_across_it_
         ticksInPause = ticks;
         positionInPause = player->currentPosition();
         spaceInPause = held(keys, platform::VK_SPACE);
-        playerPaused = player->isPaused();
+        playerPaused = player->isFrozen();
         for (QLabel* label : stage().findChildren<QLabel*>())
             if (label->text() == "PAUSED" && label->isVisible()) shownPaused = true;
         tapKey(stage(), Qt::Key_Pause);  // the Pause key ends it, as P does
@@ -288,7 +288,7 @@ TEST_F(StageTest, a_pause_holds_ticks_picture_and_keys_and_a_key_held_across_it_
     tapKey(stage(), Qt::Key_P);
     platform_.processEvents();
 
-    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_FALSE(platform_.pause().isPaused());
     EXPECT_EQ(ticksInPause, ticksAtPause) << "a tick ran during the pause";
     EXPECT_NEAR(positionInPause, positionAtPause, 0.05) << "the video went on during the pause";
     EXPECT_TRUE(playerPaused);
@@ -313,7 +313,7 @@ TEST_F(StageTest, esc_while_paused_closes_the_screen_for_the_menu_and_only_video
     tapKey(stage(), Qt::Key_P);
     tapKey(stage(), Qt::Key_Escape);
     platform_.processEvents();
-    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_FALSE(platform_.pause().isPaused());
     EXPECT_EQ(closes, 0);
     EXPECT_FALSE(platform_.takeMenuRequest());
 
@@ -321,7 +321,7 @@ TEST_F(StageTest, esc_while_paused_closes_the_screen_for_the_menu_and_only_video
     tapKey(stage(), Qt::Key_P);
     QTimer::singleShot(200, [&] { tapKey(stage(), Qt::Key_Escape); });
     platform_.processEvents();
-    EXPECT_FALSE(platform_.isPaused());
+    EXPECT_FALSE(platform_.pause().isPaused());
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(page_->isClosed());
     EXPECT_TRUE(platform_.takeMenuRequest());
@@ -351,58 +351,6 @@ TEST_F(StageTest, nine_and_zero_step_the_volume_within_0_and_100_for_this_and_la
     page_->close();
     auto next = platform_.createWindow("frmShowMovie");
     EXPECT_EQ(next->addMediaPlayer("mediaMovie", kPlayerPlace)->volume(), 10) << "the level holds";
-}
-
-}  // namespace
-}  // namespace tarvo::qt::test
-
-namespace tarvo::qt::test {
-namespace {
-
-// Joystick 0 whose state a test sets.
-class FakeJoystick : public platform::Joystick {
-public:
-    platform::JOYINFO state{32767, 32767, 0, 0};
-    std::uint32_t joyGetPos(unsigned, platform::JOYINFO* info) override {
-        *info = state;
-        return platform::JOYERR_NOERROR;
-    }
-    std::uint32_t joyGetDevCapsA(unsigned, platform::JOYCAPSA* caps, unsigned) override {
-        caps->wXmax = caps->wYmax = 65535;
-        return platform::JOYERR_NOERROR;
-    }
-};
-
-TEST(PausableJoystick, nothing_is_held_while_paused_and_what_is_held_across_it_counts_once_let_go) {
-    FakeJoystick real;
-    PausableJoystick joystick(real);
-    platform::JOYINFO info;
-    auto read = [&] {
-        joystick.joyGetPos(0, &info);
-        return info;
-    };
-    real.state = {0, 65535, 0, 0b0101};  // full left and down, buttons 1 and 3
-    EXPECT_EQ(read().wButtons, 0b0101u);
-    joystick.setPaused(true);
-    EXPECT_EQ(read().wButtons, 0u);
-    EXPECT_EQ(info.wXpos, 32767u);
-    EXPECT_EQ(info.wYpos, 32767u);
-    real.state.wButtons = 0b0111;  // button 2 pressed at leisure
-    joystick.setPaused(false);
-    EXPECT_EQ(read().wButtons, 0u) << "held across the pause";
-    EXPECT_EQ(info.wXpos, 32767u);
-    EXPECT_EQ(info.wYpos, 32767u);
-    real.state.wButtons = 0b0110;  // button 1 let go
-    real.state.wYpos = 40000;       // the stick leaves the bottom
-    EXPECT_EQ(read().wButtons, 0u);
-    EXPECT_EQ(info.wYpos, 40000u);
-    EXPECT_EQ(info.wXpos, 32767u) << "still held full left";
-    real.state.wButtons = 0b0111;  // button 1 pressed anew
-    real.state.wXpos = 30000;
-    EXPECT_EQ(read().wButtons, 0b0001u);
-    real.state = {0, 65535, 0, 0b0111};
-    EXPECT_EQ(read().wXpos, 0u);
-    EXPECT_EQ(info.wYpos, 65535u);
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         SCOPED_TRACE(c.content);
         folder.write("tarvo/tarvo.conf", c.content);
         EXPECT_EQ(readSettings(file, &warning), c.read);
-        if (*c.warns) EXPECT_NE(warning.find(c.warns), std::string::npos) << warning;
+        if (*c.warns) {
+            EXPECT_NE(warning.find(c.warns), std::string::npos) << warning;
+        }
     }
 
     // A folder in the file's place is neither read nor replaced.

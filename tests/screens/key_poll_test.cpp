@@ -178,7 +178,9 @@ TEST_P(PadPollTest, CreditsAndHandOver) {
 
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{screen, c.next}));
     EXPECT_EQ(rig.game.credits, c.creditsAfter);
-    if (!c.joystick) EXPECT_EQ(pad.posReads, 0);
+    if (!c.joystick) {
+        EXPECT_EQ(pad.posReads, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKeyScreens, PadPollTest,

@@ -155,7 +155,7 @@ TEST(SimPlatform, JoystickButton1ClosesAMessageBoxAtItsRelease) {
     for (const OkCase& c : cases) {
         SCOPED_TRACE(c.name);
         SimPlatform sim;
-        sim.setJoystickClosesMessages([&c] { return c.joystickCloses; });
+        sim.setJoystickChosen([&c] { return c.joystickCloses; });
         sim.messageBoxMs = 1000;
         SimJoystick& pad = sim.simJoystick();
         pad.attach();
@@ -164,7 +164,9 @@ TEST(SimPlatform, JoystickButton1ClosesAMessageBoxAtItsRelease) {
         for (const auto& [t, held] : c.button) sim.at(t, [&pad, held = held] { pad.state.wButtons = held ? 1 : 0; });
         sim.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(sim.now(), c.closedAt);
-        if (!c.joystickCloses) EXPECT_EQ(pad.posReads, 0);
+        if (!c.joystickCloses) {
+            EXPECT_EQ(pad.posReads, 0);
+        }
     }
 }
 

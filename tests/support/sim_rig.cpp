@@ -12,7 +12,7 @@
 namespace tarvo::testing {
 
 SimRig::SimRig() : ctx{sim, game, folder.path()} {
-    sim.setJoystickClosesMessages([this] { return game.useJoystick != kFalse; });  // as the program does
+    sim.setJoystickChosen([this] { return game.useJoystick != kFalse; });  // as the program does
 }
 
 void SimRig::write(const std::string& name, const std::string& content) {

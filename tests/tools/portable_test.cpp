@@ -24,7 +24,7 @@ TEST(Portable, InstalledFolderWorksWhereverItIsMoved) {
     tarvo::testing::TempFolder root;
     const fs::path installed = root.path() / "installed";
     const fs::path moved = root.path() / "elsewhere" / "Tarvo";
-    ASSERT_EQ(testing::runCommand("cmake --install '" + std::string(TARVO_BINARY_DIR) + "' --prefix '" +
+    ASSERT_EQ(testing::runCommand("cmake --install '" + std::string(TARVO_BINARY_DIR) + "' --component portable --prefix '" +
                                   installed.string() + "' > /dev/null 2>&1"),
               0);
     fs::create_directories(moved.parent_path());

@@ -300,7 +300,7 @@ void MpvPlayer::setURL(const std::string& path) {
         fail(mpv_error_string(rc));
         return;
     }
-    mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
+    applyPause();
 }
 
 void MpvPlayer::setStartPosition(double seconds) {
@@ -310,7 +310,16 @@ void MpvPlayer::setStartPosition(double seconds) {
 
 void MpvPlayer::setPaused(bool paused) {
     paused_ = paused;
-    if (mpv_) mpv_set_property_string(mpv_, "pause", paused ? "yes" : "no");
+    applyPause();
+}
+
+void MpvPlayer::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    applyPause();
+}
+
+void MpvPlayer::applyPause() {
+    if (mpv_) mpv_set_property_string(mpv_, "pause", paused_ || frozen_ ? "yes" : "no");
 }
 
 void MpvPlayer::setVolume(int percent) {

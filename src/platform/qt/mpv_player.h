@@ -56,6 +56,11 @@ public:
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
 
+    // The pause of the game: picture, sound and position stand still whatever the screen's own
+    // setPaused says, and go on as that says when it ends.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return frozen_; }
+
     QWidget& videoWidget() { return *video_; }
     // Called when playback is about to stop, while its last picture still shows.
     std::function<void()> onBeforeStop;
@@ -84,6 +89,7 @@ private:
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
+    void applyPause();  // mpv pauses for the screen's pause or the game's
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
@@ -119,6 +125,7 @@ private:
     std::string error_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;
+    bool frozen_ = false;
     int volume_ = 50;
 };
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_platform.h"
@@ -214,18 +215,26 @@ void QtFileList::select(const std::string& name) {
 QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
     interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_,
-                     [this, &platform] { platform.runHandler(handler_); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &platform] {
+        if (resumed_) {  // the rest of the period that a pause cut is over: full periods again
+            resumed_ = false;
+            timer_.setInterval(interval_);
+        }
+        if (platform.ticksHeld()) return;  // a screen waits inside a tick: this one is not run
+        platform.runHandler(handler_);
+    });
     update();
 }
 
 void QtTimer::setInterval(int milliseconds) {
     interval_ = milliseconds;
+    leftMs_ = -1;
     update();
 }
 
 void QtTimer::setEnabled(bool enabled) {
     enabled_ = enabled;
+    if (!enabled) leftMs_ = -1;
     update();
 }
 
@@ -235,6 +244,8 @@ void QtTimer::shutDown() {
 }
 
 void QtTimer::setFrozen(bool frozen) {
+    if (frozen == frozen_) return;
+    if (frozen && timer_.isActive()) leftMs_ = std::max(0, timer_.remainingTime());
     frozen_ = frozen;
     update();
 }
@@ -242,7 +253,11 @@ void QtTimer::setFrozen(bool frozen) {
 void QtTimer::update() {
     if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
-    } else if (!timer_.isActive() || timer_.interval() != interval_) {
+    } else if (leftMs_ >= 0) {
+        timer_.start(std::exchange(leftMs_, -1));  // the rest of the period the pause cut
+        resumed_ = true;
+    } else if (!timer_.isActive() || (timer_.interval() != interval_ && !resumed_)) {
+        resumed_ = false;
         timer_.start(interval_);
     }
 }

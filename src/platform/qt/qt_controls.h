@@ -112,7 +112,8 @@ public:
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
     // The window has closed: the timer never runs again.
     void shutDown();
-    // While frozen (a pause) the timer does not run; afterwards it starts a full period afresh.
+    // While frozen (a pause) the timer does not run; afterwards it goes on with the rest of the
+    // period it had left.
     void setFrozen(bool frozen);
 
 private:
@@ -123,6 +124,8 @@ private:
     bool enabled_;
     bool shutDown_ = false;
     bool frozen_ = false;
+    int leftMs_ = -1;        // the rest of the period when the pause began; -1: none
+    bool resumed_ = false;   // running that rest
     std::function<void()> handler_;
 };
 

@@ -20,13 +20,7 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
-    const bool held = !paused_ && held_.count(virtualKey) > 0 && blocked_.count(virtualKey) == 0;
-    return platform::keyStateWord(held, toggled_.count(virtualKey) > 0);
-}
-
-void QtKeyState::setPaused(bool paused) {
-    paused_ = paused;
-    if (!paused) blocked_ = held_;
+    return platform::keyStateWord(held_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
 }
 
 int QtKeyState::virtualKeyOf(const QKeyEvent& event) {
@@ -64,10 +58,8 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             if (vk == 0) break;
             if (event->type() == QEvent::KeyPress) {
                 if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
-                if (!paused_) blocked_.erase(vk);  // a fresh press after the pause
             } else {
                 held_.erase(vk);
-                blocked_.erase(vk);
             }
             break;
         }

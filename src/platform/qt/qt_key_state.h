@@ -23,10 +23,6 @@ public:
 
     std::int16_t GetKeyState(int virtualKey) override;
 
-    // While paused no key reads as held; a key held when the pause ends counts again only
-    // after it has been let go and pressed anew, so nothing pressed meanwhile is taken.
-    void setPaused(bool paused);
-
     // The virtual key of a Qt key event, 0 for keys that nobody reads.
     static int virtualKeyOf(const QKeyEvent& event);
 
@@ -42,8 +38,6 @@ private:
     QCoreApplication& app_;
     std::set<int> held_;
     std::set<int> toggled_;
-    std::set<int> blocked_;  // held across a pause
-    bool paused_ = false;
 };
 
 }  // namespace tarvo::qt

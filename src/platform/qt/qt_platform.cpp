@@ -20,16 +20,32 @@ namespace tarvo::qt {
 namespace {
 // Waits for events never last longer than this, so that a loop always gets its next pass.
 constexpr int kWakeUpMs = 50;
-// How often an open message box reads the joystick's button 1.
-constexpr int kOkButtonPollMs = 10;
+// How often an open message box reads the joystick's button 1, and a pause the pad.
+constexpr int kPadPollMs = 10;
 }  // namespace
 
 QtPlatform::QtPlatform(QApplication& app) :
     app_(app), keys_(std::make_unique<QtKeyState>(app)), joystick_(std::make_unique<SdlJoystick>()),
-    pausable_(*joystick_) {
+    pause_(*keys_, *joystick_,
+           platform::PauseHooks{
+               .canPause = [this] { return stage_ && stage_->page() && stage_->page()->hasMediaPlayer(); },
+               .hold =
+                   [this](bool paused) {
+                       if (!stage_) return;
+                       if (QtWindow* page = stage_->page()) page->setFrozen(paused);
+                       stage_->showPaused(paused);
+                   },
+               .closeScreen =
+                   [this] {
+                       if (QtWindow* page = stage_ ? stage_->page() : nullptr)
+                           runHandler([page] { page->close(); });
+                   },
+               .padChosen = [this] { return joystickChosen(); },
+               .clock = [this] { return clock_.elapsed(); },
+           }) {
+    clock_.start();
     wakeUp_.setInterval(kWakeUpMs);
     wakeUp_.start();
-    clock_.start();
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -46,14 +62,9 @@ std::unique_ptr<QtWindow> QtPlatform::createQtWindow(const std::string& name) {
 Stage& QtPlatform::stage() {
     if (!stage_) {
         stage_ = std::make_unique<Stage>(StageKeys{
-            .togglePause =
-                [this] {
-                    const QtWindow* page = stage_->page();
-                    // Only a screen that plays video pauses.
-                    if (paused_ || (page && page->hasMediaPlayer())) setPaused(!paused_);
-                },
-            .isPaused = [this] { return paused_; },
-            .leave = [this] { leaveToMenu(); },
+            .togglePause = [this] { pause_.toggle(); },
+            .isPaused = [this] { return pause_.isPaused(); },
+            .leave = [this] { pause_.leave(); },
             .changeVolume = [this](int step) { changeVolume(step); },
         });
         stage_->onCloseBox = [this] {
@@ -69,29 +80,9 @@ void QtPlatform::ownWindowShown() {
 
 void QtPlatform::pageGone(QtWindow& page) {
     if (!stage_ || stage_->page() != &page) return;
-    setPaused(false);
+    pause_.resume();
     stage_->withdraw(page);
 }
-
-void QtPlatform::setPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    keys_->setPaused(paused);
-    pausable_.setPaused(paused);
-    if (!stage_) return;
-    if (QtWindow* page = stage_->page()) page->setPaused(paused);
-    stage_->showPaused(paused);
-}
-
-void QtPlatform::leaveToMenu() {
-    if (!stage_ || !stage_->page()) return;
-    menuRequested_ = true;
-    QtWindow* page = stage_->page();
-    runHandler([page] { page->close(); });  // its timers and players end before the pause does
-    setPaused(false);
-}
-
-bool QtPlatform::takeMenuRequest() { return std::exchange(menuRequested_, false); }
 
 void QtPlatform::changeVolume(int step) {
     volume_ = std::clamp(volume_ + step, 0, 100);
@@ -123,11 +114,11 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
     // The box runs a loop of its own: the joystick is read from a timer inside it.
     platform::OkButtonWatch ok;
     QTimer okButton;
-    if (joystickClosesMessages()) {
+    if (joystickChosen()) {
         QObject::connect(&okButton, &QTimer::timeout, &box, [&] {
             if (ok.closes(*joystick_)) box.button(QMessageBox::Ok)->click();
         });
-        okButton.start(kOkButtonPollMs);
+        okButton.start(kPadPollMs);
     }
     box.exec();
 }
@@ -137,17 +128,36 @@ void QtPlatform::processEvents() {
     // Waiting (rather than returning at once) keeps an idle poll loop off the processor; the
     // wake-up timer bounds the wait.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // A pause holds the screen's loop here, as a modal box would, until it ends.
-    while (paused_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    pause_.watchPad();
+    waitOutPause();
     rethrowHeld();
 }
 
-platform::KeyState& QtPlatform::keys() { return *keys_; }
-platform::Joystick& QtPlatform::joystick() { return pausable_; }
+void QtPlatform::waitOutPause() {
+    if (!pause_.isPaused()) return;
+    // A pause holds the screen's loop here, as a modal box would, until it ends.
+    QTimer pad;
+    QObject::connect(&pad, &QTimer::timeout, [this] { pause_.watchPad(); });
+    pad.start(kPadPollMs);
+    while (pause_.isPaused()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
-std::int64_t QtPlatform::nowMs() { return clock_.elapsed(); }
+platform::KeyState& QtPlatform::keys() { return pause_.keys(); }
+platform::Joystick& QtPlatform::joystick() { return pause_.joystick(); }
+
+std::int64_t QtPlatform::nowMs() { return pause_.gameTime(); }
 
 void QtPlatform::pauseMs(int milliseconds) {
+    // The stage's own events go on (P, Esc while paused, F11, the volume, the close box); the
+    // screens' timers do not.
+    ++ticksHeld_;
+    struct Release {
+        int& count;
+        ~Release() { --count; }
+    } release{ticksHeld_};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    pause_.watchPad();
+    waitOutPause();
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
@@ -162,45 +172,6 @@ void QtPlatform::runHandler(const std::function<void()>& handler) {
 
 void QtPlatform::rethrowHeld() {
     if (held_) std::rethrow_exception(std::exchange(held_, nullptr));
-}
-
-std::uint32_t PausableJoystick::joyGetDevCapsA(unsigned id, platform::JOYCAPSA* caps, unsigned size) {
-    return real_.joyGetDevCapsA(id, caps, size);
-}
-
-void PausableJoystick::setPaused(bool paused) {
-    paused_ = paused;
-    if (!paused) blockOnNextRead_ = true;
-}
-
-std::uint32_t PausableJoystick::joyGetPos(unsigned id, platform::JOYINFO* info) {
-    const std::uint32_t result = real_.joyGetPos(id, info);
-    if (result != platform::JOYERR_NOERROR || !info) return result;
-    if (!paused_ && !blockOnNextRead_ && blockedButtons_ == 0 && !blockedX_ && !blockedY_) return result;
-    platform::JOYCAPSA caps;
-    real_.joyGetDevCapsA(id, &caps, sizeof caps);
-    const auto atEnd = [](std::uint32_t value, std::uint32_t max) { return value == 0 || value == max; };
-    if (blockOnNextRead_) {
-        blockOnNextRead_ = false;
-        blockedButtons_ = info->wButtons & 0xF;
-        blockedX_ = atEnd(info->wXpos, caps.wXmax);
-        blockedY_ = atEnd(info->wYpos, caps.wYmax);
-        blockedXAt_ = info->wXpos;
-        blockedYAt_ = info->wYpos;
-    }
-    if (paused_) {
-        info->wButtons = 0;
-        info->wXpos = caps.wXmax / 2;
-        info->wYpos = caps.wYmax / 2;
-        return result;
-    }
-    blockedButtons_ &= info->wButtons;  // a button let go counts again
-    info->wButtons &= ~blockedButtons_;
-    if (blockedX_ && info->wXpos != blockedXAt_) blockedX_ = false;
-    if (blockedY_ && info->wYpos != blockedYAt_) blockedY_ = false;
-    if (blockedX_) info->wXpos = caps.wXmax / 2;
-    if (blockedY_) info->wYpos = caps.wYmax / 2;
-    return result;
 }
 
 }  // namespace tarvo::qt

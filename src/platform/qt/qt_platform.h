@@ -19,24 +19,6 @@ class QtWindow;
 class SdlJoystick;
 class Stage;
 
-// Joystick 0 as the screens see it: nothing held while paused, and a button or stick end held
-// when the pause ends counts again only after it has been let go.
-class PausableJoystick : public platform::Joystick {
-public:
-    explicit PausableJoystick(platform::Joystick& real) : real_(real) {}
-    std::uint32_t joyGetPos(unsigned id, platform::JOYINFO* info) override;
-    std::uint32_t joyGetDevCapsA(unsigned id, platform::JOYCAPSA* caps, unsigned size) override;
-    void setPaused(bool paused);
-
-private:
-    platform::Joystick& real_;
-    bool paused_ = false;
-    bool blockOnNextRead_ = false;
-    std::uint32_t blockedButtons_ = 0;
-    bool blockedX_ = false, blockedY_ = false;
-    std::uint32_t blockedXAt_ = 0, blockedYAt_ = 0;
-};
-
 class QtPlatform : public platform::Platform {
 public:
     // Takes an application that already exists and outlives the platform.
@@ -51,9 +33,9 @@ public:
     void processEvents() override;
     platform::KeyState& keys() override;
     platform::Joystick& joystick() override;
+    platform::Pause& pause() override { return pause_; }
     std::int64_t nowMs() override;
     void pauseMs(int milliseconds) override;
-    bool takeMenuRequest() override;
     HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
     // Where high scores are kept from now on (by default the files that the games name); the
     // store outlives the platform.
@@ -67,12 +49,9 @@ public:
     // A page was hidden, closed or destroyed.
     void pageGone(QtWindow& page);
 
-    // The pause of the screen on the stage: its timers and players stand still, no key or
-    // joystick input reads as held, and processEvents() returns only once it is over.
-    void setPaused(bool paused);
-    bool isPaused() const { return paused_; }
-    // Closes the screen on the stage; the runner then opens the main menu.
-    void leaveToMenu();
+    // Whether the timers of the screens are held: a screen waits inside a tick (pauseMs), so
+    // a timer that falls due meanwhile is not run.
+    bool ticksHeld() const { return ticksHeld_ > 0; }
     // 0 to 100, for every player from now on.
     int volume() const { return volume_; }
     void changeVolume(int step);
@@ -88,18 +67,19 @@ public:
 
 private:
     void rethrowHeld();
+    // The pause holds the caller here, reading the pad, until it is over.
+    void waitOutPause();
 
     QApplication& app_;
     std::unique_ptr<QtKeyState> keys_;
     std::unique_ptr<SdlJoystick> joystick_;
-    PausableJoystick pausable_;
+    QElapsedTimer clock_;
+    platform::Pause pause_;
     std::unique_ptr<Stage> stage_;
-    bool paused_ = false;
-    bool menuRequested_ = false;
+    int ticksHeld_ = 0;
     int volume_ = 50;
     HighScoreStore* highScores_ = nullptr;
     QTimer wakeUp_;  // bounds every wait for events
-    QElapsedTimer clock_;
     std::exception_ptr held_;
 };
 

@@ -168,9 +168,9 @@ void QtWindow::applyScale(double factor) {
     }
 }
 
-void QtWindow::setPaused(bool paused) {
-    for (auto& timer : timers_) timer->setFrozen(paused);
-    for (auto& player : players_) player->setPaused(paused);
+void QtWindow::setFrozen(bool frozen) {
+    for (auto& timer : timers_) timer->setFrozen(frozen);
+    for (auto& player : players_) player->setFrozen(frozen);
 }
 
 bool QtWindow::hasDrawn() const {
@@ -298,14 +298,14 @@ platform::MediaPlayer* QtWindow::addMediaPlayer(const std::string& name, platfor
             if (stage_->page() == this) stage_->holdPicture();
         };
     }
-    if (stage_ && platform_.isPaused() && stage_->page() == this) player->setPaused(true);
+    if (stage_ && platform_.pause().isPaused() && stage_->page() == this) player->setFrozen(true);
     this->place(&player->videoWidget(), place);
     return players_.emplace_back(std::move(player)).get();
 }
 
 platform::Timer* QtWindow::addTimer(const std::string&, int intervalMs, bool enabled) {
     auto timer = std::make_unique<QtTimer>(platform_, intervalMs, enabled && !closed_);
-    if (stage_ && platform_.isPaused() && stage_->page() == this) timer->setFrozen(true);
+    if (stage_ && platform_.pause().isPaused() && stage_->page() == this) timer->setFrozen(true);
     return timers_.emplace_back(std::move(timer)).get();
 }
 

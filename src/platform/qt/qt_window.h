@@ -87,8 +87,8 @@ public:
     bool hasMediaPlayer() const { return !players_.empty(); }
     // Whether the page shows its picture: at once without a player, else once a player has.
     bool hasDrawn() const;
-    // Freezes the timers and pauses the players, or lets them go on.
-    void setPaused(bool paused);
+    // The pause: freezes the timers and the players, or lets them go on as the screen left them.
+    void setFrozen(bool frozen);
     void setVolume(int percent);
 
 private:

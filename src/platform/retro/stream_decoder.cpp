@@ -64,6 +64,8 @@ bool StreamDecoder::next(AVFrame& frame) {
             continue;
         }
         if (packet_->stream_index == stream_->index) {
+            const double start = secondsOf(packet_->pts);
+            codec_->skip_frame = start < skipBefore_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;  // NaN: never
             // A damaged packet is skipped: the decoder goes on with the next.
             avcodec_send_packet(codec_.get(), packet_.get());
         }
@@ -79,11 +81,26 @@ bool StreamDecoder::seekBefore(double seconds) {
     const double at = std::max(0.0, seconds) + file_.origin();
     std::int64_t stamp = static_cast<std::int64_t>(std::floor(at / base));
     if (stream_->start_time != AV_NOPTS_VALUE && stamp < stream_->start_time) stamp = stream_->start_time;
-    int rc = av_seek_frame(file_.format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) rc = av_seek_frame(file_.format(), -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+    const int rc = av_seek_frame(file_.format(), stream_->index, stamp, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) return seekToStart();
+    restart();
+    return true;
+}
+
+bool StreamDecoder::seekToStart() {
+    if (!codec_) return false;
+    int rc = av_seek_frame(file_.format(), -1, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        const std::int64_t start = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
+        rc = av_seek_frame(file_.format(), stream_->index, start, AVSEEK_FLAG_BACKWARD);
+    }
+    restart();
+    return rc >= 0;
+}
+
+void StreamDecoder::restart() {
     avcodec_flush_buffers(codec_.get());
     draining_ = ended_ = false;
-    return rc >= 0;
 }
 
 }  // namespace tarvo::retro

@@ -28,9 +28,11 @@ struct CodecFree {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
-// libavcodec's threads for one picture decoder: enough to decode a GOP ahead quickly after a
-// seek, few enough that several players beside a front end stay light.
-inline constexpr int kDecoderThreads = 2;
+// libavcodec's threads for one picture decoder. Measured by bench_retro_media (640x480 H.264,
+// a keyframe every 250 frames): 1, 2 and 4 threads took 44, 51 and 31 ms median to seek, and
+// 24, 32 and 39 ms of CPU a second of play. Four keep a far seek near one frame's time at a
+// cost of a few percent of one core.
+inline constexpr int kDecoderThreads = 4;
 
 class StreamDecoder {
 public:
@@ -57,14 +59,23 @@ public:
     // none), drops what the decoder holds and starts again from there. False when the
     // demuxer cannot seek.
     bool seekBefore(double seconds);
+    // Goes back to the first byte of the file (where the demuxer cannot seek by bytes, to the
+    // stream's first time stamp).
+    bool seekToStart();
     bool atEnd() const { return ended_; }
+    // Frames that begin before `seconds` and that no other frame refers to are not decoded at
+    // all (B-frames on the way from a keyframe to a seek's target): nothing shows them.
+    void skipUnreferencedBefore(double seconds) { skipBefore_ = seconds; }
 
 private:
+    void restart();
+
     av::MediaFile file_;
     std::string problem_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
     std::unique_ptr<AVPacket, PacketFree> packet_;
+    double skipBefore_ = 0;
     bool draining_ = false;  // the demuxer has ended: the decoder gives what it still holds
     bool ended_ = false;
 };

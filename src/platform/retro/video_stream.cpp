@@ -19,8 +19,8 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 // Up to this far ahead of the current picture, decoding on is never slower than a seek.
 constexpr double kForwardReachSeconds = 1.0;
-// A seek that lands after its target starts again this many times, each twice as early.
-constexpr int kSeekAttempts = 4;
+// A seek that lands after its target starts again twice as early, at least this much.
+constexpr double kLeastRetryLead = 0.5;
 
 }  // namespace
 
@@ -75,19 +75,22 @@ bool VideoStream::reachable(double seconds) const {
 
 void VideoStream::seekExactly(double seconds) {
     ++seeks_;
-    double lead = seekLead_;
-    for (int attempt = 0; attempt < kSeekAttempts; ++attempt) {
-        decoder_.seekBefore(seconds - lead);
+    // A demuxer that seeks by searching time stamps can land after the target, even in a
+    // later GOP or past the last keyframe (no frame follows): it starts again earlier, at
+    // last from the first byte, which always holds.
+    for (double lead = seekLead_;; lead = std::max(2 * lead, kLeastRetryLead)) {
+        const double from = seconds - lead;
+        if (from <= 0) decoder_.seekToStart();
+        else decoder_.seekBefore(from);
         hasShown_ = hasNext_ = false;
-        if (!decodeAhead()) return;
-        // Landed after the target (a demuxer that seeks by searching time stamps): earlier.
-        if (nextStart_ <= seconds + kEpsilon || seconds - lead <= 0) return;
-        lead = std::max(2 * lead, 0.5);
+        if (from <= 0 || (decodeAhead() && nextStart_ <= seconds + kEpsilon)) return;
     }
 }
 
 void VideoStream::showAt(double seconds) {
     if (!isOpen()) return;
+    // Two frames' margin: the frame that shows at the target begins less than one before it.
+    decoder_.skipUnreferencedBefore(seconds - 2 * frameSeconds_);
     if (!reachable(seconds)) seekExactly(seconds);
     // The frames between are decoded but never converted: only the one shown is.
     while (decodeAhead() && (!hasShown_ || nextStart_ <= seconds + kEpsilon)) {
@@ -96,7 +99,8 @@ void VideoStream::showAt(double seconds) {
         hasShown_ = true;
         hasNext_ = converted_ = false;
     }
-    if (hasShown_ && !converted_) convert();
+    if (!hasShown_) pixels_.clear();  // nothing decodes: no picture rather than a stale one
+    else if (!converted_) convert();
 }
 
 void VideoStream::convert() {

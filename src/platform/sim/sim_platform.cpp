@@ -97,12 +97,17 @@ void SimMediaPlayer::setStartPosition(double seconds) {
 void SimMediaPlayer::setPaused(bool paused) {
     if (paused == paused_) return;
     log(paused ? "pause" : "resume", "");
+    hold(paused, frozen_);
+}
+
+void SimMediaPlayer::hold(bool paused, bool frozen) {
     update();
     if (state_ == State::Playing) {
-        basePos_ = currentPosition();  // the position stands still from here
+        basePos_ = currentPosition();  // the position stands still, or goes on, from here
         baseTime_ = sim_.now_;
     }
     paused_ = paused;
+    frozen_ = frozen;
 }
 
 void SimMediaPlayer::setVolume(int percent) {
@@ -149,7 +154,7 @@ double SimMediaPlayer::currentPosition() {
     update();
     switch (state_) {
         case State::Playing:
-            if (paused_) return basePos_;
+            if (paused_ || frozen_) return basePos_;
             return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
         case State::Stopped: return basePos_;
         case State::Connecting: return pendingSeek_.value_or(0.0);  // a seek reads back at once
@@ -216,6 +221,7 @@ void SimWindow::close() {
     if (closed_) return;
     closed_ = true;
     shown_ = false;
+    sim_.pause_.resume();  // only the shown screen is ever paused
     for (auto& [name, timer] : timers_) timer->setEnabled(false);
     for (auto& [name, player] : media_) player->stop();
     if (onClose_) onClose_();
@@ -299,6 +305,7 @@ std::int16_t SimKeys::GetKeyState(int vk) {
 
 void SimKeys::press(int vk) {
     if (!isKey(vk) || held_[vk]) return;
+    if (takesPress && takesPress(vk)) return;
     held_[vk] = true;
     toggled_[vk] = !toggled_[vk];
 }
@@ -342,7 +349,9 @@ void SimJoystick::centre() {
 
 // ---- platform --------------------------------------------------------------------------------
 
-SimPlatform::SimPlatform() = default;
+SimPlatform::SimPlatform() : pause_(keys_, joystick_, pauseHooks()) {
+    keys_.takesPress = [this](int vk) { return stageKey(vk); };
+}
 SimPlatform::~SimPlatform() = default;
 
 std::unique_ptr<Window> SimPlatform::createWindow(const std::string& name) {
@@ -355,7 +364,12 @@ std::unique_ptr<Window> SimPlatform::createWindow(const std::string& name) {
 void SimPlatform::messageBox(const std::string& text, const std::string& title) {
     messages_.push_back(SimMessage{now_, title, text});
     if (onMessage) onMessage(messages_.back());
-    if (!joystickClosesMessages()) {
+    boxOpen_ = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{boxOpen_};
+    if (!joystickChosen()) {
         advance(messageBoxMs, false);
         return;
     }
@@ -370,9 +384,15 @@ void SimPlatform::authorReport(const std::string& line) {
     else std::cerr << line << '\n';
 }
 
-void SimPlatform::processEvents() { advance(1, true); }
+void SimPlatform::processEvents() {
+    advance(1, true);
+    waitOutPause();
+}
 
-void SimPlatform::pauseMs(int milliseconds) { advance(std::max(0, milliseconds), false); }
+void SimPlatform::pauseMs(int milliseconds) {
+    advance(std::max(0, milliseconds), false);
+    waitOutPause();
+}
 
 void SimPlatform::at(std::int64_t ms, std::function<void()> fn) {
     scheduled_.emplace(ms, std::move(fn));
@@ -391,6 +411,7 @@ void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
+        if (!boxOpen_) pause_.watchPad();
         if (onEachMs) onEachMs();
         // A message box or pause that the limit falls in ends there; each call still moves
         // the clock, so a wait for it comes to an end.
@@ -418,7 +439,7 @@ void SimPlatform::fireTimers() {
     std::vector<SimTimer*> snapshot = timers_;
     for (SimTimer* timer : snapshot) {
         if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
-        if (!timer->enabled_ || timer->running_ || timer->due_ > now_) continue;
+        if (!timer->enabled_ || timer->frozen_ || timer->running_ || timer->due_ > now_) continue;
         timer->due_ = now_ + timer->interval_;
         if (!timer->handler_) continue;
         timer->running_ = true;

@@ -7,7 +7,7 @@
 // timer never fires while its own handler runs. pauseMs() advances the clock and runs
 // scheduled actions but fires no timers. A message box stays open for messageBoxMs of virtual
 // time (scheduled actions run meanwhile; no timer fires), then is dismissed, or sooner by
-// joystick button 1 while joystickClosesMessages() holds.
+// joystick button 1 while joystickChosen() holds.
 #pragma once
 
 #include <array>
@@ -124,12 +124,16 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return enabled_; }
     void onTimer(std::function<void()> h) override { handler_ = std::move(h); }
+    // The pause: the timer stands still and then goes on with the time it had left.
+    void setFrozen(bool frozen);
 
 private:
     friend class SimPlatform;
     SimPlatform& sim_;
     int interval_;
     bool enabled_;
+    bool frozen_ = false;
+    std::int64_t left_ = 0;  // to the next tick, when the pause began
     bool running_ = false;
     std::int64_t due_ = 0;
     std::function<void()> handler_;
@@ -154,10 +158,14 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    // The pause of the game, apart from the screen's own setPaused.
+    void setFrozen(bool frozen) { hold(paused_, frozen); }
+    bool isFrozen() const { return frozen_; }
 
 private:
     enum class State { Empty, Connecting, Playing, Stopped, Failed };
     void update();
+    void hold(bool paused, bool frozen);
     void log(const std::string& call, const std::string& argument);
     SimPlatform& sim_;
     std::string name_;
@@ -171,6 +179,7 @@ private:
     std::optional<double> startPosition_;  // for the next setURL
     std::optional<double> openAt_;         // where the current file opens
     bool paused_ = false;
+    bool frozen_ = false;
     int volume_ = 50;
 };
 
@@ -216,6 +225,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool innerSize() const { return inner_; }
+    bool playsVideo() const { return !media_.empty(); }
+    void setFrozen(bool frozen);
 
 private:
     friend class SimOptionButton;
@@ -243,6 +254,8 @@ public:
     void release(int vk);
     void releaseAll();
     bool held(int vk) const;
+    // Sees each press first; a key that it takes (the stage's own) is not held.
+    std::function<bool(int vk)> takesPress;
 
 private:
     // Virtual keys are below 256; an array keeps the polls that read every key cheap.
@@ -287,9 +300,10 @@ public:
     std::unique_ptr<platform::Window> createWindow(const std::string& name) override;
     void messageBox(const std::string& text, const std::string& title) override;
     void processEvents() override;
-    platform::KeyState& keys() override { return keys_; }
-    platform::Joystick& joystick() override { return joystick_; }
-    std::int64_t nowMs() override { return now_; }
+    platform::KeyState& keys() override { return pause_.keys(); }
+    platform::Joystick& joystick() override { return pause_.joystick(); }
+    platform::Pause& pause() override { return pause_; }
+    std::int64_t nowMs() override { return pause_.gameTime(); }
     void pauseMs(int milliseconds) override;
     HighScoreStore& highScores() override;
 
@@ -360,6 +374,11 @@ private:
     void advance(std::int64_t ms, bool fireTimers);
     void runDue();
     void fireTimers();
+    // sim_pause.cpp
+    platform::PauseHooks pauseHooks();
+    bool stageKey(int vk);
+    SimWindow* shownScreen();
+    void waitOutPause();
 
     std::int64_t now_ = 0;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
@@ -375,6 +394,8 @@ private:
     HighScoreStore* highScoreStore_ = nullptr;
     SimKeys keys_;
     SimJoystick joystick_;
+    platform::Pause pause_;
+    bool boxOpen_ = false;
     std::int64_t limit_ = -1;
     bool limitReached_ = false;
 };

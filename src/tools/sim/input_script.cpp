@@ -31,6 +31,7 @@ constexpr NamedInput kInputs[] = {
     {"Esc", InputName::Kind::Key, platform::VK_ESCAPE},
     {"Escape", InputName::Kind::Key, platform::VK_ESCAPE},
     {"Enter", InputName::Kind::Key, 0x0D},
+    {"Pause", InputName::Kind::Key, platform::VK_PAUSE},
     {"Button1", InputName::Kind::Button, 1},
     {"Button2", InputName::Kind::Button, 2},
     {"Button3", InputName::Kind::Button, 3},

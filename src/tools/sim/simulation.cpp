@@ -67,7 +67,7 @@ SimResult Simulation::run(const SceneStart* from) {
         sim_.onAuthorReport = [this](const std::string& line) { emit("report", {{"text", line}}); };
     sim_.onEachMs = [this] { watch(); };
     // As in the program: with the joystick chosen, its button 1 closes message boxes.
-    sim_.setJoystickClosesMessages([this] { return game_.useJoystick != kFalse; });
+    sim_.setJoystickChosen([this] { return game_.useJoystick != kFalse; });
 
     SimResult result;
     if (from) {
