@@ -101,7 +101,7 @@ void CoreSession::start(const Checkpoint& from) {
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
-    run.platform.setJoystickClosesMessages([&run] { return run.game.useJoystick != kFalse; });
+    run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
         if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
     };
@@ -112,6 +112,7 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.setFrameEnd(frameEndMs(from.frame));
     run.platform.retroKeys().setToggles(from.toggles);
     run.platform.hold(decodeInput(from.input));
+    run.platform.takeHeldPad();
     frame_ = from.frame;
 
     run.thread = std::thread([this, &run, from] {

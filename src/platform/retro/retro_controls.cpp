@@ -44,6 +44,13 @@ void RetroTimer::setEnabled(bool enabled) {
     enabled_ = enabled;
 }
 
+void RetroTimer::setFrozen(bool frozen) {
+    if (frozen == frozen_) return;
+    if (frozen) left_ = std::max<std::int64_t>(0, due_ - platform_.now_);
+    else due_ = platform_.now_ + left_;
+    frozen_ = frozen;
+}
+
 // ---- windows ---------------------------------------------------------------------------------
 
 RetroWindow::RetroWindow(RetroPlatform& platform, std::string name) :
@@ -73,6 +80,7 @@ void RetroWindow::close() {
     if (closed_) return;
     closed_ = true;
     shown_ = false;
+    platform_.pause_.resume();  // only the shown screen is ever paused
     for (auto& timer : timers_) timer->setEnabled(false);
     for (auto& placed : players_) placed.player->stop();
     if (onClose_) onClose_();

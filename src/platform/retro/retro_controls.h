@@ -107,12 +107,16 @@ public:
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return enabled_; }
     void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
+    // The pause: the timer stands still and then goes on with the time it had left.
+    void setFrozen(bool frozen);
 
 private:
     friend class RetroPlatform;
     RetroPlatform& platform_;
     int interval_;
     bool enabled_ = false;
+    bool frozen_ = false;
+    std::int64_t left_ = 0;
     bool running_ = false;
     std::int64_t due_ = 0;
     std::function<void()> handler_;
@@ -151,6 +155,10 @@ public:
     int height() const { return height_; }
     platform::Color background() const { return background_; }
     bool isShown() const { return shown_ && !closed_; }
+    bool playsVideo() const { return !players_.empty(); }
+    void setFrozen(bool frozen) {
+        for (auto& timer : timers_) timer->setFrozen(frozen);
+    }
     std::int64_t shownSerial() const { return shownSerial_; }
     const std::vector<std::unique_ptr<RetroLabel>>& labels() const { return labels_; }
     struct PlacedPlayer {

@@ -56,7 +56,7 @@ std::uint32_t RetroJoystick::joyGetDevCapsA(unsigned id, JOYCAPSA* caps, unsigne
 
 // ---- platform --------------------------------------------------------------------------------
 
-RetroPlatform::RetroPlatform() = default;
+RetroPlatform::RetroPlatform() : pause_(keys_, joystick_, pauseHooks()) {}
 RetroPlatform::~RetroPlatform() = default;
 
 std::unique_ptr<Window> RetroPlatform::createWindow(const std::string& name) {
@@ -64,9 +64,49 @@ std::unique_ptr<Window> RetroPlatform::createWindow(const std::string& name) {
 }
 
 void RetroPlatform::hold(const HeldInput& input) {
+    const HeldInput before = held_;
     held_ = input;
-    keys_.hold(input.keys);
+    auto pressed = [&](int vk) {
+        return std::find(input.keys.begin(), input.keys.end(), vk) != input.keys.end() &&
+               std::find(before.keys.begin(), before.keys.end(), vk) == before.keys.end();
+    };
+    std::vector<int> keys;
+    for (int vk : input.keys) {
+        const bool stageKey = !box_ && (vk == VK_P || vk == VK_PAUSE || (vk == VK_ESCAPE && pause_.isPaused()));
+        if (!stageKey) keys.push_back(vk);
+        if (!stageKey || !pressed(vk)) continue;
+        if (vk == VK_ESCAPE) pause_.leave();
+        else pause_.toggle();
+    }
+    keys_.hold(keys);
     joystick_.hold(input);
+    if (!box_) pause_.watchPad();
+}
+
+platform::PauseHooks RetroPlatform::pauseHooks() {
+    return platform::PauseHooks{
+        .canPause =
+            [this] {
+                const RetroWindow* shown = shownWindow();
+                return !box_ && shown && shown->playsVideo();
+            },
+        .hold =
+            [this](bool paused) {
+                frozen_ = paused;
+                for (RetroWindow* window : windows_)
+                    if (!window->isClosed()) window->setFrozen(paused);
+            },
+        .closeScreen =
+            [this] {
+                if (RetroWindow* shown = shownWindow()) shown->close();
+            },
+        .padChosen = [this] { return joystickChosen(); },
+        .clock = [this] { return now_; },
+    };
+}
+
+void RetroPlatform::waitOutPause() {
+    while (pause_.isPaused()) step(1, false);
 }
 
 void RetroPlatform::messageBox(const std::string& text, const std::string& title) {
@@ -85,7 +125,7 @@ void RetroPlatform::messageBox(const std::string& text, const std::string& title
         const bool enter = keys_.held(kVkReturn);
         if (enter && enterWasUp) return;
         if (!enter) enterWasUp = true;
-        if (joystickClosesMessages() && ok.closes(joystick_)) return;
+        if (joystickChosen() && ok.closes(joystick_)) return;
         step(1, false);
     }
 }
@@ -94,9 +134,15 @@ void RetroPlatform::authorReport(const std::string& line) {
     if (onReport) onReport(line);
 }
 
-void RetroPlatform::processEvents() { step(1, true); }
+void RetroPlatform::processEvents() {
+    step(1, true);
+    waitOutPause();
+}
 
-void RetroPlatform::pauseMs(int milliseconds) { step(std::max(0, milliseconds), false); }
+void RetroPlatform::pauseMs(int milliseconds) {
+    step(std::max(0, milliseconds), false);
+    waitOutPause();
+}
 
 void RetroPlatform::step(std::int64_t ms, bool fireTimers) {
     checkHalted();
@@ -105,6 +151,7 @@ void RetroPlatform::step(std::int64_t ms, bool fireTimers) {
         checkHalted();
         ++now_;
         advancePlayersTo(now_ * 1'000'000);
+        if (!box_) pause_.watchPad();
     }
     if (fireTimers) fireDueTimers();
     checkHalted();  // a handler may have swallowed the unwinding
@@ -114,6 +161,7 @@ void RetroPlatform::advancePlayersTo(std::int64_t ns) {
     if (ns <= playersNs_) return;
     const std::int64_t delta = ns - playersNs_;
     playersNs_ = ns;
+    if (frozen_) return;  // the picture, the sound and the position stand still while paused
     for (FfmpegPlayer* player : players()) player->advance(delta);
 }
 
@@ -123,7 +171,7 @@ void RetroPlatform::fireDueTimers() {
     const std::vector<RetroTimer*> snapshot = timers_;
     for (RetroTimer* timer : snapshot) {
         if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
-        if (!timer->enabled_ || timer->running_ || timer->due_ > now_) continue;
+        if (!timer->enabled_ || timer->frozen_ || timer->running_ || timer->due_ > now_) continue;
         timer->due_ = now_ + timer->interval_;
         if (!timer->handler_) continue;
         timer->running_ = true;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pause.h"
 #include "platform/platform.h"
 #include "platform/retro/ffmpeg_player.h"
 #include "platform/retro/retro_controls.h"
@@ -79,9 +80,11 @@ public:
     void messageBox(const std::string& text, const std::string& title) override;
     void authorReport(const std::string& line) override;
     void processEvents() override;
-    platform::KeyState& keys() override { return keys_; }
-    platform::Joystick& joystick() override { return joystick_; }
-    std::int64_t nowMs() override { return now_; }
+    // Read through the pause (platform/pause.h); its clock stands still while paused.
+    platform::KeyState& keys() override { return pause_.keys(); }
+    platform::Joystick& joystick() override { return pause_.joystick(); }
+    platform::Pause& pause() override { return pause_; }
+    std::int64_t nowMs() override { return pause_.gameTime(); }
     void pauseMs(int milliseconds) override;
     HighScoreStore& highScores() override { return store_ ? *store_ : fileHighScores(); }
 
@@ -99,8 +102,11 @@ public:
     bool isHalted() const { return halted_; }
     // The clock of a run taken up from a save state (before any window exists).
     void startAt(std::int64_t ms) { now_ = ms; }
-    // The input of the frame that begins.
+    // The input of the frame that begins. P and Pause (pause or resume) and Esc while paused
+    // (leave) are the stage's own keys: they never reach the key state.
     void hold(const HeldInput& input);
+    // A run taken up from a save state: the pad held there is no new press for the pause.
+    void takeHeldPad() { platform::Pause::StartClaim settle(pause_); }
     const HeldInput& held() const { return held_; }
     RetroKeys& retroKeys() { return keys_; }
 
@@ -111,6 +117,7 @@ public:
     // two screens.
     RetroWindow* shownWindow() const;
     const OpenBox* openBox() const { return box_.get(); }
+    bool isPaused() const { return pause_.isPaused(); }
     // Every media player of the open windows, for the sound.
     std::vector<FfmpegPlayer*> players() const;
 
@@ -118,6 +125,8 @@ private:
     friend class RetroWindow;
     friend class RetroTimer;
     void step(std::int64_t ms, bool fireTimers);
+    platform::PauseHooks pauseHooks();
+    void waitOutPause();
     void fireDueTimers();
     void checkHalted() const {
         if (halted_) throw RunAbandoned{};
@@ -128,9 +137,11 @@ private:
     std::int64_t playersNs_ = 0;
     std::int64_t shownCount_ = 0;
     bool halted_ = false;
+    bool frozen_ = false;  // the pause holds the shown screen
     HeldInput held_;
     RetroKeys keys_;
     RetroJoystick joystick_;
+    platform::Pause pause_;
     HighScoreStore* store_ = nullptr;
     std::unique_ptr<OpenBox> box_;
     std::vector<RetroWindow*> windows_;

@@ -77,6 +77,25 @@ void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
     canvas.fill(0, 0, canvas.width, canvas.height, 0);
     if (const RetroWindow* window = platform.shownWindow()) paintWindow(*window, canvas);
     if (const OpenBox* box = platform.openBox()) paintBox(*box, canvas);
+    if (platform.isPaused()) paintPaused(canvas);
+}
+
+void ScreenPainter::paintPaused(Canvas& canvas) {
+    TextFace* face = faces_.find("Courier", true);
+    if (!face) return;
+    const double scale = std::max(1.0, scale_);
+    const int big = static_cast<int>(std::lround(16 * 96 / 72.0 * scale));
+    const int small = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
+    const std::string title = "PAUSED", hint = "P or Start resumes";
+    const int pad = static_cast<int>(std::lround(12 * scale));
+    const int w = std::max(face->width(title, big), face->width(hint, small)) + 2 * pad;
+    const int h = face->lineHeight(big) + face->lineHeight(small) + 2 * pad;
+    const PixelRect box{(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
+    canvas.fill(box.left, box.top, w, h, 0x000000);
+    frame(canvas, box, std::max(1, static_cast<int>(scale)), 0xFFFF00);
+    face->draw(canvas, box, box.left + (w - face->width(title, big)) / 2, box.top + pad, title, big, 0xFFFF00);
+    face->draw(canvas, box, box.left + (w - face->width(hint, small)) / 2, box.top + pad + face->lineHeight(big),
+               hint, small, 0xFFFFFF);
 }
 
 void ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {

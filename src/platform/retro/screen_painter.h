@@ -2,7 +2,7 @@
 // the shown window scaled by one factor (the smaller of the width and height ratios) and
 // centred on black, as the desktop's stage shows it; in it each media player's picture (fitted
 // into its place, never enlarged beyond the layout's own size but growing with the scale) and
-// each visible label above it; then an open message box.
+// each visible label above it; then an open message box, or the pause.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,8 @@ private:
     void paintLabel(const RetroLabel& label, double scale, int originX, int originY, PixelRect clip,
                     Canvas& canvas);
     void paintBox(const OpenBox& box, Canvas& canvas);
+    // "PAUSED" in the middle of the picture, with how to go on.
+    void paintPaused(Canvas& canvas);
     // Lines of text as they fit a width: CR LF, CR and LF break, words wrap.
     std::vector<std::string> layOut(TextFace& face, const std::string& text, int pixels, int width);
 
