@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "retro/core_session.h"
 #include "support/temp_folder.h"
 #include "tools/tool_fixture.h"
 
@@ -24,6 +25,20 @@ inline std::filesystem::path demoCopy(const TempFolder& folder) {
         if (entry.path().extension() != ".hi")
             std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
     return folder.path() / "demo.trv";
+}
+
+// The demo in a session of the core, from a copy in folder; nullptr (with a failure) when it
+// cannot be made or loaded.
+inline std::unique_ptr<retro::CoreSession> demoSession(const TempFolder& folder) {
+    const std::filesystem::path trv = demoCopy(folder);
+    if (trv.empty()) {
+        ADD_FAILURE() << "the demo game cannot be made";
+        return nullptr;
+    }
+    std::string error;
+    auto session = retro::CoreSession::load(trv, "", [](retro::LogLevel, const std::string&) {}, &error);
+    EXPECT_TRUE(session) << error;
+    return session;
 }
 
 // A hash of a picture, for comparing long runs frame by frame.

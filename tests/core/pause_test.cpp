@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/core_fixture.h"
-#include "core/core_front_end.h"
 #include "retro/core_session.h"
 
 namespace tarvo::testing {
@@ -20,11 +19,8 @@ constexpr InputWord kSelect = 1u << 8, kStart = 1u << 9;
 class CorePauseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        trv_ = demoCopy(folder_);
-        ASSERT_FALSE(trv_.empty());
-        std::string error;
-        session_ = CoreSession::load(trv_, "", [](retro::LogLevel, const std::string&) {}, &error);
-        ASSERT_TRUE(session_) << error;
+        session_ = demoSession(folder_);
+        ASSERT_TRUE(session_);
         run(6, kSelect);
         run(10);
         run(6, kStart);  // the first scene; its window is at 3 to 5 s
@@ -39,7 +35,6 @@ protected:
     }
 
     TempFolder folder_;
-    std::filesystem::path trv_;
     std::unique_ptr<CoreSession> session_;
 };
 

@@ -34,11 +34,8 @@ std::string describe(const TraceRecord& r) {
 class SaveStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        trv_ = demoCopy(folder_);
-        ASSERT_FALSE(trv_.empty());
-        std::string error;
-        session_ = CoreSession::load(trv_, "", [](retro::LogLevel, const std::string&) {}, &error);
-        ASSERT_TRUE(session_) << error;
+        session_ = demoSession(folder_);
+        ASSERT_TRUE(session_);
         session_->setObserver(&trace_);
     }
     // Frames with one input each; what each frame shows and leaves of the game.
@@ -57,7 +54,6 @@ protected:
     }
 
     TempFolder folder_;
-    std::filesystem::path trv_;
     std::unique_ptr<CoreSession> session_;
     RecordingTrace trace_{[this] { return session_ ? session_->nowMs() : 0; }};
 };

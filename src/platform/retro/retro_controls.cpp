@@ -9,21 +9,6 @@ namespace tarvo::retro {
 
 using namespace tarvo::platform;
 
-void RetroOptionButton::setSelected(bool selected) {
-    if (selected)
-        for (auto& option : window_.options_) option->selected_ = false;
-    selected_ = selected;
-}
-
-void RetroFileList::setFolder(const std::string& folder, const std::string& pattern) {
-    names_ = listMatchingFiles(folder, pattern);
-    selected_.clear();
-}
-
-void RetroFileList::select(const std::string& name) {
-    if (name.empty() || std::find(names_.begin(), names_.end(), name) != names_.end()) selected_ = name;
-}
-
 // ---- timers ----------------------------------------------------------------------------------
 
 RetroTimer::RetroTimer(RetroPlatform& platform, int intervalMs, bool enabled) :
@@ -92,19 +77,19 @@ Label* RetroWindow::addLabel(const std::string&, Rect place) {
 }
 
 Button* RetroWindow::addButton(const std::string&, Rect, const std::string& caption) {
-    buttons_.push_back(std::make_unique<RetroButton>());
+    buttons_.push_back(std::make_unique<ButtonRecord>());
     buttons_.back()->setCaption(caption);
     return buttons_.back().get();
 }
 
 OptionButton* RetroWindow::addOptionButton(const std::string&, Rect, const std::string& caption) {
-    options_.push_back(std::make_unique<RetroOptionButton>(*this));
+    options_.push_back(std::make_unique<OptionRecord>(optionGroup_));
     options_.back()->setCaption(caption);
     return options_.back().get();
 }
 
 FileList* RetroWindow::addFileList(const std::string&, Rect) {
-    fileLists_.push_back(std::make_unique<RetroFileList>());
+    fileLists_.push_back(std::make_unique<FileListRecord>());
     return fileLists_.back().get();
 }
 

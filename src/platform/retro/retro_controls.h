@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/control_records.h"
 #include "platform/window.h"
 
 namespace tarvo::retro {
@@ -43,60 +44,6 @@ private:
     platform::Color fg_ = platform::kDefaultColor, bg_ = platform::kDefaultColor;
     platform::Alignment alignment_ = platform::Alignment::Left;
     bool border_ = false;
-};
-
-// The core shows no main menu, so buttons, options and file lists are never seen; they keep
-// what they are told, as the contract asks.
-class RetroButton : public platform::Button {
-public:
-    void setCaption(const std::string& caption) override { caption_ = caption; }
-    std::string caption() const override { return caption_; }
-    void onClick(std::function<void()> handler) override { handler_ = std::move(handler); }
-    void setFocus() override {}
-    void click() override {
-        if (handler_) handler_();
-    }
-
-private:
-    std::string caption_;
-    std::function<void()> handler_;
-};
-
-class RetroWindow;
-
-class RetroOptionButton : public platform::OptionButton {
-public:
-    explicit RetroOptionButton(RetroWindow& window) : window_(window) {}
-    void setCaption(const std::string& caption) override { caption_ = caption; }
-    std::string caption() const override { return caption_; }
-    void setSelected(bool selected) override;
-    bool isSelected() const override { return selected_; }
-
-private:
-    friend class RetroWindow;
-    RetroWindow& window_;
-    std::string caption_;
-    bool selected_ = false;
-};
-
-class RetroFileList : public platform::FileList {
-public:
-    void setFolder(const std::string& folder, const std::string& pattern) override;
-    void setNames(const std::vector<std::string>& names) override {
-        names_ = names;
-        selected_.clear();
-    }
-    void setEmptyText(const std::string&) override {}
-    std::vector<std::string> names() const override { return names_; }
-    std::string selectedName() const override { return selected_; }
-    void select(const std::string& name) override;
-    void onActivate(std::function<void()> handler) override { activate_ = std::move(handler); }
-    void setToolTip(const std::string&, const std::string&) override {}
-
-private:
-    std::vector<std::string> names_;
-    std::string selected_;
-    std::function<void()> activate_;
 };
 
 class RetroTimer : public platform::Timer {
@@ -168,7 +115,6 @@ public:
     const std::vector<PlacedPlayer>& players() const { return players_; }
 
 private:
-    friend class RetroOptionButton;
     RetroPlatform& platform_;
     std::string name_, caption_;
     int width_ = 0, height_ = 0;
@@ -177,9 +123,11 @@ private:
     std::int64_t shownSerial_ = 0;
     std::function<void()> onClose_;
     std::vector<std::unique_ptr<RetroLabel>> labels_;
-    std::vector<std::unique_ptr<RetroButton>> buttons_;
-    std::vector<std::unique_ptr<RetroOptionButton>> options_;
-    std::vector<std::unique_ptr<RetroFileList>> fileLists_;
+    // The core shows no main menu: its controls are kept as plain records, never drawn.
+    std::vector<std::unique_ptr<platform::ButtonRecord>> buttons_;
+    platform::OptionGroup optionGroup_;  // before the options, which leave it as they end
+    std::vector<std::unique_ptr<platform::OptionRecord>> options_;
+    std::vector<std::unique_ptr<platform::FileListRecord>> fileLists_;
     std::vector<PlacedPlayer> players_;
     std::vector<std::unique_ptr<RetroTimer>> timers_;
 };
