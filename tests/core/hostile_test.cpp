@@ -38,7 +38,9 @@ TEST_P(CoreHostileVideo, ends_the_game_with_the_reason_and_returns_to_the_title)
 
     bool told = false;
     for (const std::string& line : log) told = told || line.find(GetParam().problem) != std::string::npos;
-    if (!GetParam().still) EXPECT_TRUE(told) << "no message says \"" << GetParam().problem << "\"";
+    if (!GetParam().still) {
+        EXPECT_TRUE(told) << "no message says \"" << GetParam().problem << "\"";
+    }
     const auto opened = trace.of("open");
     ASSERT_GE(opened.size(), 2u);
     EXPECT_EQ(opened.front().text("screen"), "frmMain");

@@ -18,6 +18,9 @@ using tools::testing::runCommand;
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 TEST(RetroArchEndToEnd, shows_a_scene_from_a_saved_state_as_our_front_end_does) {
+#ifdef TARVO_SANITIZED
+    GTEST_SKIP() << "RetroArch cannot load a core built with the sanitizers; the plain build runs this test";
+#endif
     TempFolder home;
     const fs::path game = home.path() / "game";
     fs::create_directories(game);

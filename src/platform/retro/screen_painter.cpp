@@ -127,14 +127,32 @@ void ScreenPainter::paintPicture(const VideoFrame& picture, PixelRect area, doub
     const int outW = std::clamp(static_cast<int>(std::lround(picture.width * fit)), 1, area.width);
     const int outH = std::clamp(static_cast<int>(std::lround(picture.height * fit)), 1, area.height);
     const int x = area.left + (area.width - outW) / 2, y = area.top + (area.height - outH) / 2;
-    scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, AV_PIX_FMT_BGR0, outW, outH,
-                                   AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_) return;
-    const auto* src = reinterpret_cast<const std::uint8_t*>(picture.pixels);
-    const int srcStride = static_cast<int>(picture.pitch);
-    auto* dst = reinterpret_cast<std::uint8_t*>(canvas.pixels + y * canvas.pitch + x);
-    const int dstStride = canvas.pitch * 4;
-    sws_scale(scaler_, &src, &srcStride, 0, picture.height, &dst, &dstStride);
+    const std::size_t words = static_cast<std::size_t>(picture.width) * picture.height;
+    bool same = picture.width == sourceW_ && picture.height == sourceH_ && outW == scaledW_ && outH == scaledH_;
+    for (int row = 0; same && row < picture.height; ++row)
+        same = std::equal(picture.pixels + row * (picture.pitch / 4), picture.pixels + row * (picture.pitch / 4) + picture.width,
+                          source_.begin() + static_cast<std::ptrdiff_t>(row) * picture.width);
+    if (!same) {
+        scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, AV_PIX_FMT_BGR0, outW, outH,
+                                       AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler_) return;
+        source_.resize(words);
+        for (int row = 0; row < picture.height; ++row)
+            std::copy_n(picture.pixels + row * (picture.pitch / 4), picture.width,
+                        source_.begin() + static_cast<std::ptrdiff_t>(row) * picture.width);
+        scaled_.resize(static_cast<std::size_t>(outW) * outH);
+        const auto* src = reinterpret_cast<const std::uint8_t*>(source_.data());
+        const int srcStride = picture.width * 4;
+        auto* dst = reinterpret_cast<std::uint8_t*>(scaled_.data());
+        const int dstStride = outW * 4;
+        sws_scale(scaler_, &src, &srcStride, 0, picture.height, &dst, &dstStride);
+        sourceW_ = picture.width;
+        sourceH_ = picture.height;
+        scaledW_ = outW;
+        scaledH_ = outH;
+    }
+    for (int row = 0; row < outH; ++row)
+        std::copy_n(scaled_.begin() + static_cast<std::ptrdiff_t>(row) * outW, outW, canvas.pixels + (y + row) * canvas.pitch + x);
 }
 
 std::vector<std::string> ScreenPainter::layOut(TextFace& face, const std::string& text, int pixels,

@@ -47,6 +47,10 @@ private:
 
     TextFaces faces_;
     SwsContext* scaler_ = nullptr;
+    // The last picture scaled, and what it was scaled from: a video shows each of its frames
+    // for two or more of the core's, and scaling is the dearest part of a frame.
+    std::vector<std::uint32_t> source_, scaled_;
+    int sourceW_ = 0, sourceH_ = 0, scaledW_ = 0, scaledH_ = 0;
     double scale_ = 1;
 };
 
