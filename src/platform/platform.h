@@ -54,6 +54,10 @@ public:
     // opening): no timer fires and no poll pass runs, but the stage's own keys and the close
     // box are handled, and a pause holds the wait until it ends. The picture plays meanwhile.
     virtual void pauseMs(int milliseconds) = 0;
+    // The same wait, until a media player may have news (a new position or state): a wait that
+    // reads a player in a loop calls it between reads. By default a millisecond; the real
+    // backend sleeps until mpv tells of news.
+    virtual void waitForPlayers() { pauseMs(1); }
 
     // Whether the user asked to leave the running game for the main menu (Esc while a screen is
     // paused): the screen has been closed and the runner opens the menu instead of what it

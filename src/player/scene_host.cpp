@@ -24,14 +24,19 @@ void frmMain::playSegment(double from, double to) {
     while (mediaMain->currentPosition() <= to) {
         if (mediaMain->isFinished()) return;
         if (ctx_.platform.nowMs() - started >= limitMs) return;
-        ctx_.platform.pauseMs(1);
+        ctx_.platform.waitForPlayers();
         // The stage's keys work during the wait: a close box, or Esc while paused, ends the
         // screen here, and the rest of the tick with it.
         if (scene_.screenClosed != kFalse) throw HandOver{};
     }
 }
 
-void frmMain::showMessage(const std::string& text) { ctx_.platform.messageBox(text, kProgramName); }
+// The player may leave while the box is open (the close box, Esc while paused): the rest of
+// the tick then goes no further, and no further box opens.
+void frmMain::showMessage(const std::string& text) {
+    if (scene_.screenClosed == kFalse) ctx_.platform.messageBox(text, kProgramName);
+    if (scene_.screenClosed != kFalse) throw HandOver{};
+}
 
 void frmMain::scoreOrLivesChanged() { updateHud(); }
 

@@ -96,6 +96,21 @@ TEST_F(QtKeyStateTest, auto_repeat_neither_releases_nor_toggles) {
     EXPECT_EQ(state(VK_LEFT), kReleasedToggled);
 }
 
+// A press let go before any pass read the keys (both in one processing of events) still
+// reads as held, for every read of that pass, until the next processing of events.
+TEST_F(QtKeyStateTest, a_press_let_go_before_any_read_is_seen_by_the_next_pass) {
+    press(Qt::Key_M);
+    release(Qt::Key_M);
+    EXPECT_EQ(state(VK_M), kHeldToggled);
+    EXPECT_EQ(state(VK_M), kHeldToggled);
+    platform_.processEvents();
+    EXPECT_EQ(state(VK_M), kReleasedToggled);
+    press(Qt::Key_M);
+    EXPECT_EQ(state(VK_M), kHeld);
+    release(Qt::Key_M);
+    EXPECT_EQ(state(VK_M), kReleased) << "a press seen held ends with its release";
+}
+
 TEST_F(QtKeyStateTest, losing_the_focus_releases_every_key_and_keeps_toggles) {
     for (QEvent::Type loss : {QEvent::ApplicationStateChange, QEvent::ApplicationDeactivate}) {
         SCOPED_TRACE(loss);

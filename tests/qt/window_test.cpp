@@ -79,6 +79,59 @@ TEST_F(QtWindowTest, a_timer_tick_never_runs_inside_its_own_tick) {
     EXPECT_FALSE(timer->isEnabled());
 }
 
+// The screens' 1 ms ticks follow events: one tick after each processing of events, whatever
+// woke it, none inside a message box's own loop, none while disabled; a slower timer keeps
+// its clock.
+TEST_F(QtWindowTest, a_1_ms_timer_runs_once_after_each_processing_of_events) {
+    int ticks = 0, ticksInBox = 0, seconds = 0;
+    bool boxOpen = false;
+    platform::Timer* tick = window_->addTimer("timerFast", 1, true);
+    tick->onTimer([&] {
+        ++ticks;
+        if (boxOpen) ++ticksInBox;
+    });
+    platform::Timer* slow = window_->addTimer("timerSlow", 1000, true);
+    slow->onTimer([&] { ++seconds; });
+    for (int i = 0; i < 10; ++i) platform_.processEvents();
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(seconds, 0);
+
+    QTimer::singleShot(0, [&] { boxOpen = true; });
+    QTimer::singleShot(200, [&] {
+        boxOpen = false;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    platform_.messageBox("Wait", "Tarvo");
+    EXPECT_EQ(ticksInBox, 0) << "a tick ran inside the box's loop";
+
+    tick->setEnabled(false);
+    const int stoppedAt = ticks;
+    for (int i = 0; i < 5; ++i) platform_.processEvents();
+    EXPECT_EQ(ticks, stoppedAt);
+    tick->setEnabled(true);
+    platform_.processEvents();
+    EXPECT_EQ(ticks, stoppedAt + 1);
+}
+
+// A loop that reads the joystick gets its next pass soon, since SDL tells no change by itself;
+// a loop that does not read it waits for events (the wake-up bound is 50 ms).
+TEST_F(QtWindowTest, a_loop_that_reads_the_joystick_polls_it_often) {
+    auto passesIn200Ms = [&](bool readJoystick) {
+        int passes = 0;
+        const std::int64_t start = platform_.nowMs();
+        while (platform_.nowMs() - start < 200) {
+            platform::JOYINFO info;
+            if (readJoystick) platform_.joystick().joyGetPos(0, &info);
+            platform_.processEvents();
+            ++passes;
+        }
+        return passes;
+    };
+    EXPECT_GE(passesIn200Ms(true), 20);
+    EXPECT_LE(passesIn200Ms(false), 15);
+}
+
 // The main menu is a window of its own; every other screen is a page on the stage.
 TEST_F(QtWindowTest, the_menu_window_takes_its_size_in_twips_and_is_centred) {
     auto menu = platform_.createWindow("frmMainMenu");

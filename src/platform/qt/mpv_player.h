@@ -68,6 +68,9 @@ public:
     bool hasShownPicture() const { return pictureShown_; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
+    // Waits, without processing events, until any player has news from mpv or maxMs have
+    // passed (news that came since the last wait ends it at once).
+    static void waitForNews(int maxMs);
     // The output that was asked for ("null" when no picture is drawn).
     const std::string& requestedVideoOutput() const { return videoOutput_; }
 
@@ -92,7 +95,7 @@ private:
     void applyPause();  // mpv pauses for the screen's pause or the game's
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
-    bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
+    bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
     static void wakeUp(void* self);
 
     QPointer<QWidget> video_;
@@ -112,6 +115,7 @@ private:
     std::optional<int> openingError_;  // mpv ended the file before it opened (0: no error code)
     std::optional<double> pendingSeek_;  // set while connecting
     std::optional<double> seekTarget_;   // reported until playback has restarted there
+    bool seekedPastEnd_ = false;         // the last position asked for lies at or past the end
     int seeksInFlight_ = 0;              // seek commands mpv has not answered yet
     bool seekBegun_ = false;             // mpv began the last seek after answering it
     bool refresh_ = false;               // read position and end afresh after this drain

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
@@ -33,7 +34,7 @@ QColor toQColor(platform::Color color, QPalette::ColorRole role) {
 // A tip shows its text as it stands, line breaks kept: Qt would read a text with tags as rich
 // text, so it is given as rich text with everything escaped.
 QString plainToolTip(const std::string& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + toQt(text).toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + shownLines(text).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 }  // namespace
@@ -47,6 +48,21 @@ QString shownText(const std::string& text) {
     int cut = kMaxShownCharacters;
     if (shown.at(cut - 1).isHighSurrogate()) --cut;  // a character outside the BMP stays whole
     return shown.left(cut) + QStringLiteral("...");
+}
+
+QString shownLines(const std::string& text) {
+    QStringList lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
+        // shownText reads no more than this of a line: a line of megabytes is not copied whole.
+        const std::size_t read = std::min(stop - from, std::size_t{4} * (kMaxShownCharacters + 1));
+        lines << shownText(text.substr(from, read));
+        from = end + 1;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Labels paint their own background, in the toolkit's colours until told otherwise, so that
@@ -213,17 +229,31 @@ void QtFileList::select(const std::string& name) {
 }
 
 QtTimer::QtTimer(QtPlatform& platform, int intervalMs, bool enabled) :
-    interval_(intervalMs), enabled_(enabled) {
+    platform_(platform), interval_(intervalMs), enabled_(enabled) {
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, &platform] {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
         if (resumed_) {  // the rest of the period that a pause cut is over: full periods again
             resumed_ = false;
             timer_.setInterval(interval_);
         }
-        if (platform.ticksHeld()) return;  // a screen waits inside a tick: this one is not run
-        platform.runHandler(handler_);
+        run();
     });
+    platform_.addTimer(*this);
     update();
+}
+
+QtTimer::~QtTimer() { platform_.removeTimer(*this); }
+
+void QtTimer::runAfterEvents() {
+    if (followsEvents_ && !shutDown_ && !frozen_ && enabled_) run();
+}
+
+void QtTimer::run() {
+    // A screen that waits inside a tick holds every timer; none runs inside its own tick.
+    if (running_ || platform_.ticksHeld()) return;
+    running_ = true;
+    platform_.runHandler(handler_);
+    running_ = false;
 }
 
 void QtTimer::setInterval(int milliseconds) {
@@ -251,7 +281,8 @@ void QtTimer::setFrozen(bool frozen) {
 }
 
 void QtTimer::update() {
-    if (shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
+    followsEvents_ = interval_ > 0 && interval_ < kFollowEventsBelowMs;
+    if (followsEvents_ || shutDown_ || frozen_ || !enabled_ || interval_ <= 0) {
         timer_.stop();
     } else if (leftMs_ >= 0) {
         timer_.start(std::exchange(leftMs_, -1));  // the rest of the period the pause cut

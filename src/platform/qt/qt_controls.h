@@ -24,6 +24,9 @@ class QtPlatform;
 // itself is kept whole; only its display is cut, with "..." at the cut.
 inline constexpr int kMaxShownCharacters = 1000;
 QString shownText(const std::string& text);
+// Each line (ended by LF or CR LF) cut as shownText cuts, joined with LF: the lines of a
+// message box or a tip.
+QString shownLines(const std::string& text);
 
 class QtLabel : public platform::Label {
 public:
@@ -101,11 +104,19 @@ private:
     std::function<void()> activate_;
 };
 
-// Runs only while enabled with a period above 0. Qt never delivers a timer's tick while its
-// previous tick is still running, so a handler is never re-entered.
+// Runs only while enabled with a period above 0; its handler is never re-entered.
+//
+// A timer faster than a video frame (the screens' 1 ms playback ticks) follows events instead
+// of a clock: the platform runs it once after each processing of window events. What such a
+// tick reads (the players' positions and states, keys, the joystick) changes only with an
+// event (mpv's news, a key, the joystick's poll, the platform's wake-up), so it sees every
+// change as soon as a 1 ms timer would, without waking the program a thousand times a second.
+inline constexpr int kFollowEventsBelowMs = 10;
+
 class QtTimer : public platform::Timer {
 public:
     QtTimer(QtPlatform& platform, int intervalMs, bool enabled);
+    ~QtTimer() override;
     void setInterval(int milliseconds) override;
     void setEnabled(bool enabled) override;
     bool isEnabled() const override { return enabled_; }
@@ -115,11 +126,19 @@ public:
     // While frozen (a pause) the timer does not run; afterwards it goes on with the rest of the
     // period it had left.
     void setFrozen(bool frozen);
+    // Whether the platform runs it after each processing of events.
+    bool followsEvents() const { return followsEvents_; }
+    // Runs the handler once if the timer follows events and is on.
+    void runAfterEvents();
 
 private:
     void update();
+    void run();
 
+    QtPlatform& platform_;
     QTimer timer_;
+    bool followsEvents_ = false;
+    bool running_ = false;
     int interval_;
     bool enabled_;
     bool shutDown_ = false;

@@ -20,7 +20,9 @@ QtKeyState::QtKeyState(QCoreApplication& app) : app_(app) { app_.installEventFil
 QtKeyState::~QtKeyState() { app_.removeEventFilter(this); }
 
 std::int16_t QtKeyState::GetKeyState(int virtualKey) {
-    return platform::keyStateWord(held_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
+    const bool held = held_.count(virtualKey) > 0;
+    if (held) pressedSince_.erase(virtualKey);  // seen held: its release counts at once
+    return platform::keyStateWord(held || pressedBriefly_.count(virtualKey) > 0, toggled_.count(virtualKey) > 0);
 }
 
 int QtKeyState::virtualKeyOf(const QKeyEvent& event) {
@@ -57,9 +59,12 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event) {
             const int vk = virtualKeyOf(*key);
             if (vk == 0) break;
             if (event->type() == QEvent::KeyPress) {
-                if (held_.insert(vk).second && !toggled_.erase(vk)) toggled_.insert(vk);
-            } else {
-                held_.erase(vk);
+                if (held_.insert(vk).second) {
+                    if (!toggled_.erase(vk)) toggled_.insert(vk);
+                    pressedSince_.insert(vk);
+                }
+            } else if (held_.erase(vk) && pressedSince_.count(vk)) {
+                pressedBriefly_.insert(vk);
             }
             break;
         }

@@ -23,6 +23,13 @@ public:
 
     std::int16_t GetKeyState(int virtualKey) override;
 
+    // A key pressed and let go before any read saw it held reads as held until this is called
+    // (each processing of events): the pass after that processing still sees the press.
+    void forgetShortPresses() {
+        pressedSince_.clear();
+        pressedBriefly_.clear();
+    }
+
     // The virtual key of a Qt key event, 0 for keys that nobody reads.
     static int virtualKeyOf(const QKeyEvent& event);
 
@@ -38,6 +45,8 @@ private:
     QCoreApplication& app_;
     std::set<int> held_;
     std::set<int> toggled_;
+    std::set<int> pressedSince_;    // pressed since forgetShortPresses(), not yet read as held
+    std::set<int> pressedBriefly_;  // and let go again
 };
 
 }  // namespace tarvo::qt

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_stage.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr int kWakeUpMs = 50;
 // How often an open message box reads the joystick's button 1, and a pause the pad.
 constexpr int kPadPollMs = 10;
+// How soon the next pass comes while the screens read the joystick: SDL tells no change by
+// itself, so a press is seen this long after it at most, as a key's event is at once.
+constexpr int kJoystickPollMs = 1;
 }  // namespace
 
 QtPlatform::QtPlatform(QApplication& app) :
@@ -46,6 +50,9 @@ QtPlatform::QtPlatform(QApplication& app) :
     clock_.start();
     wakeUp_.setInterval(kWakeUpMs);
     wakeUp_.start();
+    joystickPoll_.setTimerType(Qt::PreciseTimer);
+    joystickPoll_.setSingleShot(true);
+    joystickPoll_.setInterval(kJoystickPollMs);
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -96,19 +103,10 @@ void QtPlatform::setVolume(int percent) { volume_ = std::clamp(percent, 0, 100);
 void QtPlatform::authorReport(const std::string& line) { std::cerr << line << '\n'; }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {
-    // Each line is cut for display like a label: a box quotes the lines of a game's files.
-    QStringList lines;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
-        lines << shownText(text.substr(from, stop - from));
-        from = end + 1;
-    }
     QWidget* over = QApplication::activeWindow();
     if (!over && stage_ && stage_->isVisible()) over = stage_.get();
-    QMessageBox box(QMessageBox::NoIcon, shownText(title), lines.join(QLatin1Char('\n')), QMessageBox::Ok, over);
+    // Each line is cut for display like a label: a box quotes the lines of a game's files.
+    QMessageBox box(QMessageBox::NoIcon, shownText(title), shownLines(text), QMessageBox::Ok, over);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
     // The box runs a loop of its own: the joystick is read from a timer inside it.
@@ -120,17 +118,43 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
         });
         okButton.start(kPadPollMs);
     }
-    box.exec();
+    BoxExits exits;
+    if (stage_ && stage_->page()) {
+        exits.stage = stage_.get();
+        exits.togglePause = [this] { pause_.toggle(); };
+        exits.isPaused = [this] { return pause_.isPaused(); };
+        exits.leave = [this] { pause_.leave(); };
+        exits.closeScreen = stage_->onCloseBox;
+    }
+    execMessageBox(box, exits);
+    keys_->forgetShortPresses();  // a key that closed the box is nobody's input
 }
 
 void QtPlatform::processEvents() {
     rethrowHeld();
-    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; the
-    // wake-up timer bounds the wait.
+    // The last pass has seen the keys pressed and let go before it.
+    keys_->forgetShortPresses();
+    // Only a loop that reads the joystick polls it.
+    if (joystickRead_.takeRead()) joystickPoll_.start();
+    // Waiting (rather than returning at once) keeps an idle poll loop off the processor; mpv's
+    // news, input and the timers end the wait, and the wake-up timer bounds it.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     pause_.watchPad();
     waitOutPause();
     rethrowHeld();
+    runTimersAfterEvents();
+    rethrowHeld();
+}
+
+void QtPlatform::removeTimer(QtTimer& timer) {
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), &timer), timers_.end());
+}
+
+void QtPlatform::runTimersAfterEvents() {
+    // A handler may create or end timers: walk a copy, skipping those that have gone.
+    const std::vector<QtTimer*> timers = timers_;
+    for (QtTimer* timer : timers)
+        if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end()) timer->runAfterEvents();
 }
 
 void QtPlatform::waitOutPause() {
@@ -143,11 +167,11 @@ void QtPlatform::waitOutPause() {
 }
 
 platform::KeyState& QtPlatform::keys() { return pause_.keys(); }
-platform::Joystick& QtPlatform::joystick() { return pause_.joystick(); }
+platform::Joystick& QtPlatform::joystick() { return joystickRead_; }
 
 std::int64_t QtPlatform::nowMs() { return pause_.gameTime(); }
 
-void QtPlatform::pauseMs(int milliseconds) {
+void QtPlatform::waitInsideTick(const std::function<void()>& wait) {
     // The stage's own events go on (P, Esc while paused, F11, the volume, the close box); the
     // screens' timers do not.
     ++ticksHeld_;
@@ -158,7 +182,17 @@ void QtPlatform::pauseMs(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     pause_.watchPad();
     waitOutPause();
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    wait();
+}
+
+void QtPlatform::pauseMs(int milliseconds) {
+    waitInsideTick([milliseconds] {
+        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    });
+}
+
+void QtPlatform::waitForPlayers() {
+    waitInsideTick([] { MpvPlayer::waitForNews(kWakeUpMs); });
 }
 
 void QtPlatform::runHandler(const std::function<void()>& handler) {

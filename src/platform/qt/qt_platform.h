@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/qt/mpv_player.h"
@@ -15,9 +17,29 @@ class QApplication;
 namespace tarvo::qt {
 
 class QtKeyState;
+class QtTimer;
 class QtWindow;
 class SdlJoystick;
 class Stage;
+
+// The joystick as the screens read it, telling whether they did.
+class ReadJoystick : public platform::Joystick {
+public:
+    explicit ReadJoystick(platform::Joystick& inner) : inner_(inner) {}
+    std::uint32_t joyGetPos(unsigned id, platform::JOYINFO* info) override {
+        read_ = true;
+        return inner_.joyGetPos(id, info);
+    }
+    std::uint32_t joyGetDevCapsA(unsigned id, platform::JOYCAPSA* caps, unsigned size) override {
+        return inner_.joyGetDevCapsA(id, caps, size);
+    }
+    // Whether the screens read it since the last call.
+    bool takeRead() { return std::exchange(read_, false); }
+
+private:
+    platform::Joystick& inner_;
+    bool read_ = false;
+};
 
 class QtPlatform : public platform::Platform {
 public:
@@ -36,6 +58,7 @@ public:
     platform::Pause& pause() override { return pause_; }
     std::int64_t nowMs() override;
     void pauseMs(int milliseconds) override;
+    void waitForPlayers() override;
     HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
     // Where high scores are kept from now on (by default the files that the games name); the
     // store outlives the platform.
@@ -58,6 +81,10 @@ public:
     // The level from the next player on, without showing it (the level the program starts with).
     void setVolume(int percent);
 
+    // Every timer of the windows; those that follow events run after each processEvents().
+    void addTimer(QtTimer& timer) { timers_.push_back(&timer); }
+    void removeTimer(QtTimer& timer);
+
     // Runs a handler that Qt's event processing called. An exception must not unwind through
     // Qt, so the first one is held and rethrown when processEvents() returns to the caller.
     void runHandler(const std::function<void()>& handler);
@@ -69,17 +96,23 @@ private:
     void rethrowHeld();
     // The pause holds the caller here, reading the pad, until it is over.
     void waitOutPause();
+    // A wait inside a tick: the timers are held, the stage's events handled, then wait() runs.
+    void waitInsideTick(const std::function<void()>& wait);
+    void runTimersAfterEvents();
 
     QApplication& app_;
     std::unique_ptr<QtKeyState> keys_;
     std::unique_ptr<SdlJoystick> joystick_;
     QElapsedTimer clock_;
     platform::Pause pause_;
+    ReadJoystick joystickRead_{pause_.joystick()};
     std::unique_ptr<Stage> stage_;
     int ticksHeld_ = 0;
     int volume_ = 50;
     HighScoreStore* highScores_ = nullptr;
     QTimer wakeUp_;  // bounds every wait for events
+    QTimer joystickPoll_;  // ends the next wait soon while the screens read the joystick
+    std::vector<QtTimer*> timers_;
     std::exception_ptr held_;
 };
 
