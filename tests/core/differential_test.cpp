@@ -3,6 +3,7 @@
 // lives, resolves the same events with the same inputs, and saves the same high score.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -125,6 +126,9 @@ TEST_F(DifferentialTest, the_core_in_a_front_end_saves_the_high_score_that_tarvo
     ASSERT_TRUE(front.load(trv));
     for (std::int64_t frame = 1; frame <= frames_; ++frame) front.run(padOf(heldIn(frame)));
     EXPECT_FALSE(front.shutdownAsked);
+    // The sound of the whole game: the declared rate over the frame rate in every frame.
+    EXPECT_EQ(front.soundFrames, frames_ * 48000 / 60);
+    EXPECT_EQ(std::count(front.batches.begin(), front.batches.end(), 800u), frames_);
     EXPECT_EQ(TempFolder::readAll(coreFolder_.path() / "demo.hi"), std::to_string(sim_.saved) + "\r\n");
     EXPECT_EQ(sim_.saved, sim_.result.state.score) << "the record is the final score";
 }

@@ -48,6 +48,36 @@ TEST_P(CoreHostileVideo, ends_the_game_with_the_reason_and_returns_to_the_title)
     EXPECT_FALSE(session->hasEnded());
 }
 
+// The box is drawn over the picture until the player closes it: with the pad's button 1 once it is
+// let go, or with Enter.
+TEST(CoreMessageBox, is_drawn_until_button_one_is_let_go_or_enter_is_pressed) {
+    struct Close {
+        const char* how;
+        std::vector<retro::InputWord> inputs;
+    };
+    const retro::InputWord ok = 1u << 0, enter = retro::keyBit(retro::kVkReturn);
+    for (const Close& close : {Close{"button 1", {ok, ok, 0}}, Close{"Enter", {enter, 0}}}) {
+        GameFolder folder;
+        folder.write("box.trv", "lives 3\r\nscene s1.txt\r\n");
+        folder.write("s1.txt", "videofile missing.mp4\r\nendtime 1.0\r\n");
+        std::string error;
+        auto session = retro::CoreSession::load(folder.path("box.trv"), "", [](retro::LogLevel, const std::string&) {},
+                                                &error);
+        ASSERT_TRUE(session) << error;
+        for (int i = 0; i < 10; ++i) session->runFrame(1u << 9);
+        for (int i = 0; i < 30; ++i) session->runFrame(0);
+        const std::uint64_t withBox = pictureHash(session->picture());
+        for (int i = 0; i < 120; ++i) session->runFrame(0);
+        EXPECT_EQ(pictureHash(session->picture()), withBox) << close.how << ": the box waits for the player";
+        int grey = 0;
+        for (std::uint32_t pixel : session->picture()) grey += (pixel & 0xFFFFFF) == 0xEFEFEF;
+        EXPECT_GT(grey, 20000) << close.how << ": the box is drawn";
+        for (retro::InputWord input : close.inputs) session->runFrame(input);
+        for (int i = 0; i < 10; ++i) session->runFrame(0);
+        EXPECT_NE(pictureHash(session->picture()), withBox) << close.how << " closes the box";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Videos, CoreHostileVideo, ::testing::ValuesIn(kHostileVideos),
                          [](const auto& info) { return std::string(info.param.name); });
 
