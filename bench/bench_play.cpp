@@ -179,7 +179,8 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             if (size != "377x377") still.emplace_back("video-unscaled", "no");
             pid = start(mpvCommand(video.string(), output, size, still));
             std::this_thread::sleep_for(std::chrono::seconds(3));
-            std::system(("import -window root -crop " + size + "+0+0 '" + shot + "' 2>/dev/null").c_str());
+            if (std::system(("import -window root -crop " + size + "+0+0 '" + shot + "' 2>/dev/null").c_str()) != 0)
+                std::fprintf(stderr, "bench_play: no screenshot %s\n", shot.c_str());
             finish(pid);
             shots[output + size] = shot;
             std::printf("  %-9s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB\n", size.c_str(), output.c_str(), u.cpu,
@@ -192,7 +193,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         FILE* out = popen(compare.c_str(), "r");
         char text[128] = {};
         if (out) {
-            fgets(text, sizeof text, out);
+            if (!std::fgets(text, sizeof text, out)) text[0] = '\0';
             pclose(out);
         }
         std::printf("  picture x11 against gpu at %s, mean absolute difference: %s\n", size.c_str(),
