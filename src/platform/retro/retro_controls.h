@@ -30,6 +30,8 @@ public:
     void setAlignment(platform::Alignment alignment) override { alignment_ = alignment; }
     void setBorder(bool singleBorder) override { border_ = singleBorder; }
 
+    // The text without a copy, for the drawing of every frame.
+    const std::string& content() const { return text_; }
     platform::Rect place() const { return place_; }
     platform::Color foreground() const { return fg_; }
     platform::Color background() const { return bg_; }

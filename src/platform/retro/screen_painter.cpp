@@ -45,8 +45,10 @@ PixelRect intersect(PixelRect a, PixelRect b) {
 }
 
 std::string shownText(const std::string& text) {
-    const std::vector<char32_t> codes = codePoints(text);
-    if (codes.size() <= kMaxShownCharacters) return text;
+    // Only the head is read: a character takes at most four bytes, so a text longer than this
+    // holds more than the limit (a game's name can run to megabytes, drawn every frame).
+    constexpr std::size_t kHeadBytes = 4 * (kMaxShownCharacters + 1);
+    if (text.size() <= kHeadBytes && codePoints(text).size() <= kMaxShownCharacters) return text;
     // Cut after the thousandth character: find its byte offset by counting lead bytes.
     std::size_t count = 0, at = 0;
     for (; at < text.size(); ++at) {
@@ -200,17 +202,18 @@ void ScreenPainter::paintLabel(const RetroLabel& label, double scale, int origin
     if (label.border()) frame(canvas, box, line, fg);
     const platform::Font font = label.font();
     TextFace* face = faces_.find(font.face, font.bold);
-    if (!face || label.text().empty()) return;
+    const std::string& text = label.content();
+    if (!face || text.empty()) return;
     const double points = font.points > 0 ? font.points : kDefaultPoints;
     const int pixels = std::max(1, static_cast<int>(std::lround(points * 96 / 72 * scale)));
     const int inset = label.border() ? line : 0;
     const int textWidth = box.width - 2 * inset;
     int y = box.top + inset;
     const int lineHeight = face->lineHeight(pixels);
-    for (const std::string& text : layOut(*face, shownText(label.text()), pixels, textWidth)) {
+    for (const std::string& row : layOut(*face, shownText(text), pixels, textWidth)) {
         int x = box.left + inset;
-        if (label.alignment() == platform::Alignment::Center) x += (textWidth - face->width(text, pixels)) / 2;
-        face->draw(canvas, shown, x, y, text, pixels, fg);
+        if (label.alignment() == platform::Alignment::Center) x += (textWidth - face->width(row, pixels)) / 2;
+        face->draw(canvas, shown, x, y, row, pixels, fg);
         y += lineHeight;
         if (y >= shown.top + shown.height) break;
     }
