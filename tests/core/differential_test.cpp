@@ -120,16 +120,45 @@ protected:
     std::int64_t frames_ = 0;
 };
 
+// The same inputs on the keyboard, through the front end's keyboard callback: the desktop's keys.
+unsigned retroKeyOf(const std::string& name) {
+    static const std::map<std::string, unsigned> keys{
+        {"Space", RETROK_SPACE}, {"V", RETROK_v},         {"B", RETROK_b},   {"M", RETROK_m},
+        {"Left", RETROK_LEFT},   {"Right", RETROK_RIGHT}, {"Up", RETROK_UP}, {"Down", RETROK_DOWN},
+        {"1", RETROK_1},         {"2", RETROK_2},
+    };
+    const auto it = keys.find(name);
+    EXPECT_NE(it, keys.end()) << "no key for " << name;
+    return it == keys.end() ? unsigned{RETROK_UNKNOWN} : it->second;
+}
+
 TEST_F(DifferentialTest, the_core_in_a_front_end_saves_the_high_score_that_tarvo_sim_saves) {
-    const auto trv = demoCopy(coreFolder_);
-    CoreFrontEnd front;
-    ASSERT_TRUE(front.load(trv));
-    for (std::int64_t frame = 1; frame <= frames_; ++frame) front.run(padOf(heldIn(frame)));
-    EXPECT_FALSE(front.shutdownAsked);
-    // The sound of the whole game: the declared rate over the frame rate in every frame.
-    EXPECT_EQ(front.soundFrames, frames_ * 48000 / 60);
-    EXPECT_EQ(std::count(front.batches.begin(), front.batches.end(), 800u), frames_);
-    EXPECT_EQ(TempFolder::readAll(coreFolder_.path() / "demo.hi"), std::to_string(sim_.saved) + "\r\n");
+    for (const bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "on the keyboard" : "on the RetroPad");
+        TempFolder folder;
+        const auto trv = demoCopy(folder);
+        CoreFrontEnd front;
+        ASSERT_TRUE(front.load(trv));
+        std::set<std::string> down;
+        for (std::int64_t frame = 1; frame <= frames_; ++frame) {
+            const std::set<std::string> held = heldIn(frame);
+            if (!keyboard) {
+                front.run(padOf(held));
+                continue;
+            }
+            for (const std::string& name : down)
+                if (!held.count(name)) front.key(retroKeyOf(name), false);
+            for (const std::string& name : held)
+                if (!down.count(name)) front.key(retroKeyOf(name), true);
+            down = held;
+            front.run();
+        }
+        EXPECT_FALSE(front.shutdownAsked);
+        // The sound of the whole game: the declared rate over the frame rate in every frame.
+        EXPECT_EQ(front.soundFrames, frames_ * 48000 / 60);
+        EXPECT_EQ(std::count(front.batches.begin(), front.batches.end(), 800u), frames_);
+        EXPECT_EQ(TempFolder::readAll(folder.path() / "demo.hi"), std::to_string(sim_.saved) + "\r\n");
+    }
     EXPECT_EQ(sim_.saved, sim_.result.state.score) << "the record is the final score";
 }
 
