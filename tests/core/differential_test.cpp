@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -180,6 +181,11 @@ TEST_F(DifferentialTest, the_core_resolves_every_event_as_tarvo_sim_and_ends_wit
     EXPECT_EQ(session->game().movieMode, MovieMode::Attract) << "the title is back";
     ASSERT_EQ(trace.of("save").size(), 1u);
     EXPECT_EQ(trace.of("save").front().number("value"), sim_.saved);
+    std::printf("tarvo-sim: final score %d, lives %d, high score saved %lld; the core: final score %d, lives %d, "
+                "high score saved %lld; %zu events resolved by each\n",
+                sim_.result.state.score, sim_.result.state.lives, static_cast<long long>(sim_.saved),
+                session->game().score, session->game().lives,
+                static_cast<long long>(trace.of("save").front().number("value")), coreResolutions.size());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Debian's RetroArch with the core, under a virtual X display of its own: a state saved in a
 // scene by our front end is loaded by RetroArch as the game starts, and the screenshot it takes
 // after 60 frames is the picture our front end shows 60 frames after the same state, pixel for
-// pixel: the score line, the scene's picture and the hint of its open window.
+// pixel: the score line, the scene's picture and the hint of its open window. The screenshot is
+// kept in e2e-shots/RetroArchEndToEnd/.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -69,6 +70,10 @@ TEST(RetroArchEndToEnd, shows_a_scene_from_a_saved_state_as_our_front_end_does) 
     ASSERT_EQ(runCommand(command), 0) << home.read("retroarch.log");
     ASSERT_TRUE(fs::exists(shot)) << home.read("retroarch.log");
     EXPECT_NE(home.read("retroarch.log").find("demo.state.auto"), std::string::npos) << "RetroArch loaded the state";
+    // Kept for people to look at, with the other end-to-end screenshots.
+    const fs::path kept = fs::path(TARVO_BINARY_DIR) / "e2e-shots" / "RetroArchEndToEnd";
+    fs::create_directories(kept);
+    fs::copy_file(shot, kept / "scene.png", fs::copy_options::overwrite_existing);
 
     ASSERT_EQ(runCommand("convert " + quoted(shot) + " -depth 8 rgb:" + quoted(home.path() / "shot.rgb")), 0);
     const std::string rgb = home.read("shot.rgb");

@@ -2,6 +2,7 @@
 // input, the run is the same frame by frame: the same pictures, score, lives and trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "core/core_fixture.h"
@@ -85,8 +86,14 @@ TEST_F(SaveStateTest, a_state_saved_in_an_open_window_gives_the_same_run_again) 
     EXPECT_EQ(pictureHash(session_->picture()), shownAtSave) << "restoring shows the saved frame";
     EXPECT_EQ(session_->game().score, 0);
     const std::size_t retraced = trace_.records.size();
-    EXPECT_EQ(play(after), first);
+    const std::vector<Step> again = play(after);
+    EXPECT_EQ(again, first);
     EXPECT_EQ(traceSince(retraced), firstTrace);
+    std::printf("saved in the window at frame 222, %zu bytes; played on %zu frames: score %d, lives %d, %zu trace "
+                "records; restored and played again: score %d, lives %d, %zu trace records, %s\n",
+                state.size(), after.size(), first.back().score, first.back().lives, firstTrace.size(),
+                again.back().score, again.back().lives, traceSince(retraced).size(),
+                again == first ? "every frame the same" : "frames differ");
 }
 
 TEST_F(SaveStateTest, the_size_is_fixed_for_the_game_and_other_data_is_refused) {
