@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarvo::platform {
 
@@ -52,6 +53,12 @@ public:
     // Loudness 0 to 100 (clamped); kept across URLs.
     virtual void setVolume(int percent) = 0;
     virtual int volume() const = 0;
+
+    // A hint, never a change of the behaviour above: the positions of the current URL that the
+    // screen may seek to next, the most likely first (empty: none is ahead). A player may get
+    // ready to show them quickly; every read stays as it would be without the hint. Players
+    // that have nothing to prepare ignore it.
+    virtual void hintSeekTargets(const std::vector<double>& seconds) { (void)seconds; }
 };
 
 // Whether a stretch of video that ends at end is over: the position has reached it, or the file

@@ -2,7 +2,7 @@
 
 #include "platform/media_path.h"
 #include "platform/qt/mpv_setup.h"
-#include "platform/qt/picture_zoom.h"
+#include "platform/qt/mpv_spare.h"  // destroyed with the player
 
 #include <mpv/client.h>
 
@@ -57,6 +57,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (videoOutput_.empty()) videoOutput_ = options.videoOutput = defaultVideoOutput(x11, parent);
     const bool embedded = videoOutput_ != "null";
+    options_ = options;
 
     video_->setGeometry(place);
     QPalette black = video_->palette();
@@ -85,6 +86,10 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
         mpv_ = nullptr;
         return;
     }
+    observe();
+}
+
+void MpvPlayer::observe() {
     mpv_observe_property(mpv_, kEofObserver, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kSeekableObserver, "seekable", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kTimePosObserver, "time-pos", MPV_FORMAT_DOUBLE);
@@ -93,11 +98,17 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     mpv_hook_add(mpv_, kPreloadedHook, "on_preloaded", 0);
 }
 
+void MpvPlayer::unobserve() {
+    for (const std::uint64_t id : {kEofObserver, kSeekableObserver, kTimePosObserver, kDurationObserver})
+        mpv_unobserve_property(mpv_, id);
+}
+
 MpvPlayer::~MpvPlayer() {
     if (mpv_) {
         mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
         mpv_terminate_destroy(mpv_);
     }
+    spare_.reset();  // after the shown handle, which may draw in the spare's window
     delete video_.data();
 }
 
@@ -322,6 +333,8 @@ void MpvPlayer::setURL(const std::string& path) {
     lastPosition_ = 0;
     error_.clear();
     const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
+    file_.clear();
+    if (spare_) spare_->release();
     if (!mpv_) {
         fail("the video player could not start");
         return;
@@ -345,6 +358,7 @@ void MpvPlayer::setURL(const std::string& path) {
         }, Qt::QueuedConnection);
         return;
     }
+    file_ = file;
     if (const int rc = loadFile(mpv_, file, start, entryId_); rc < 0) {
         fail(mpv_error_string(rc));
         return;
@@ -368,6 +382,7 @@ void MpvPlayer::setFrozen(bool frozen) {
 }
 
 void MpvPlayer::applyPause() {
+    if (spare_) spare_->holdStill();
     if (mpv_) mpv_set_property_string(mpv_, "pause", paused_ || frozen_ ? "yes" : "no");
 }
 
@@ -419,7 +434,8 @@ void MpvPlayer::setCurrentPosition(double seconds) {
             pendingSeek_ = seconds;
             break;
         case State::Playing:
-            sendSeek(seconds);  // also from the end: playback goes on from the target
+            if (spare_ && spare_->readyFor(file_, seconds)) takeSpare(seconds);
+            else sendSeek(seconds);  // also from the end: playback goes on from the target
             break;
         case State::Ended:
         case State::Stopped:
@@ -435,6 +451,7 @@ void MpvPlayer::stop() {
     pollEvents();
     if (state_ == State::Empty || state_ == State::Failed || state_ == State::Stopped) return;
     if (onBeforeStop) onBeforeStop();
+    if (spare_) spare_->release();
     const char* args[] = {"stop", nullptr};
     if (mpv_) mpv_command(mpv_, args);
     state_ = State::Stopped;
@@ -459,13 +476,7 @@ bool MpvPlayer::isFinished() {
 }
 
 void MpvPlayer::fitPicture(const char* widthProperty, const char* heightProperty) {
-    std::int64_t width = 0, height = 0;
-    if (mpv_get_property(mpv_, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
-        mpv_get_property(mpv_, heightProperty, MPV_FORMAT_INT64, &height) < 0)
-        return;
-    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area_.width(),
-                                  area_.height());
-    mpv_set_property(mpv_, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
+    qt::fitPicture(mpv_, widthProperty, heightProperty, area_);
 }
 
 bool MpvPlayer::readFlag(const char* property) {
