@@ -174,20 +174,19 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
-    // The button changes at the given times after the box shows (a first box can take long to
-    // show on a busy machine); OK is clicked by hand 2 s after the last change if the box is still
-    // open then. A box closed by the button closes only after the last change. Each press lasts
-    // a second, which any poll of the pad sees.
+    // The button changes at the given times; OK is clicked by hand at 5000 ms if the box is
+    // still open then. A box closed by the button closes only after the last change. Each press
+    // lasts a second, so that a busy machine's poll sees it.
     struct Case {
         const char* what;
         bool joystickCloses;
         bool heldAtOpening;
-        std::vector<std::pair<int, bool>> button;  // (ms after the box shows, held)
+        std::vector<std::pair<int, bool>> button;  // (ms after opening, held)
         bool byHand;
     };
     const Case cases[] = {
         {"pressed and let go", true, false, {{300, true}, {1300, false}}, false},
-        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1800, false}}, false},
+        {"held from before needs a new press", true, true, {{1000, false}, {2000, true}, {3000, false}}, false},
         {"keyboard mode does not read the joystick", false, false, {{300, true}, {1300, false}}, true},
     };
     QtPlatform platform(app());
@@ -197,26 +196,19 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;
-        bool byHand = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &context, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            watch.stop();
-            for (const auto& [ms, held] : c.button) {
-                QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
-                    SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
-                    ++applied;
-                });
-            }
-            QTimer::singleShot(c.button.back().first + 2000, Qt::PreciseTimer, &context, [&byHand] {
-                if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    byHand = true;
-                    open->button(QMessageBox::Ok)->click();
-                }
+        for (const auto& [ms, held] : c.button) {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                ++applied;
             });
+        }
+        bool byHand = false;
+        QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                byHand = true;
+                box->button(QMessageBox::Ok)->click();
+            }
         });
-        watch.start(10);
         platform.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
         EXPECT_EQ(byHand, c.byHand);
