@@ -100,16 +100,10 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     const bool gameGiven = !line.game.empty() && !fs::is_directory(line.game, ec);
-    tarvo::Library library = tarvo::standardLibrary(programFolder(argv[0]), environment, line.games);
-    if (!line.game.empty() && !gameGiven) {
-        // A folder given: its games, and those of the --games folders.
-        const tarvo::Library standard = library;
-        library = tarvo::folderLibrary(fs::absolute(line.game, ec));
-        library.folders.insert(library.folders.end(), line.games.begin(), line.games.end());
-        library.shelves.insert(library.shelves.end(), line.games.begin(), line.games.end());
-        library.userShelf = standard.userShelf;
-        library.home = standard.home;
-    }
+    // A folder given: its games, and those of the --games folders, in place of the standard ones.
+    const tarvo::Library library = !line.game.empty() && !gameGiven
+                                       ? tarvo::folderLibrary(line.game, environment, line.games)
+                                       : tarvo::standardLibrary(programFolder(argv[0]), environment, line.games);
     tarvo::GameState game;
     GivenGame given;
     if (gameGiven) {

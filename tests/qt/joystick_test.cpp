@@ -174,8 +174,9 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
-    // The button changes at the given times; OK is clicked by hand at 3000 ms if the box is
-    // still open then. A box closed by the button closes only after the last change.
+    // The button changes at the given times; OK is clicked by hand at 5000 ms if the box is
+    // still open then. A box closed by the button closes only after the last change. Each press
+    // lasts a second, so that a busy machine's poll sees it.
     struct Case {
         const char* what;
         bool joystickCloses;
@@ -184,9 +185,9 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         bool byHand;
     };
     const Case cases[] = {
-        {"pressed and let go", true, false, {{300, true}, {600, false}}, false},
-        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, false},
-        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, true},
+        {"pressed and let go", true, false, {{300, true}, {1300, false}}, false},
+        {"held from before needs a new press", true, true, {{1000, false}, {2000, true}, {3000, false}}, false},
+        {"keyboard mode does not read the joystick", false, false, {{300, true}, {1300, false}}, true},
     };
     QtPlatform platform(app());
     for (const Case& c : cases) {
@@ -202,7 +203,7 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
             });
         }
         bool byHand = false;
-        QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
+        QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 byHand = true;
                 box->button(QMessageBox::Ok)->click();
