@@ -484,7 +484,8 @@ TEST_F(StageTest, a_message_box_scales_with_the_stage_and_keeps_its_whole_title)
     page_->addMediaPlayer("mediaMain", kPlayerPlace);
     page_->show();
     tapKey(stage(), Qt::Key_F11);
-    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isFullScreenShown(); }, 5000));
+    // A window manager says fullscreen before it has given the size.
+    ASSERT_TRUE(waitUntil(platform_, [&] { return stage().isFullScreenShown() && stage().size() == stage().screen()->size(); }, 5000));
     ASSERT_GT(stage().scale(), 2.5);
     const std::string title = "About Tarvo: a title of some length";
     int textPixels = 0, boxWidth = 0;
