@@ -174,14 +174,14 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
-    // The button changes at the given times; OK is clicked by hand at 5000 ms if the box is
-    // still open then. A box closed by the button closes only after the last change. Each press
-    // lasts a second, so that a busy machine's poll sees it.
+    // The button changes at the given times after the box shows; OK is clicked by hand 5000 ms
+    // after it showed if it is still open then. A box closed by the button closes only after the
+    // last change. Each press lasts a second, so that a busy machine's poll sees it.
     struct Case {
         const char* what;
         bool joystickCloses;
         bool heldAtOpening;
-        std::vector<std::pair<int, bool>> button;  // (ms after opening, held)
+        std::vector<std::pair<int, bool>> button;  // (ms after the box shows, held)
         bool byHand;
     };
     const Case cases[] = {
@@ -196,19 +196,28 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;
-        for (const auto& [ms, held] : c.button) {
-            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
-                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
-                ++applied;
-            });
-        }
         bool byHand = false;
-        QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                byHand = true;
-                box->button(QMessageBox::Ok)->click();
+        // The timeline starts once the box is up: on a busy machine showing it may take longer
+        // than the first change, and a press made before the box reads the pad is not its own.
+        QTimer shown;
+        QObject::connect(&shown, &QTimer::timeout, &context, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown.stop();
+            for (const auto& [ms, held] : c.button) {
+                QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                    SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                    ++applied;
+                });
             }
+            QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
+                if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    byHand = true;
+                    open->button(QMessageBox::Ok)->click();
+                }
+            });
         });
+        shown.start(5);
         platform.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
         EXPECT_EQ(byHand, c.byHand);
