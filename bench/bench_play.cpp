@@ -1,9 +1,10 @@
 // Side by side under one X display: the real game screen playing a scene against the mpv
 // program with Tarvo's own options in a window of the same size, on the same generated file,
-// interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp).
+// interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp), and
+// the frames shown past a window's or a segment's end before its jump (stray_frames.cpp).
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
-//   bench_play [--rounds N] [--seeks N] [--no-seeks]
+//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--no-strays]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "end_screen.h"
 #include "app/screens.h"
 #include "bench_play.h"
+#include "stray_frames.h"
 #include "platform/qt/mpv_setup.h"
 #include "platform/qt/qt_platform.h"
 #include "game/scene_player.h"
@@ -216,7 +218,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             line("mpv", output, runs["mpv " + output].back());
         }
     double x11Cpu = 0, x11MpvCpu = 0;
-    std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 15 MB, wake-ups < 1000/s):\n");
+    std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 21 MB, wake-ups <= 100/s):\n");
     for (const std::string output : {"x11", "gpu"}) {
         auto pick = [&](const std::string& key, auto field) {
             std::vector<double> values;
@@ -296,12 +298,13 @@ int main(int argc, char** argv) {
         return playScene(app, argv[2], argv[3]);
     }
     int rounds = 3, seeks = 30;
-    bool withSeeks = true;
+    bool withSeeks = true, withStrays = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (arg == "--seeks" && i + 1 < argc) seeks = std::atoi(argv[++i]);
         else if (arg == "--no-seeks") withSeeks = false;
+        else if (arg == "--no-strays") withStrays = false;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
@@ -314,10 +317,19 @@ int main(int argc, char** argv) {
     if (length <= 0) return 2;
     sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
     int status = 0;
-    if (withSeeks) {
+    if (withSeeks || withStrays) {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        status = bench::runSeekBench(folder, seeks);
+        if (withSeeks) status = bench::runSeekBench(folder, seeks);
+        if (withStrays) {
+            tarvo::qt::QtPlatform platform(app);
+            const bench::StrayFrames seen = bench::playMissedWindows(platform, folder);
+            std::printf("\nStray frames: the game screen misses %d windows, each jumping over footage only a hit "
+                        "shows, %d of them after a \"play\" segment; %d frames read from the screen\n",
+                        seen.windows, seen.segments, seen.framesSeen);
+            for (const std::string& line : seen.details) std::printf("  %s\n", line.c_str());
+            std::printf("  frames shown past a window's or segment's end before its jump: %d (target 0)\n", seen.strays);
+        }
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -1,5 +1,6 @@
 #include "platform/qt/frame_hold.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo::qt {
@@ -7,28 +8,34 @@ namespace {
 // Frame times and script times are written with a few decimals: a frame this close after the
 // point counts as at it.
 constexpr double kSlack = 1e-4;
+// Playback holds this many frames before the first past the point.
+constexpr int kLeadFrames = 2;
 }  // namespace
 
-bool FrameHold::isLastBefore(double position, double frameSeconds) const {
-    return point_ && position <= *point_ + kSlack && position + frameSeconds > *point_ + kSlack;
+int FrameHold::framesToPass(double position, double frameSeconds) const {
+    if (!point_ || frameSeconds <= 0 || position > *point_ + kSlack) return 0;
+    return static_cast<int>(std::floor((*point_ + kSlack - position) / frameSeconds)) + 1;
 }
 
 bool FrameHold::setPoint(std::optional<double> point) {
     if (point && !(std::isfinite(*point) && *point > 0)) point.reset();
     if (point == point_) return false;
     point_ = point;
-    if (!held_ || isLastBefore(heldFrame_, frameSeconds_)) return false;
+    if (!held_ || framesToPass(heldFrame_, frameSeconds_) == framesToPass_) return false;
     held_ = false;
-    floor_ = heldFrame_ + frameSeconds_;
+    floor_ = heldFrame_ + framesToPass_ * frameSeconds_;
     return true;
 }
 
 bool FrameHold::holdsOn(double position, double frameSeconds, std::int64_t nowMs) {
-    if (held_ || frameSeconds <= 0 || !isLastBefore(position, frameSeconds)) return false;
+    const int frames = framesToPass(position, frameSeconds);
+    if (held_ || frames < 1 || frames > kLeadFrames) return false;
     held_ = true;
     heldFrame_ = position;
     frameSeconds_ = frameSeconds;
-    passesAt_ = nowMs + static_cast<std::int64_t>(std::ceil(frameSeconds * 1000));
+    framesToPass_ = frames;
+    heldAt_ = nowMs;
+    passesAt_ = nowMs + static_cast<std::int64_t>(std::ceil(frames * frameSeconds * 1000));
     floor_.reset();
     return true;
 }
@@ -39,7 +46,10 @@ std::optional<std::int64_t> FrameHold::passesAtMs() const {
 }
 
 double FrameHold::position(double mpvPosition, std::int64_t nowMs) {
-    if (held_) return nowMs >= passesAt_ ? heldFrame_ + frameSeconds_ : heldFrame_;
+    if (held_) {
+        const auto shown = static_cast<int>(static_cast<double>(nowMs - heldAt_) / (frameSeconds_ * 1000));
+        return heldFrame_ + std::min(std::max(shown, 0), framesToPass_) * frameSeconds_;
+    }
     if (floor_ && mpvPosition <= heldFrame_) return *floor_;
     floor_.reset();
     return mpvPosition;
