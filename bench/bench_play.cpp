@@ -49,17 +49,7 @@ tarvo::qt::MpvOptions outputOptions(const std::string& output) {
 int playScene(QApplication& app, const fs::path& folder, const std::string& output) {
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
-    tarvo::GameState game;
-    game.gameName = "Bench";
-    game.lives = 3;
-    game.sceneCount = game.sceneIndex = 1;
-    game.sceneFiles[1] = game.currentScene = "play.txt";
-    tarvo::ScenePlayer scene;
-    tarvo::Context context{platform, game, folder, nullptr};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<bench::EndScreen>(c, id));
-    });
+    bench::playOneScene(platform, folder, "play.txt");
     return 0;
 }
 
@@ -155,7 +145,7 @@ pid_t start(const std::vector<std::string>& command) {
         std::vector<char*> args;
         for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -264,7 +254,8 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             if (size != "377x377") still.emplace_back("video-unscaled", "no");
             pid = start(mpvCommand(video.string(), output, size, still));
             std::this_thread::sleep_for(std::chrono::seconds(3));
-            std::system(("import -window root -crop " + size + "+0+0 '" + shot + "' 2>/dev/null").c_str());
+            if (std::system(("import -window root -crop " + size + "+0+0 '" + shot + "' 2>/dev/null").c_str()) != 0)
+                std::fprintf(stderr, "bench_play: no screenshot %s\n", shot.c_str());
             finish(pid);
             shots[output + size] = shot;
             std::printf("  %-9s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB\n", size.c_str(), output.c_str(), u.cpu,
@@ -277,7 +268,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         FILE* out = popen(compare.c_str(), "r");
         char text[128] = {};
         if (out) {
-            fgets(text, sizeof text, out);
+            if (!std::fgets(text, sizeof text, out)) text[0] = '\0';
             pclose(out);
         }
         std::printf("  picture x11 against gpu at %s, mean absolute difference: %s\n", size.c_str(),

@@ -158,18 +158,8 @@ StrayFrames playMissedWindows(tarvo::qt::QtPlatform& platform, const fs::path& f
         }
     });
 
-    tarvo::GameState game;
-    game.gameName = "Stray frames";
-    game.lives = 3;
-    game.sceneCount = game.sceneIndex = 1;
-    game.sceneFiles[1] = game.currentScene = "stray.txt";
-    tarvo::ScenePlayer scene;
     Counter counter;
-    tarvo::Context context{platform, game, folder, &counter};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<EndScreen>(c, id));
-    });
+    playOneScene(platform, folder, "stray.txt", &counter);
     reading = false;
     reader.join();
     XCloseDisplay(display);

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <filesystem>
 #include <memory>
 
 #include "game/program.h"
@@ -48,6 +49,19 @@ std::string helpText(QCommandLineParser& parser) {
     const std::size_t from = text.find("Usage: "), to = text.find(" [options]");
     if (from == 0 && to != std::string::npos) text.replace(7, to - 7, "tarvo");
     return text + kAfterOptions;
+}
+
+// A path as it was given: the bytes of the argument, so that a name that is no valid UTF-8
+// survives the parser's text.
+std::filesystem::path givenPath(const QString& value, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (QString::fromLocal8Bit(argument.c_str()) == value) return argument;
+        const std::size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos &&
+            QString::fromLocal8Bit(argument.c_str() + equals + 1) == value)
+            return argument.substr(equals + 1);
+    }
+    return value.toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -100,13 +114,13 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     }
     for (const QString& folder : parser.values(games)) {
         if (folder.isEmpty()) return fail("--games needs a folder");
-        line.games.emplace_back(folder.toLocal8Bit().toStdString());
+        line.games.push_back(givenPath(folder, arguments));
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) return fail("one game at a time: \"" + positional[1].toStdString() + "\" is one too many");
     if (!positional.isEmpty()) {
         if (positional.front().isEmpty()) return fail("the game's name is empty");
-        line.game = positional.front().toLocal8Bit().toStdString();
+        line.game = givenPath(positional.front(), arguments);
     }
     result.line = std::move(line);
     return result;

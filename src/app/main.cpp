@@ -3,6 +3,7 @@
 // leaving the game ends the program). The program's own folder, the folder of the executable,
 // is the first folder of the game library.
 #include <QApplication>
+#include <QIcon>
 #include <QRect>
 #include <clocale>
 #include <cstdlib>
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(tarvo::kProgramName);
     QApplication::setApplicationVersion(tarvo::kVersionText);
+    // The windows belong to the installed desktop entry and carry its icon (none in a portable
+    // folder, where no icon theme holds it).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(tarvo::kDesktopId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tarvo::kDesktopId)));
     // libmpv needs C number formatting, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -1,5 +1,6 @@
 #include "game/definition.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "game/fields.h"
 #include "game/game_flow.h"
 #include "game/high_score.h"
+#include "game/high_score_guard.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
 
@@ -146,7 +148,8 @@ bool readLine(const std::string& line, const Fields& fields, int scenesBefore, D
 }
 
 void applyEntry(GameState& game, const DefinitionEntry& entry, int& sceneCount,
-                const std::filesystem::path& folder, HighScoreStore& store, std::string& refusal,
+                const std::filesystem::path& folder, HighScoreStore& store,
+                const std::vector<std::filesystem::path>& ownFiles, std::string& refusal,
                 std::string& createError) {
     switch (entry.key) {
         case DefinitionKey::Lives: game.startLives = entry.whole; break;
@@ -176,6 +179,11 @@ void applyEntry(GameState& game, const DefinitionEntry& entry, int& sceneCount,
             if (!liesInsideFolder(folder, path)) {
                 game.highScorePath.clear();
                 refusal = leadsOutsideReason(entry.text);
+                break;
+            }
+            // Nor may the first record replace the program, the game or someone's text.
+            if (refusal = highScoreTargetRefusal(entry.text, path, ownFiles); !refusal.empty()) {
+                game.highScorePath.clear();
                 break;
             }
             game.highScorePath = path.string();
@@ -271,9 +279,13 @@ DefinitionLoad loadGameDefinition(GameState& game, const std::filesystem::path& 
 
     resetDefinition(game);
     int sceneCount = 0;
+    const bool namesHighScore = std::any_of(parse.entries.begin(), parse.entries.end(), [](const DefinitionEntry& e) {
+        return e.key == DefinitionKey::HighScoreFile && !e.text.empty();
+    });
+    const auto ownFiles = namesHighScore ? gameOwnFiles(folder, fileName, parse) : std::vector<std::filesystem::path>{};
     for (const auto& entry : parse.entries) {
         std::string refusal, createError;
-        applyEntry(game, entry, sceneCount, folder, store, refusal, createError);
+        applyEntry(game, entry, sceneCount, folder, store, ownFiles, refusal, createError);
         if (!createError.empty())
             refusal = "the high-score file cannot be created (" + createError + "); the high score is not kept";
         else if (refusal.empty())

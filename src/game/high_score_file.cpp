@@ -11,6 +11,7 @@
 
 #include "game/descriptor.h"
 #include "game/high_score.h"
+#include "game/high_score_guard.h"
 #include "game/text_file.h"
 
 namespace tarvo {
@@ -83,6 +84,11 @@ std::unique_ptr<FolderLock> prepareWrite(const fs::path& folder, const fs::path&
     removeLeftoverTemporaryFiles(path);
     if (auto problem = existingEntryProblem(path); !problem.empty()) {
         fail(error, problem);
+        return nullptr;
+    }
+    // A file that became some other text since the game was loaded is not the player's record.
+    if (auto problem = highScoreTextProblem(path); !problem.empty()) {
+        fail(error, path.string() + " holds no high score (" + problem + ") and is not replaced");
         return nullptr;
     }
     return lock;

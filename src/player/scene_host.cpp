@@ -32,7 +32,12 @@ void frmMain::playSegment(double from, double to) {
     }
 }
 
-void frmMain::showMessage(const std::string& text) { ctx_.platform.messageBox(text, kProgramName); }
+// The player may leave while the box is open (the close box, Esc while paused): the rest of
+// the tick then goes no further, and no further box opens.
+void frmMain::showMessage(const std::string& text) {
+    if (scene_.screenClosed == kFalse) ctx_.platform.messageBox(text, kProgramName);
+    if (scene_.screenClosed != kFalse) throw HandOver{};
+}
 
 void frmMain::scoreOrLivesChanged() { updateHud(); }
 

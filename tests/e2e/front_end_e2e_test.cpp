@@ -67,6 +67,14 @@ protected:
         const Rect r = desktop_.geometry(stage);
         return r.x == 0 && r.y == 0 && r.width == kScreen[0] && r.height == kScreen[1];
     }
+    // Esc on the title: held until the program has ended, since the title reads the keys that
+    // are down at each pass and a tap may fall between two.
+    int leaveTitle() {
+        desktop_.keyDown("Escape");
+        const int status = ended();
+        desktop_.keyUp("Escape");
+        return status;
+    }
     // Waits for the program to end; its status.
     int ended(Seconds timeout = 30s) {
         waitUntil("the program to end", timeout, [&] { return !program_->running(); }, 10);
@@ -198,8 +206,7 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     desktop_.key("F11");
     waitUntil("fullscreen", 10s, [&] { return fillsTheScreen(stage); });
     desktop_.key("0");  // 50 + 10
-    desktop_.key("Escape");
-    ASSERT_EQ(ended(), 0);
+    ASSERT_EQ(leaveTitle(), 0);
     const std::string first = readFile(settings);
     EXPECT_NE(first.find("fullscreen=true"), std::string::npos) << first;
     EXPECT_NE(first.find("volume=60"), std::string::npos) << first;
@@ -209,16 +216,14 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     EXPECT_TRUE(fillsTheScreen(stage)) << desktop_.describe();
     desktop_.shot(stage, "second-run-fullscreen");
     desktop_.key("9");  // from the 60 kept
-    desktop_.key("Escape");
-    ASSERT_EQ(ended(), 0);
+    ASSERT_EQ(leaveTitle(), 0);
     EXPECT_NE(readFile(settings).find("volume=50"), std::string::npos) << readFile(settings);
 
     std::ofstream(settings, std::ios::binary) << "\x01\x02 garbage\n[sound]\nvolume=loud\n[stage]\nfullscreen=perhaps\n";
     start({game});
     stage = title();
     EXPECT_FALSE(fillsTheScreen(stage)) << "the defaults";
-    desktop_.key("Escape");
-    ASSERT_EQ(ended(), 0);
+    ASSERT_EQ(leaveTitle(), 0);
     const std::string said = readFile(log());
     std::size_t warnings = 0;
     for (std::size_t at = said.find("the settings file"); at != std::string::npos; at = said.find("the settings file", at + 1))
@@ -240,8 +245,9 @@ TEST_F(FrontEndTest, AGameInTheUsersDataFolderIsListedAndPlays) {
     desktop_.key("alt+p");
     const WindowId stage = title();
     desktop_.shot(stage, "the-users-game");
-    desktop_.key("Escape");
+    desktop_.keyDown("Escape");
     const WindowId again = desktop_.waitForNewWindow(exactly(programCaption()), mapped_, 30s);
+    desktop_.keyUp("Escape");
     desktop_.focus(again);
     desktop_.key("alt+q");
     ASSERT_EQ(ended(), 0);
@@ -276,7 +282,10 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     };
     // The start screen, key 1 and 2, the game screen with its score line drawn.
     const auto playFromTitle = [&](WindowId stage) {
-        desktop_.key("1");
+        const Image noCredit = desktop_.grab(stage, kTopStrip);
+        desktop_.keyDown("1");
+        waitUntil("a credit", 20s, [&] { return desktop_.grab(stage, kTopStrip).changedPixels(noCredit) > 10; });
+        desktop_.keyUp("1");
         desktop_.keyDown("2");
         waitUntil("the game screen", 30s, [&] { return desktop_.caption(stage) == programCaption(); });
         desktop_.keyUp("2");
@@ -295,8 +304,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     waitUntil("the record in the data folder", 60s, [&] { return record() == "200\r\n"; }, 200);
     desktop_.keyUp("Up");
     waitUntil("the start screen again", 30s, [&] { return desktop_.caption(stage) == "Tarvo Demo"; });
-    desktop_.key("Escape");
-    ASSERT_EQ(ended(), 0);
+    ASSERT_EQ(leaveTitle(), 0);
     EXPECT_FALSE(fs::exists(game / "mini.hi"));
 
     program_ = std::make_unique<Process>(command, server_.display(), log());

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -155,6 +158,72 @@ TEST_F(StageGame, EscWhilePausedInTheEndingLeavesTheHighScoreFileAsItIs) {
     std::ifstream in(hi, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "100\r\n");
 }
+
+// A window whose miss jumps back before it and shows a box: box after box, as fast as they are
+// closed. How the player gets out of the run while a box is open.
+struct BoxRunCase {
+    const char* name;
+    std::function<void(qt::QtPlatform&, QMessageBox&)> leave;  // at the third box
+    std::vector<ScreenId> opened;
+};
+void PrintTo(const BoxRunCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxRun : public StageGame, public ::testing::WithParamInterface<BoxRunCase> {};
+
+TEST_P(BoxRun, ThePlayerCanLeaveARunOfMessageBoxes) {
+    if (!qt::test::onX11()) GTEST_SKIP() << "needs an X display";
+    video("scene.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 -g 15");
+    folder.write("scene.txt", "videofile scene.mp4\nstarttime 0\nendtime 5.5\n"
+                              "event 0.5 1 - GO\nif_miss\njump 0.3\nmessage Again!\nend_entry\nend_event\n");
+    int boxes = 0;
+    bool trapped = false;
+    QPointer<QMessageBox> last;
+    QTimer looker;
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == last) return;
+        last = box;
+        if (++boxes < 3) {
+            QTimer::singleShot(100, box, [box] { box->accept(); });
+        } else if (boxes == 3) {
+            GetParam().leave(platform, *box);
+        } else if (boxes == 12) {
+            trapped = true;  // the way out did not work: end the run as the watchdog would
+            QApplication::closeAllWindows();
+        } else {
+            QTimer::singleShot(100, box, [box] { box->accept(); });
+        }
+    });
+    looker.start(20);
+    const std::vector<ScreenId> opened = run(ScreenId::Game);
+    ASSERT_FALSE(timedOut);
+    EXPECT_FALSE(trapped) << boxes << " boxes";
+    EXPECT_EQ(boxes, 3);
+    EXPECT_EQ(opened, GetParam().opened);
+    EXPECT_FALSE(platform.pause().isPaused());
+}
+
+void post(QWidget& to, Qt::Key key) { QCoreApplication::postEvent(&to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, BoxRun,
+    ::testing::Values(
+        // P pauses the scene behind the box, Esc while paused goes to the menu.
+        BoxRunCase{"PauseThenEsc",
+                   [](qt::QtPlatform& platform, QMessageBox& box) {
+                       post(box, Qt::Key_P);
+                       QTimer::singleShot(300, &box, [&platform, &box] {
+                           if (platform.pause().isPaused()) post(box, Qt::Key_Escape);
+                       });
+                   },
+                   {ScreenId::Game, ScreenId::MainMenu}},
+        // The stage's close box closes the game screen, and nothing opens after it.
+        BoxRunCase{"CloseBox",
+                   [](qt::QtPlatform&, QMessageBox&) {
+                       if (QWidget* stage = stageWindow()) qt::test::clickCloseBox(*stage);
+                   },
+                   {ScreenId::Game}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The picture in the middle of the player area: red, green, or something else.
 char colourSeen() {

@@ -69,14 +69,15 @@ TEST(SaveHighScore, WritesOnlyABetterScore) {
     const std::vector<Case> cases = {
         {100, 250, "250\r\n"},
         {-20, -5, "-5\r\n"},
-        {100, 100, "old\r\n"},
-        {100, 99, "old\r\n"},
+        {100, 100, "\r\n"},
+        {100, 99, "\r\n"},
         {-2147483647 - 1, 2147483647, "2147483647\r\n"},
     };
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hiScore) + " then " + std::to_string(c.score));
-        const auto file = folder.write("game.hi", "old\r\n");
+        // An empty line: a file that holds no score, which any save replaces.
+        const auto file = folder.write("game.hi", "\r\n");
         GameState game;
         game.highScorePath = file.string();
         game.hiScore = c.hiScore;

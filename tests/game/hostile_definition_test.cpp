@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -39,10 +40,27 @@ struct LoadCase {
     bool keepsPath;             // highScorePath stays set (the file is there, but not usable)
 };
 
+void write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// Every entry of the folder with the bytes of each regular file, links not followed.
+std::vector<std::string> snapshotOf(const fs::path& folder) {
+    std::vector<std::string> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string item = entry.path().string();
+        if (fs::symlink_status(entry.path()).type() == fs::file_type::regular)
+            item += "=" + testing::TempFolder::readAll(entry.path());
+        items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 // Each game names a high-score file that leads outside through a link, or is no regular file:
 // the game loads at once, says why in one warning, and nothing outside its folder changes.
 TEST(HostileGameFolder, HighScoreFilesThatLeadOutOrAreNoFileAreRefused) {
-    const std::string leadsOut = "leads outside the game's folder; the game is played without a high-score file";
+    const std::string without = "; the game is played without a high-score file";
+    const std::string leadsOut = "leads outside the game's folder" + without;
+    const std::string ownFile = "is one of the game's own files (its definition, a scene script, a movie or a video)";
     const std::vector<LoadCase> cases = {
         {"LinkedSubfolder", [](auto& g, auto& o) { fs::create_directory_symlink(o, g / "sub"); },
          "sub\\notes.txt", "\"sub\\notes.txt\" " + leadsOut, false},
@@ -58,14 +76,31 @@ TEST(HostileGameFolder, HighScoreFilesThatLeadOutOrAreNoFileAreRefused) {
          "g.hi", "g.hi is a folder); the high score is not kept", true},
         {"LinkToDevZero", [](auto& g, auto&) { fs::create_symlink("/dev/zero", g / "g.hi"); },
          "g.hi", "\"g.hi\" " + leadsOut, false},
+        // Files that the first record would destroy: the program, the game's own files, texts.
+        {"TheProgram", [](auto& g, auto&) { write(g / "tarvo", "7\n"); },
+         "tarvo", "\"tarvo\" is the program or one of its tools" + without, false},
+        {"AToolInCapitals", [](auto& g, auto&) { write(g / "tarvo-check", "7\n"); },
+         "TARVO-CHECK", "is the program or one of its tools" + without, false},
+        {"TheDefinition", [](auto&, auto&) {}, "g.trv", "\"g.trv\" " + ownFile + without, false},
+        {"ASceneScriptHeldAsAScore", [](auto& g, auto&) { write(g / "s.txt", "\nvideofile v.mp4\n"); },
+         "S.TXT", "\"S.TXT\" " + ownFile, false},
+        {"AVideoNotMadeYet", [](auto& g, auto&) { write(g / "s.txt", "videofile v.mp4\n"); },
+         "v.mp4", "\"v.mp4\" " + ownFile, false},
+        {"AMovieNotMadeYet", [](auto&, auto&) {},
+         "m.avi", "\"m.avi\" " + ownFile, false},
+        {"AText", [](auto& g, auto&) { write(g / "notes.txt", "Dear diary\r\n0\r\n"); },
+         "notes.txt", "\"notes.txt\" holds no high score (a file whose first line is \"Dear diary\")", false},
+        {"ALargeFileThatStartsWithANumber", [](auto& g, auto&) { write(g / "data.csv", "1\n" + std::string(300, 'x')); },
+         "data.csv", "holds no high score (a file of 302 bytes) and is not replaced" + without, false},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder game, outside;
         outside.write("notes.txt", "private\n");
         c.make(game.path(), outside.path());
-        game.write("g.trv", "highscore_file " + c.highScoreName + "\nscene s.txt\n");
+        game.write("g.trv", "highscore_file " + c.highScoreName + "\nscene s.txt\nending_file m.avi 0 5\n");
         const auto before = entriesOf(outside.path());
+        const auto gameBefore = snapshotOf(game.path());
 
         GameState state;
         const DefinitionLoad load = loadGameDefinition(state, game.path(), "g.trv");
@@ -85,7 +120,40 @@ TEST(HostileGameFolder, HighScoreFilesThatLeadOutOrAreNoFileAreRefused) {
         EXPECT_FALSE(wrote);
         EXPECT_EQ(entriesOf(outside.path()), before);
         EXPECT_EQ(outside.read("notes.txt"), "private\n");
+        EXPECT_EQ(snapshotOf(game.path()), gameBefore);
     }
+}
+
+// What the player's own saves leave, and an emptied file, stay the player's high-score file.
+TEST(HostileGameFolder, AFileThatHoldsAHighScoreOrNothingIsKept) {
+    for (const char* content : {"1250\r\n", "", "  \r\n", " -20 \r\nmore\r\n"}) {
+        SCOPED_TRACE(content);
+        TempFolder game;
+        game.write("g.hi", content);
+        game.write("g.trv", "highscore_file g.hi\nscene s.txt\n");
+        GameState state;
+        const DefinitionLoad load = loadGameDefinition(state, game.path(), "g.trv");
+        ASSERT_TRUE(load.ok) << load.error;
+        EXPECT_TRUE(load.warnings.empty()) << load.warnings.front();
+        EXPECT_EQ(state.highScorePath, (game.path() / "g.hi").string());
+        EXPECT_EQ(game.read("g.hi"), content);
+    }
+}
+
+// A high-score file that was turned into some other text after loading is not replaced.
+TEST(HostileGameFolder, TheSaveRefusesAFileThatBecameAText) {
+    TempFolder game;
+    game.write("g.hi", "100\r\n");
+    game.write("g.trv", "highscore_file g.hi\nscene s.txt\n");
+    GameState state;
+    ASSERT_TRUE(loadGameDefinition(state, game.path(), "g.trv").ok);
+    game.write("g.hi", "shopping list\n");
+    state.hiScore = 100;
+    state.score = 500;
+    std::string error;
+    EXPECT_FALSE(saveHighScore(state, game.path(), &error));
+    EXPECT_NE(error.find("holds no high score (a file whose first line is \"shopping list\")"), std::string::npos) << error;
+    EXPECT_EQ(game.read("g.hi"), "shopping list\n");
 }
 
 TEST(HostileGameFolder, ADefinitionThatIsNoFileIsRefusedWithItsReason) {

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <fstream>
 
+#include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "qt_test_support.h"
@@ -72,6 +73,18 @@ TEST_F(QtFileListTest, each_name_has_its_own_tip_shown_as_plain_text) {
     EXPECT_NE(tip.indexOf("&lt;b&gt;Beta&lt;/b&gt; &amp; Co\nby Me"), -1) << tip.toStdString();
     list_->setFolder(folder_.path().string(), "*.trv");
     EXPECT_TRUE(widget_->item(1)->toolTip().isEmpty()) << "the tips go with the list";
+}
+
+// A game's name and author of megabytes are cut, line by line, as a caption is, before the tip
+// is made: the widget never holds (or lays out) more than a caption's length a line.
+TEST_F(QtFileListTest, a_tip_cuts_each_line_as_a_caption_is) {
+    const std::string huge(15 * 1024 * 1024, 'N');
+    list_->setToolTip("beta.trv", huge + "\nby " + huge + "\nversion 1.0");
+    const QString tip = widget_->item(1)->toolTip();
+    const QString cut = QString(kMaxShownCharacters, QLatin1Char('N')) + QStringLiteral("...");
+    EXPECT_NE(tip.indexOf(cut + "\nby " + QString(kMaxShownCharacters - 3, QLatin1Char('N')) + "...\nversion 1.0"), -1)
+        << tip.left(200).toStdString();
+    EXPECT_LT(tip.size(), 3 * kMaxShownCharacters);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "player/frmMain.h"
 #include "game/scene_player.h"
 #include "qt_test_support.h"
+#include "qt/scene_run.h"
 #include "support/sim_rig.h"
 
 namespace tarvo::qt::test {
@@ -71,28 +72,11 @@ TEST(MpvGame, a_scene_video_that_cannot_play_gives_one_message_and_the_game_goes
         game.lives = 3;
         game.sceneCount = game.sceneIndex = 1;
         game.sceneFiles[1] = game.currentScene = "scene.txt";
-        ScenePlayer scene;
-        Context context{platform, game, folder.path(), nullptr};
+        const SceneRun run = playScene(platform, game, folder.path());
+        const std::vector<std::string>& messages = run.messages;
+        const std::vector<ScreenId>& opened = run.opened;
 
-        std::vector<std::string> messages;
-        QTimer dismiss;
-        QObject::connect(&dismiss, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages.push_back(box->text().toStdString());
-                box->accept();
-            }
-        });
-        dismiss.start(50);
-        const qt::test::Watchdog watchdog(30'000);
-
-        std::vector<ScreenId> opened;
-        runScreens(context, ScreenId::Game, [&](Context& ctx, ScreenId id) -> std::unique_ptr<Screen> {
-            opened.push_back(id);
-            if (id == ScreenId::Game) return std::make_unique<frmMain>(ctx, scene);
-            return std::make_unique<tarvo::testing::StubScreen>(ctx, id);
-        });
-
-        EXPECT_FALSE(watchdog.timedOut()) << "the game screen hung";
+        EXPECT_FALSE(run.timedOut) << "the game screen hung";
         ASSERT_EQ(messages.size(), 1u);
         const std::string& text = messages.front();
         EXPECT_NE(text.find(c.name), std::string::npos) << text;

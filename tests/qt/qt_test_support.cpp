@@ -9,6 +9,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <memory>
+#include <qguiapplication_platform.h>
+#include <QWidget>
+
+// Xlib last: its macros (KeyPress, None, ...) clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace tarvo::qt::test {
 namespace {
@@ -45,6 +50,21 @@ QtEnvironment* environment() {
 QApplication& app() { return environment()->app(); }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+void clickCloseBox(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    Display* display = x11->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.winId();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.winId(), False, NoEventMask, &event);
+    XFlush(display);
+}
 
 struct Watchdog::Timer {
     QTimer timer;

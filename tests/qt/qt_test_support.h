@@ -10,6 +10,7 @@
 #include "support/temp_folder.h"
 
 class QApplication;
+class QWidget;
 
 namespace tarvo::qt::test {
 
@@ -21,6 +22,9 @@ using tarvo::testing::testVideo;
 using tarvo::testing::waitUntil;
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
+
+// Sends what a window manager sends when the user clicks a window's close box (X11 only).
+void clickCloseBox(QWidget& window);
 
 // Closes every window after ms of wall time, so that a screen that hangs ends its loop and the
 // test fails instead of waiting for good; timedOut() tells whether it fired.

@@ -36,6 +36,12 @@ TEST(CommandLine, OptionsAndTheGame) {
     EXPECT_EQ(all.line->games, (std::vector<fs::path>{"/a", "/b"}));
     EXPECT_EQ(all.line->game, "x/demo.trv");
 
+    // A name that is no UTF-8 keeps its bytes.
+    const CommandLineResult raw = read({"--games=/g\xff", "/x/\xe9t\xe9.trv"});
+    ASSERT_TRUE(raw.line) << raw.error;
+    EXPECT_EQ(raw.line->games, std::vector<fs::path>{"/g\xff"});
+    EXPECT_EQ(raw.line->game, "/x/\xe9t\xe9.trv");
+
     const CommandLineResult other = read({"--windowed", "--keyboard", "--volume=0", "--", "-odd.trv"});
     ASSERT_TRUE(other.line) << other.error;
     EXPECT_EQ(other.line->fullScreen, false);

@@ -203,6 +203,34 @@ TEST(FfmpegSaveState, restoring_shows_the_saved_frame_and_the_same_run_follows) 
     EXPECT_LT(loudness(difference), loudness(first.second) / 10);
 }
 
+// A replay skips the frames that nobody sees: it ends on the same frame, position and sound
+// as the frames played.
+TEST(FfmpegSaveState, skipped_frames_end_where_played_frames_do) {
+    const std::string video = videoWithLateTone();
+    ASSERT_FALSE(video.empty());
+    RetroRig played, skipped;
+    for (RetroRig* rig : {&played, &skipped}) {
+        rig->player_.setURL(video);
+        rig->player_.setCurrentPosition(3.5);
+    }
+    for (int i = 0; i < 80; ++i) {
+        played.runFrame();
+        skipped.player_.skip(skipped.clock_.step());
+        skipped.player_.takeAudio(skipped.taken_);
+        EXPECT_EQ(skipped.taken_.size(), played.taken_.size());
+        EXPECT_EQ(loudness(skipped.taken_), 0);
+    }
+    EXPECT_GT(played.player_.currentPosition(), 5.0);
+    EXPECT_DOUBLE_EQ(skipped.player_.currentPosition(), played.player_.currentPosition());
+    for (int i = 0; i < 3; ++i) {
+        played.runFrame();
+        skipped.runFrame();
+        EXPECT_EQ(markerOf(skipped.player_.frame()), markerOf(played.player_.frame()));
+        EXPECT_NEAR(loudness(skipped.taken_), loudness(played.taken_), loudness(played.taken_) / 10);
+        EXPECT_GT(loudness(played.taken_), 1000);
+    }
+}
+
 TEST(FfmpegSaveState, a_state_saved_while_connecting_or_stopped_comes_back_as_it_was) {
     const std::string video = markerVideo(kCodecs[0]);
     ASSERT_FALSE(video.empty());

@@ -38,6 +38,24 @@ TEST(CheckHostile, EntriesThatAreNoFilesAndLinksThatLeadOutAreErrors) {
              g.write("g.trv", "scene s.txt\nhighscore_file g.hi\n");
          },
          2, "\"g.hi\" leads outside the game's folder"},
+        {"HighScoreIsTheDefinition",
+         [](GameFolder& g, const fs::path&) { g.write("g.trv", "scene s.txt\nhighscore_file G.trv\n"); },
+         2, "\"G.trv\" is one of the game's own files (its definition, a scene script, a movie or a video); the game is played without a high-score file"},
+        {"HighScoreIsTheSceneVideo",
+         [](GameFolder& g, const fs::path&) { g.write("g.trv", "scene s.txt\nhighscore_file v.avi\n"); },
+         2, "\"v.avi\" is one of the game's own files"},
+        {"HighScoreIsTheProgram",
+         [](GameFolder& g, const fs::path&) {
+             g.write("tarvo", "\x7f" "ELF");
+             g.write("g.trv", "scene s.txt\nhighscore_file tarvo\n");
+         },
+         2, "\"tarvo\" is the program or one of its tools"},
+        {"HighScoreIsAText",
+         [](GameFolder& g, const fs::path&) {
+             g.write("readme.txt", "Read me first\n");
+             g.write("g.trv", "scene s.txt\nhighscore_file readme.txt\n");
+         },
+         2, "\"readme.txt\" holds no high score (a file whose first line is \"Read me first\") and is not replaced"},
         {"SceneIsAFifo",
          [](GameFolder& g, const fs::path&) {
              ASSERT_EQ(::mkfifo(g.path("f.txt").c_str(), 0644), 0);
@@ -102,6 +120,25 @@ TEST(CheckHostile, ADefinitionThatIsNoFileEndsTheProgramWithItsReason) {
         EXPECT_EQ(out, "tarvo-check: " + game.path(name).string() + ": " + game.path(name).string() +
                            " is not a regular file\n");
     }
+}
+
+// Names and values that hold terminal controls: an escape sequence that clears the screen, a
+// carriage return that would print a forged summary over a line, a C1 control (CSI): the report
+// holds them written out.
+TEST(CheckHostile, ControlCharactersInAGamesFilesArePrintedWrittenOut) {
+    GameFolder game;
+    const std::string scene = "s\x1b[2J\r0_errors.txt";
+    game.write(scene, "videofile v\x1b]2;owned\x07.avi\nendtime 1\nevent 0.2 0.1 - \xc2\x9bHINT\nend_event\n");
+    game.write("g.trv", "game_name \x1b[2J\nscene " + scene + "\nlives\x1b[31m 3\n");
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " '" + game.path("g.trv").string() + "' 2>&1", &out), 1);
+    for (const char c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) << "a raw control in:\n" << out;
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
+    EXPECT_NE(out.find("s\\x1B[2J\\x0D0_errors.txt:"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // stream without an index may miss are named.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "hostile_videos.h"
 #include "tool_fixture.h"
 #include "tools/check/checker.h"
@@ -43,19 +45,29 @@ TEST_P(CheckRefusesVideo, AsAnErrorWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(Hostile, CheckRefusesVideo, ::testing::ValuesIn(testing::kHostileVideos),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The report's lines for the findings.
+std::string reportOf(const CheckResult& result) {
+    std::string all;
+    for (const Finding& f : result.findings) all += formatFinding(f) + "\n";
+    return all;
+}
+
+// A game of one scene on v.mp4, from 0 s to `end`, checked.
+std::optional<CheckResult> checkOneScene(GameFolder& game, const std::string& end) {
+    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime " + end + "\n");
+    game.write("g.trv", "scene s.txt\n");
+    return checkGame(game.path("g.trv"), nullptr);
+}
+
 // Its index written first, then cut in half: the scene's end time is held against the data.
 TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
     GameFolder game;
     const auto video = game.path("v.mp4");
     ASSERT_TRUE(testing::makeVideo(video, 4, "-c:v libx264 -preset ultrafast -movflags +faststart", 25, "320x240"));
     std::filesystem::resize_file(video, std::filesystem::file_size(video) / 2);
-    game.write("s.txt", "videofile v.mp4\nstarttime 0\nendtime 3.9\n");
-    game.write("g.trv", "scene s.txt\n");
-    std::string failure;
-    const auto result = checkGame(game.path("g.trv"), &failure);
-    ASSERT_TRUE(result) << failure;
-    std::string all;
-    for (const Finding& f : result->findings) all += formatFinding(f) + "\n";
+    const auto result = checkOneScene(game, "3.9");
+    ASSERT_TRUE(result);
+    const std::string all = reportOf(*result);
     ASSERT_EQ(result->findings.size(), 2u) << all;
     EXPECT_EQ(result->findings[0].line, 1);
     EXPECT_NE(result->findings[0].message.find("is cut short: its data ends at "), std::string::npos) << all;
@@ -64,6 +76,34 @@ TEST(CheckVideo, EndTimePastTheDataOfAFileCutShort) {
     EXPECT_NE(result->findings[1].message.find("the end time (3.9 s) lies past the end of the video"), std::string::npos)
         << all;
     EXPECT_EQ(result->errors, 0);
+}
+
+// A 6 s video whose header claims 596 hours: the end time is held against its last packet.
+TEST(CheckVideo, EndTimePastTheLastPacketOfAFileWhoseHeaderLies) {
+    GameFolder game;
+    const auto video = game.path("v.mp4");
+    ASSERT_TRUE(testing::makeVideo(video, 6, "-c:v libx264 -preset ultrafast -an", 25, "160x120"));
+    std::string bytes = tarvo::testing::TempFolder::readAll(video);
+    // mvhd: size, "mvhd", version and flags, two times, the time scale, then the duration.
+    const std::size_t box = bytes.find("mvhd");
+    ASSERT_NE(box, std::string::npos);
+    const auto timescale = [&] {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[box + 16 + i]);
+        return v;
+    }();
+    const std::uint32_t claimed = 596u * 3600u * timescale;  // a time scale of 1000: fits 32 bits
+    ASSERT_EQ(timescale, 1000u);
+    for (int i = 0; i < 4; ++i) bytes[box + 20 + i] = static_cast<char>(claimed >> (24 - 8 * i));
+    game.write("v.mp4", bytes);
+    const auto result = checkOneScene(game, "9");
+    ASSERT_TRUE(result);
+    const std::string all = reportOf(*result);
+    ASSERT_EQ(result->findings.size(), 1u) << all;
+    EXPECT_EQ(result->findings[0].line, 3);
+    EXPECT_NE(result->findings[0].message.find("the end time (9 s) lies past the end of the video"), std::string::npos)
+        << all;
+    EXPECT_NE(result->findings[0].message.find("(6 s)"), std::string::npos) << all;
 }
 
 // The audio of a file, as a checksum of its packets.
@@ -117,7 +157,7 @@ TEST(CheckKeyframes, SlowSeeksAreNamedAndTheRecipeRemovesThem) {
 // nothing else, whatever they hold.
 TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
     VideoSeeks video;
-    video.report = "it's\n>pwned; $(>pwned) `>pwned`.mp4";
+    video.report = "it's >pwned; $(>pwned) `>pwned`.mp4";
     video.probe.playable = true;
     video.probe.codec = "h264";
     video.probe.framesPerSecond = 25;
@@ -135,7 +175,14 @@ TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
     runCommand("cd '" + game.root().string() + "' && PATH=/nonexistent /bin/sh recipe.sh 2>&1", &out);
     EXPECT_FALSE(std::filesystem::exists(game.path("pwned"))) << recipe;
     EXPECT_NE(recipe.find("-c:v libx264 -g 250 "), std::string::npos) << recipe;
-    EXPECT_EQ(recipe.rfind("# it's?>pwned; ", 0), 0u) << recipe;  // the comment stays one line
+    EXPECT_NE(recipe.find("\n# it's >pwned; "), std::string::npos) << recipe;
+
+    // A name with a line end or another control character gets no command at all, only a
+    // comment of one line.
+    result.videos[0].report = "it's\n>pwned\x1b[2J.mp4";
+    const std::string named = keyframeRecipes(result);
+    EXPECT_EQ(named.find("ffmpeg"), std::string::npos) << named;
+    EXPECT_NE(named.find("\n# it's?>pwned?[2J.mp4: its name holds control characters"), std::string::npos) << named;
 }
 
 // A program stream has no keyframe index: seeks between keyframes far apart are named, with
@@ -155,8 +202,8 @@ TEST(CheckKeyframes, SeeksInAProgramStreamWithKeyframesFarApartAreNamed) {
                                          "far.mpg\" may show a later frame: its keyframes at 3.96 s and 7.92 s");
     ASSERT_NE(warning, std::string::npos) << out;
     const std::string tail = " lie more than 0.8 s apart, and an MPEG program stream has no index of its keyframes to "
-                             "seek by; copied into MP4 it seeks exactly: ffmpeg -i '" + dir + "far.mpg' -c copy '" +
-                             dir + "far.mp4'\n";
+                             "seek by; copied into MP4 it seeks exactly: ffmpeg -n -protocol_whitelist file -i 'file:" + dir +
+                             "far.mpg' -c copy 'file:" + dir + "far.mp4'\n";
     const std::size_t end = out.find('\n', warning) + 1;
     EXPECT_EQ(out.substr(end - tail.size(), tail.size()), tail) << out;
     EXPECT_EQ(out.find("near.txt:2: warning: the seek to 5.5 s in \"" + dir + "near.mpg\" may show"), std::string::npos)

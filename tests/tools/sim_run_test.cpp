@@ -193,6 +193,29 @@ TEST(SimRun, AStoppedRunLeavesNothingBehind) {
 // Hostile and careless game folders: each run ends, within its time limit and without a hang on
 // a FIFO or an endless file, says why where the player does, and writes nothing anywhere (a
 // link that leads out of the folder included); a playlist's address is never connected to.
+// An input script that is no regular text: refused at once with its reason (exit status 2),
+// never read without end or waited on.
+TEST(SimRun, AnInputThatIsNoTextFileIsRefusedWithItsReason) {
+    GameFolder game;
+    testing::writeShortGame(game);
+    ASSERT_EQ(::mkfifo(game.path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(game.path("folder"));
+    game.write("huge.txt", std::string(17 * 1024 * 1024, '#'));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {game.path("fifo").string(), game.path("fifo").string() + " is not a regular file"},
+        {game.path("folder").string(), game.path("folder").string() + " is a folder"},
+        {game.path("huge.txt").string(), game.path("huge.txt").string() + " is larger than 16 MB"},
+    };
+    for (const auto& [input, reason] : cases) {
+        std::string out;
+        const std::string run = "{ timeout 20 " + testing::binary("tarvo-sim") + " " + game.path("g.trv").string() +
+                                " --quiet --input '" + input + "' 2>&1; }";
+        EXPECT_EQ(testing::runCommand(run, &out), 2) << input << ": " << out;
+        EXPECT_EQ(out, "tarvo-sim: cannot read the input script: " + reason + "\n");
+    }
+}
+
 TEST(SimRun, HostileGameFoldersEndSayWhyAndWriteNothing) {
     // A listener that fails the test when anything connects to it.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

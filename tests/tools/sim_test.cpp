@@ -399,6 +399,26 @@ TEST(Sim, SolvingAGameThatComesBackToAnEventStops) {
     }
 }
 
+// One scene script listed many times is as many scenes: each of its events is solved anew in
+// each of them, however often the same line comes up in the game.
+TEST(Sim, SolvingAGameThatListsOneSceneManyTimes) {
+    for (const int repeats : {12, 20}) {
+        GameFolder game;
+        game.write("v.avi", "");
+        game.write("corridor.txt", "videofile v.avi\nendtime 1\nevent 0.2 0.4 - GO\nif_entry U\nscoremod 10\nend_entry\n"
+                                   "if_miss\nlifemod -1\nend_entry\nend_event\n");
+        std::string definition = "lives 1\ncontinues 0\n";
+        for (int i = 0; i < repeats; ++i) definition += "scene corridor.txt\n";
+        game.write("g.trv", definition);
+        const Solution solution = solve(game.path("g.trv"), InputScript{}, standIns());
+        EXPECT_FALSE(solution.loop) << repeats;
+        EXPECT_TRUE(solution.impasses.empty()) << repeats;
+        EXPECT_EQ(solution.final.state.score, 10 * repeats);
+        EXPECT_EQ(solution.final.state.sceneIndex, repeats);
+        EXPECT_EQ(solution.final.end, RunEnd::Title) << repeats;
+    }
+}
+
 // However a solve ends, what it prints reads back as an input script: all that is not a rule
 // or the final state is a comment.
 TEST(Sim, WhatASolvePrintsReadsBackAsAScript) {

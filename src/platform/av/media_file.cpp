@@ -3,6 +3,8 @@
 // address can be opened on the file's behalf.
 #include "platform/av/media_file.h"
 
+#include "platform/picture_limit.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,8 +168,10 @@ std::string MediaFile::open(const std::string& path) {
     if (h.nestedOpen) return "it refers to other files, which the player does not open";
     if (streams < 0) return "its streams cannot be read (" + avError(streams) + ")";
     const int index = av_find_best_stream(h.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) return "it has no video stream";
+    if (index < 0) return platform::kNoPictureCause;
     h.video = h.format->streams[index];
+    if (const auto tooLarge = platform::pictureSizeProblem(h.video->codecpar->width, h.video->codecpar->height))
+        return *tooLarge;
     return "";
 }
 

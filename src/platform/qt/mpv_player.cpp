@@ -28,6 +28,8 @@ constexpr std::uint64_t kEofObserver = 2;
 constexpr std::uint64_t kSeekableObserver = 3;
 constexpr std::uint64_t kTimePosObserver = 4;
 constexpr std::uint64_t kDurationObserver = 5;
+constexpr std::uint64_t kPreloadedHook = 6;
+constexpr std::uint64_t kStopReply = 7;
 
 // A seek that mpv never reports as restarted stops hiding the real position after this long.
 constexpr std::int64_t kSeekGiveUpMs = 3000;
@@ -91,6 +93,8 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     mpv_observe_property(mpv_, kSeekableObserver, "seekable", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kTimePosObserver, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, kDurationObserver, "duration", MPV_FORMAT_DOUBLE);
+    // Each file's tracks are looked at before a decoder starts (checkPicture).
+    mpv_hook_add(mpv_, kPreloadedHook, "on_preloaded", 0);
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -174,6 +178,19 @@ void MpvPlayer::handle(const mpv_event& event) {
         }
         case MPV_EVENT_VIDEO_RECONFIG:
             fitPicture("dwidth", "dheight");
+            break;
+        case MPV_EVENT_HOOK:
+            if (event.reply_userdata == kPreloadedHook) {
+                // Read while mpv waits, before a decoder starts: sound alone, or a picture
+                // beyond 4K, fails as a file that cannot be opened does.
+                const auto refused = state_ == State::Connecting && entryStarted_ ? refusedPicture(mpv_) : std::nullopt;
+                mpv_hook_continue(mpv_, static_cast<const mpv_event_hook*>(event.data)->id);
+                if (refused) {
+                    const char* args[] = {"stop", nullptr};
+                    mpv_command_async(mpv_, kStopReply, args);
+                    fail(*refused);
+                }
+            }
             break;
         case MPV_EVENT_FILE_LOADED:
             if (state_ == State::Connecting && entryStarted_) {
@@ -290,7 +307,14 @@ void MpvPlayer::opened() {
 void MpvPlayer::sendSeek(double seconds) {
     // mpv goes to the last frame for a position past the end; the end is what it reports.
     if (duration_ <= 0) mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration_);
-    if (duration_ > 0) seconds = std::min(seconds, duration_);
+    // A position at or past the end is the end of the file, as playing to it is: nothing is
+    // sent, so a script that jumps there at every tick cannot hold mpv seeking for good.
+    seekedPastEnd_ = duration_ > 0 && seconds >= duration_;
+    if (seekedPastEnd_) {
+        seekTarget_.reset();
+        lastPosition_ = duration_;
+        return;
+    }
     const std::string target = std::to_string(seconds);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     seekTarget_ = seconds;
@@ -324,6 +348,7 @@ void MpvPlayer::setURL(const std::string& path) {
     ++urlSerial_;
     entryId_ = -1;
     entryStarted_ = loaded_ = hasVideo_ = voFailed_ = videoChecked_ = eof_ = refresh_ = pictureShown_ = false;
+    seekedPastEnd_ = false;
     pendingSeek_.reset();
     seekTarget_.reset();
     timePos_.reset();
@@ -408,6 +433,7 @@ double MpvPlayer::currentPosition() {
         case State::Connecting:
             return pendingSeek_.value_or(0.0);
         case State::Playing:
+            if (seekedPastEnd_) return duration_;
             if (seekTarget_ && steadyMs() - seekSentMs_ > kSeekGiveUpMs) {
                 seekTarget_.reset();
                 if (std::exchange(pausedForSeek_, false)) applyPause();
@@ -439,6 +465,7 @@ void MpvPlayer::setCurrentPosition(double seconds) {
             pausedForSeek_ = pausedForSeek_ || hold_.held();
             hold_.restart();
             sendSeek(seconds);  // also from the end: playback goes on from the target
+            if (!seekTarget_ && std::exchange(pausedForSeek_, false)) applyPause();  // no seek was sent
             break;
         }
         case State::Ended:

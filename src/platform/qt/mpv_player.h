@@ -100,7 +100,7 @@ private:
     void checkHold();
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
-    bool atEnd() const { return state_ == State::Playing && eof_ && !seekTarget_; }
+    bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
     static void wakeUp(void* self);
 
     QPointer<QWidget> video_;
@@ -120,6 +120,7 @@ private:
     std::optional<int> openingError_;  // mpv ended the file before it opened (0: no error code)
     std::optional<double> pendingSeek_;  // set while connecting
     std::optional<double> seekTarget_;   // reported until playback has restarted there
+    bool seekedPastEnd_ = false;         // the last position asked for lies at or past the end
     int seeksInFlight_ = 0;              // seek commands mpv has not answered yet
     bool seekBegun_ = false;             // mpv began the last seek after answering it
     bool refresh_ = false;               // read position and end afresh after this drain

@@ -1,6 +1,7 @@
 #include "platform/qt/mpv_setup.h"
 
 #include "platform/media_seek.h"
+#include "platform/picture_limit.h"
 
 #include <mpv/client.h>
 
@@ -115,6 +116,9 @@ OptionList playerOptions(const MpvOptions& options) {
     // every thread holds a frame: on 15 cores, 8 in place of 16 took H.264 seeks with a keyframe
     // every 15 frames from 16-17 to 12-14 ms and left those with one every 250 frames about as
     // they were (47-58 ms); machines of up to 7 cores keep mpv's count (bench_play).
+    // No frame beyond the largest picture is ever decoded, whatever a file's header says: a
+    // 16000x16000 video took the player to gigabytes before its size could be refused.
+    add("vd-lavc-o", "max_pixels=" + std::to_string(platform::kMaxPicturePixels));
     add("vd-lavc-threads", std::to_string(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) + 1, 1, 8)));
     if (options.videoOutput == "x11") {
         // Drawn when due, not 50 ms ahead: a frame drawn ahead holds the output until its
@@ -194,9 +198,18 @@ Tracks readTracks(mpv_handle* mpv) {
         char* type = mpv_get_property_string(mpv, (key + "/type").c_str());
         const std::string kind = type ? type : "";
         mpv_free(type);
-        if (kind == "video") tracks.video = true;
+        if (kind != "video" || tracks.video) continue;
+        tracks.video = true;
+        mpv_get_property(mpv, (key + "/demux-w").c_str(), MPV_FORMAT_INT64, &tracks.width);
+        mpv_get_property(mpv, (key + "/demux-h").c_str(), MPV_FORMAT_INT64, &tracks.height);
     }
     return tracks;
+}
+
+std::optional<std::string> refusedPicture(mpv_handle* mpv) {
+    const Tracks tracks = readTracks(mpv);
+    if (!tracks.video) return platform::kNoPictureCause;
+    return platform::pictureSizeProblem(tracks.width, tracks.height);
 }
 
 void reportVideoOutput(const std::string& requested, const std::string& running) {

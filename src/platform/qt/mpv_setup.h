@@ -39,8 +39,12 @@ int loadFile(mpv_handle* mpv, const std::string& file, std::optional<double> sta
 
 struct Tracks {
     bool video = false;  // a video track
+    std::int64_t width = 0, height = 0;  // of the first video track's picture (0: not known)
 };
 Tracks readTracks(mpv_handle* mpv);
+// Why the open file's tracks are not played, in the words of the authoring tools: no picture, or
+// one larger than 4K (platform/picture_limit.h); nothing when they are.
+std::optional<std::string> refusedPicture(mpv_handle* mpv);
 
 // Says once per program on standard error which output draws the videos, and why.
 void reportVideoOutput(const std::string& requested, const std::string& running);

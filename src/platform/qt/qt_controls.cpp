@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
@@ -33,7 +34,7 @@ QColor toQColor(platform::Color color, QPalette::ColorRole role) {
 // A tip shows its text as it stands, line breaks kept: Qt would read a text with tags as rich
 // text, so it is given as rich text with everything escaped.
 QString plainToolTip(const std::string& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + toQt(text).toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + shownLines(text).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 }  // namespace
@@ -47,6 +48,21 @@ QString shownText(const std::string& text) {
     int cut = kMaxShownCharacters;
     if (shown.at(cut - 1).isHighSurrogate()) --cut;  // a character outside the BMP stays whole
     return shown.left(cut) + QStringLiteral("...");
+}
+
+QString shownLines(const std::string& text) {
+    QStringList lines;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
+        // shownText reads no more than this of a line: a line of megabytes is not copied whole.
+        const std::size_t read = std::min(stop - from, std::size_t{4} * (kMaxShownCharacters + 1));
+        lines << shownText(text.substr(from, read));
+        from = end + 1;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Labels paint their own background, in the toolkit's colours until told otherwise, so that

@@ -24,6 +24,9 @@ class QtPlatform;
 // itself is kept whole; only its display is cut, with "..." at the cut.
 inline constexpr int kMaxShownCharacters = 1000;
 QString shownText(const std::string& text);
+// Each line (ended by LF or CR LF) cut as shownText cuts, joined with LF: the lines of a
+// message box or a tip.
+QString shownLines(const std::string& text);
 
 class QtLabel : public platform::Label {
 public:

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_stage.h"
@@ -102,19 +103,10 @@ void QtPlatform::setVolume(int percent) { volume_ = std::clamp(percent, 0, 100);
 void QtPlatform::authorReport(const std::string& line) { std::cerr << line << '\n'; }
 
 void QtPlatform::messageBox(const std::string& text, const std::string& title) {
-    // Each line is cut for display like a label: a box quotes the lines of a game's files.
-    QStringList lines;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        std::size_t stop = end > from && text[end - 1] == '\r' ? end - 1 : end;
-        lines << shownText(text.substr(from, stop - from));
-        from = end + 1;
-    }
     QWidget* over = QApplication::activeWindow();
     if (!over && stage_ && stage_->isVisible()) over = stage_.get();
-    QMessageBox box(QMessageBox::NoIcon, shownText(title), lines.join(QLatin1Char('\n')), QMessageBox::Ok, over);
+    // Each line is cut for display like a label: a box quotes the lines of a game's files.
+    QMessageBox box(QMessageBox::NoIcon, shownText(title), shownLines(text), QMessageBox::Ok, over);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // no icon anywhere on the box
     // The box runs a loop of its own: the joystick is read from a timer inside it.
@@ -126,7 +118,15 @@ void QtPlatform::messageBox(const std::string& text, const std::string& title) {
         });
         okButton.start(kPadPollMs);
     }
-    box.exec();
+    BoxExits exits;
+    if (stage_ && stage_->page()) {
+        exits.stage = stage_.get();
+        exits.togglePause = [this] { pause_.toggle(); };
+        exits.isPaused = [this] { return pause_.isPaused(); };
+        exits.leave = [this] { pause_.leave(); };
+        exits.closeScreen = stage_->onCloseBox;
+    }
+    execMessageBox(box, exits);
     keys_->forgetShortPresses();  // a key that closed the box is nobody's input
 }
 

@@ -85,4 +85,9 @@ bool windowManagerRunning() {
     return running;
 }
 
+std::uint32_t x11Atom(const char* name) {
+    Display* display = x11Display();
+    return display ? static_cast<std::uint32_t>(XInternAtom(display, name, False)) : 0;
+}
+
 }  // namespace tarvo::qt

@@ -18,4 +18,7 @@ void clearX11WindowTitle(std::uintptr_t window);
 // runs on the display: without one, nobody acts on a request for fullscreen.
 bool windowManagerRunning();
 
+// The X atom of that name; 0 when the program does not run on X11.
+std::uint32_t x11Atom(const char* name);
+
 }  // namespace tarvo::qt

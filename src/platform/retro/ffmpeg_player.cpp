@@ -78,7 +78,11 @@ void FfmpegPlayer::fail(const std::string& cause) {
 
 double FfmpegPlayer::duration() const { return video_ ? video_->duration() : 0; }
 
-void FfmpegPlayer::advance(std::int64_t nanoseconds) {
+void FfmpegPlayer::advance(std::int64_t nanoseconds) { pass(nanoseconds, true); }
+
+void FfmpegPlayer::skip(std::int64_t nanoseconds) { pass(nanoseconds, false); }
+
+void FfmpegPlayer::pass(std::int64_t nanoseconds, bool decode) {
     nanoseconds = std::max<std::int64_t>(nanoseconds, 0);
     clockNs_ += nanoseconds;
     const std::int64_t total = soundFramesIn(clockNs_);
@@ -93,6 +97,11 @@ void FfmpegPlayer::advance(std::int64_t nanoseconds) {
         playing = true;
         position_ = std::min(duration(), position_ + static_cast<double>(nanoseconds) / kNsPerSecond);
         seekPending_ = true;
+    }
+    if (!decode) {
+        produceSound(from, frames, false);
+        if (sound_) sound_->resync();
+        return;
     }
     produceSound(from, frames, playing);
     if (state_ == State::Playing && std::exchange(seekPending_, false)) {

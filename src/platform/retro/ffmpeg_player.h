@@ -7,17 +7,19 @@
 // - A URL set is opened by the next advance(): until then status() reads kStatusConnecting.
 //   The advance that opens the file shows its first picture (or the start position's) and
 //   does not count as playing time; the position moves from the following advance on.
-// - frame() is the picture for the position, at the video's own size, as XRGB8888 (one 32-bit
-//   word a pixel, 0x00RRGGBB in the machine's byte order: RETRO_PIXEL_FORMAT_XRGB8888). A seek
-//   shows its target frame exactly: decoding starts at the keyframe before it and the frames
-//   between are never shown. The picture holds while paused and at the end of the file; there
-//   is none (width 0) before the first picture of a URL, after stop() or on a failure.
+// - frame() is the picture that the last advance() decoded for the position (a seek shows
+//   with the next advance), at the video's own size, as XRGB8888 (one 32-bit word a pixel,
+//   0x00RRGGBB in the machine's byte order: RETRO_PIXEL_FORMAT_XRGB8888). A seek shows its
+//   target frame exactly: decoding starts at the keyframe before it and the frames between
+//   are never shown. The picture holds while paused and at the end of the file; there is none
+//   (width 0) before the first picture of a URL, after stop() or on a failure.
 // - takeAudio() hands over the sound of the time advanced since the last call: interleaved
 //   16-bit stereo at kAudioRate, exactly as many frames as that time holds at that rate
 //   (counted from the clock, so no sample is lost or added over a whole game: advance by the
 //   difference of exact frame times, n * 1e9 / fps, rather than by a rounded period). Silence
 //   while connecting, paused, stopped, ended, failed, or for a video without sound. The volume
-//   scales it as the desktop program's player does.
+//   scales it as the desktop program's player does. Sound not taken is kept for 2 s at most.
+// - skip() lets time pass like advance() without decoding, for frames replayed unseen.
 // - saveState() and restoreState() keep and bring back what a save state needs: the URL, the
 //   state of playback and the exact position. Restoring shows the saved frame at once.
 // - All calls come from one thread at a time (the core's): the player has no thread of its
@@ -95,6 +97,13 @@ public:
     // The core's clock: lets `nanoseconds` of time pass (opening a URL that was set, playing,
     // decoding the picture for the new position and the sound of that time).
     void advance(std::int64_t nanoseconds);
+    // Lets time pass as advance() does (opening, playing, the sound's count) but decodes
+    // neither picture nor sound: silence is counted, and the next advance() shows the frame of
+    // its position exactly and finds the sound afresh there. For replaying frames that nobody
+    // sees or hears (a save state restored by replay), so a replay costs one seek, not a
+    // decoding of every frame. (A file that tells no length ends where decoding finds its end:
+    // until the next advance(), a skip may run past it.)
+    void skip(std::int64_t nanoseconds);
     VideoFrame frame() const;
     // Replaces `into` by the sound since the last call (kAudioRate, stereo, interleaved).
     void takeAudio(std::vector<std::int16_t>& into);
@@ -111,6 +120,7 @@ public:
 private:
     using State = PlayerState::Playback;
     void open();
+    void pass(std::int64_t nanoseconds, bool decode);
     void fail(const std::string& cause);
     double duration() const;
     void produceSound(double from, std::int64_t frames, bool playing);

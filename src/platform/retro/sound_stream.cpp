@@ -14,6 +14,10 @@ namespace {
 
 // A read further than this from where the last one ended finds its sound afresh.
 constexpr double kResyncSeconds = 0.05;
+// A seek starts decoding this much before its position and drops what comes before it: the
+// first frame after a decoder's flush lacks its overlap with the one before (AAC, MP3) and
+// would fade in.
+constexpr double kSeekPreroll = 0.1;
 // Silence put before a stream that starts late, at most (a hostile time stamp asks for hours).
 constexpr std::int64_t kMostLeadingSilence = 5LL * kAudioRate;
 
@@ -48,7 +52,7 @@ void SoundStream::read(double seconds, std::int64_t frames, double gain, std::ve
 }
 
 void SoundStream::seek(double seconds) {
-    decoder_.seekBefore(seconds);
+    decoder_.seekBefore(seconds - kSeekPreroll);
     fifo_.clear();
     head_ = 0;
     if (resampler_) swr_init(resampler_);  // drops what it held back

@@ -25,6 +25,8 @@ public:
     // found afresh at `seconds`. Silence where the stream has none (before it starts, after it
     // ends).
     void read(double seconds, std::int64_t frames, double gain, std::vector<std::int16_t>& out);
+    // The next read finds its sound afresh, wherever it asks.
+    void resync() { synced_ = false; }
 
 private:
     void seek(double seconds);

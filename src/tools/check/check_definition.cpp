@@ -5,6 +5,7 @@
 #include "game/ascii.h"
 #include "game/definition.h"
 #include "game/fields.h"
+#include "game/high_score_guard.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
 #include "tools/check/checker.h"
@@ -156,6 +157,11 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
                 // The player refuses a name that leads out through a link as one that does by its text.
                 if (!liesInsideFolder(folder, resolveGamePath(folder, entry.text)))
                     check.add(entry.lineNumber, true, leadsOutsideReason(entry.text));
+                else if (const std::string refusal = highScoreTargetRefusal(
+                             entry.text, resolveGamePath(folder, entry.text),
+                             gameOwnFiles(folder, trvPath.filename().string(), parse));
+                         !refusal.empty())
+                    check.add(entry.lineNumber, true, refusal);
                 else
                     check.checkFile(entry.lineNumber, "high-score file", entry.text, true);
                 break;

@@ -2,6 +2,7 @@
 // position the game seeks to.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -78,20 +79,49 @@ std::string encoderOptions(const media::VideoProbe& probe) {
     return options;
 }
 
-// Beside the original: "scene1.mp4" becomes "scene1.keyframes.mp4".
+bool holdsControls(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; });
+}
+
+// Beside the original, under a name that is not taken (no file, no link): "scene1.mp4" becomes
+// "scene1.keyframes.mp4", else "scene1.keyframes-2.mp4" and so on; a name without a dot gets
+// ".mp4", which tells ffmpeg the container.
 std::string outputName(const std::string& report) {
     const std::size_t slash = report.find_last_of('/');
-    const std::size_t dot = report.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return report + ".keyframes";
-    return report.substr(0, dot) + ".keyframes" + report.substr(dot);
+    std::size_t dot = report.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = report.size();
+    const std::string stem = report.substr(0, dot);
+    const std::string extension = dot < report.size() ? report.substr(dot) : ".mp4";
+    for (int n = 1;; ++n) {
+        const std::string name = stem + ".keyframes" + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
+    }
 }
 
 }  // namespace
 
+namespace {
+
+std::string fullPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string ffmpegFile(const std::string& path) { return shellQuoted("file:" + fullPath(path)); }
+
 std::string keyframeRecipes(const CheckResult& result) {
-    std::string out;
+    // Stops at the first command that fails.
+    std::string out = "#!/bin/sh\n# made by tarvo-check --keyframes\nset -e\n";
     for (const VideoSeeks& video : result.videos) {
         if (video.targets.empty()) continue;
+        if (holdsControls(video.report)) {
+            out += "# " + commentSafe(video.report) + ": its name holds control characters; rename the file first\n";
+            continue;
+        }
         const media::VideoProbe& probe = video.probe;
         int slow = 0;
         // ffmpeg forces a keyframe on the first frame at or after a time; the frame that holds
@@ -116,9 +146,13 @@ std::string keyframeRecipes(const CheckResult& result) {
                " seeks land more than " + std::to_string(kSlowSeekFrames) +
                " frames after a keyframe; encoded again with a keyframe at each of the " +
                std::to_string(frames.size()) + " positions the game seeks to; then put " + commentSafe(output) + " in its place\n";
-        out += "ffmpeg -nostdin -hide_banner -y -i " + shellQuoted(video.report) +
+        // Never over a file or a link that has appeared since: the test, then ffmpeg's -n.
+        const std::string target = shellQuoted(fullPath(output));
+        out += "if [ -e " + target + " ] || [ -h " + target + " ]; then echo 'tarvo-check: not overwritten:' " +
+               target + " >&2; exit 1; fi\n";
+        out += "ffmpeg -nostdin -hide_banner -n -protocol_whitelist file -i " + ffmpegFile(video.report) +
                " -map 0:v:0 -map '0:a?' -map '0:s?' -c:a copy -c:s copy " + encoderOptions(probe) +
-               " -force_key_frames " + times + " " + shellQuoted(output) + "\n";
+               " -force_key_frames " + times + " " + ffmpegFile(output) + "\n";
     }
     return out;
 }

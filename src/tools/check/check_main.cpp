@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::string failure;
     const auto result = tarvo::tools::checkGame(argv[file], &failure);
     if (!result) {
-        std::cerr << "tarvo-check: " << argv[file] << ": " << failure << '\n';
+        std::cerr << tarvo::tools::printable(std::string("tarvo-check: ") + argv[file] + ": " + failure) << '\n';
         return 2;
     }
     if (keyframes) {

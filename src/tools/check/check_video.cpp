@@ -100,8 +100,8 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
                            formatSeconds(std::round(keyframe * 1000) / 1000) + " s and " +
                            formatSeconds(std::round(nextKeyframe * 1000) / 1000) + " s lie more than " +
                            formatSeconds(platform::kUnindexedExactGopSeconds) + " s apart, and " + streamKind(probe.formatName) +
-                           " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -i " +
-                           shellQuoted(video.report) + " -c copy " + shellQuoted(mp4.generic_string())});
+                           " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -n -protocol_whitelist file -i " +
+                           ffmpegFile(video.report) + " -c copy " + ffmpegFile(mp4.generic_string())});
     }
     if (frames <= kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;

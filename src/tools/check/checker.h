@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/scene_script.h"
@@ -61,7 +62,10 @@ struct CheckResult {
 // itself cannot be read.
 std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::string* failure);
 
-// "FILE:LINE: error: MESSAGE" (no ":LINE" for a finding about the whole file).
+// The text with every control character written out ("\x1B", "\u009B"; the tab stays), so that
+// nothing a game's files hold can move or clear the terminal or forge a line of the report.
+std::string printable(std::string_view text);
+// "FILE:LINE: error: MESSAGE" (no ":LINE" for a finding about the whole file), printable.
 std::string formatFinding(const Finding& finding);
 // "2 errors, 1 warning in 4 files" and the like.
 std::string summaryLine(const CheckResult& result);
@@ -72,6 +76,9 @@ std::string summaryLine(const CheckResult& result);
 std::string keyframeRecipes(const CheckResult& result);
 // The text as one word for a POSIX shell, taken literally: in single quotes.
 std::string shellQuoted(const std::string& text);
+// A file for an ffmpeg command: "file:" and its full path, quoted for the shell, so that no name
+// reads as an option ("-y.mp4") or as another protocol (a folder named "http:").
+std::string ffmpegFile(const std::string& path);
 
 // ---- the parts, for the tests and for each other ----
 

@@ -3,6 +3,7 @@
 #include "tools/media/video_probe.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/av/media_file.h"
@@ -77,6 +78,19 @@ std::optional<double> endOfData(AVStream* video, std::int64_t fileSize, double o
     return std::nullopt;
 }
 
+// Where the video's last packet ends: the file's real length, whatever its header claims (a 6 s
+// video may say 596 hours). Read from the last keyframe before the claimed end on; nothing when
+// the stream cannot be sought there.
+std::optional<double> lastPacketEnd(AVFormatContext* format, const AVStream* video, double claimed, double origin) {
+    const double base = av_q2d(video->time_base);
+    if (base <= 0) return std::nullopt;
+    const auto target = static_cast<std::int64_t>(std::min((claimed + origin) / base, 9e18));
+    if (av_seek_frame(format, video->index, target, AVSEEK_FLAG_BACKWARD) < 0) return std::nullopt;
+    const PacketScan tail = scanPackets(format, video, true, origin);
+    if (tail.pictures == 0 || tail.end <= 0) return std::nullopt;
+    return tail.end;
+}
+
 VideoProbe refused(std::string problem, bool still = false) {
     VideoProbe probe;
     probe.problem = std::move(problem);
@@ -119,8 +133,15 @@ VideoProbe probeVideo(const std::string& path, bool withKeyframes) {
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (static_cast<int>(i) != video->index) format->streams[i]->discard = AVDISCARD_ALL;
     const bool cover = (video->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-    const PacketScan scan = scanPackets(format, video, withKeyframes || probe.durationSeconds <= 0, origin);
+    const bool whole = withKeyframes || probe.durationSeconds <= 0;
+    const PacketScan scan = scanPackets(format, video, whole, origin);
     if (probe.durationSeconds <= 0) probe.durationSeconds = scan.end;
+    if (!probe.cutShort && !cover && scan.pictures >= 2) {
+        // The length is where the last packet ends, not what the header says.
+        const std::optional<double> end =
+            whole ? std::optional<double>(scan.end) : lastPacketEnd(format, video, probe.durationSeconds, origin);
+        if (end && *end > 0) probe.durationSeconds = *end;
+    }
     if (cover || scan.pictures < 2) {
         probe.stillPicture = true;
         probe.problem = "it is a still picture, which never advances";

@@ -2,11 +2,10 @@
 //                    [--any-video] [--solve]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "game/numbers.h"
+#include "game/text_file.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -45,15 +44,18 @@ int main(int argc, char** argv) {
 
     InputScript script;
     if (!inputFile.empty()) {
-        std::ifstream in(inputFile, std::ios::binary);
-        if (!in) {
-            std::cerr << "tarvo-sim: cannot read " << inputFile << '\n';
+        // Read as the game's own texts are: a regular file only, up to 16 MB, never blocking (a
+        // FIFO, a device or a folder is refused with its reason).
+        std::string error;
+        const auto lines = tarvo::readTextLines(inputFile, &error);
+        if (!lines) {
+            std::cerr << "tarvo-sim: cannot read the input script: " << error << '\n';
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        for (const std::string& line : *lines) text += line + '\n';
         std::vector<InputError> errors;
-        script = parseInputScript(text.str(), errors);
+        script = parseInputScript(text, errors);
         for (const auto& e : errors) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
         if (!errors.empty()) return 2;
     }

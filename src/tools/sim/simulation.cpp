@@ -212,6 +212,7 @@ void Simulation::resolved(int line, const std::string& input) {
     r.t = sim_.now();
     r.scene = game_.currentScene;
     r.visit = visit_;
+    r.sceneIndex = game_.sceneIndex;
     r.line = line;
     r.input = input;
     r.windowStart = scene_.eventStart;

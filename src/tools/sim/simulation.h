@@ -53,6 +53,7 @@ struct Resolution {
     std::int64_t t = 0;
     std::string scene;       // the scene script, as the game names it
     int visit = 0;           // the how-manieth opening of the game screen
+    std::int16_t sceneIndex = 0;  // the scene's place in the game's list (a continue keeps it)
     int line = 0;            // the event line
     std::string input;       // the input code the resolution saw
     double windowStart = 0, windowEnd = 0;

@@ -72,7 +72,8 @@ bool sameEvent(const std::string& sceneA, int lineA, const std::string& sceneB, 
     return lineA == lineB && lowerAscii(sceneA) == lowerAscii(sceneB);
 }
 
-// How many times the search follows the game to one event (a scene's line, in any visit).
+// How many times the search follows the game to one event (a line of one scene of the list, in
+// any visit).
 // Every round replays the game from its start, so a game that comes back to an event without
 // end (each time a life poorer, or after a continue that starts the scene over) would cost
 // rounds that grow longer each time; past this count the search stops and the game plays on
@@ -183,7 +184,11 @@ Solution solve(const std::filesystem::path& trvPath, const InputScript& baseScri
         int meetings = 1;
         bool asBefore = false;  // back at the event in the same visit with as many lives
         for (const Decision& d : decisions) {
-            if (!sameEvent(d.event.scene, d.event.line, next.scene, next.line)) continue;
+            // Meetings count per scene of the list: a script that the game lists twelve times is
+            // twelve scenes, while a continue or a jump back meets the same scene's event again.
+            if (!sameEvent(d.event.scene, d.event.line, next.scene, next.line) ||
+                d.event.sceneIndex != next.sceneIndex)
+                continue;
             ++meetings;
             asBefore = asBefore || (d.event.visit == next.visit && d.event.livesBefore == next.livesBefore &&
                                     d.event.t > lastAt);
