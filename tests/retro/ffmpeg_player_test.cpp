@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "retro/marker_video.h"
 #include "retro/player_rig.h"
@@ -251,6 +252,55 @@ TEST(FfmpegSaveState, a_state_saved_while_connecting_or_stopped_comes_back_as_it
     player.restoreState(stopped);
     EXPECT_EQ(player.status(), platform::kStatusStopped);
     EXPECT_TRUE(player.frame().empty());
+}
+
+// A file whose header names more than it holds (cut short after its index was written) ends
+// where its pictures end, as the desktop's player ends it, not at the length it claims.
+TEST(FfmpegFileLimits, a_file_cut_short_ends_where_its_pictures_end) {
+    const std::string whole = markerVideo({"H264_indexFirst", "-c:v libx264 -preset veryfast -movflags +faststart", "mp4", 25});
+    ASSERT_FALSE(whole.empty());
+    tarvo::testing::TempFolder folder;
+    const std::string bytes = tarvo::testing::TempFolder::readAll(whole);
+    const std::string cut = (folder.path() / "cut.mp4").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+
+    RetroRig rig;
+    FfmpegPlayer& player = rig.player_;
+    player.setURL(cut);
+    player.setCurrentPosition(2.0);
+    for (int runs = 0; !player.isFinished() && runs < 1000; ++runs) rig.runFrame();
+    EXPECT_EQ(player.status(), kStatusEnded);
+    const double end = player.currentPosition();
+    EXPECT_GT(end, 3.0);
+    EXPECT_LT(end, 10.0);
+    EXPECT_NEAR(end, (markerOf(player.frame()) + 1.0) / kMarkerFps, 0.05) << "the end is the last picture's";
+    player.setCurrentPosition(11.0);  // past the claimed end too: the end found
+    EXPECT_DOUBLE_EQ(player.currentPosition(), end);
+    EXPECT_TRUE(player.isFinished());
+}
+
+// A stream that grows past the limit on the way (a transport stream of two sizes): its frames
+// beyond the limit are not shown, the ones before and the opening are as ever.
+TEST(FfmpegFileLimits, frames_larger_than_the_limit_are_not_shown) {
+    tarvo::testing::TempFolder folder;
+    const std::string video = (folder.path() / "grows.ts").string();
+    const std::string make = "cd '" + folder.path().string() + "' && for part in 160x32:0 4112x32:1; do ffmpeg "
+                             "-nostdin -v error -f lavfi -i testsrc2=size=${part%:*}:rate=25 -t 1 -c:v libx264 "
+                             "-preset ultrafast -output_ts_offset ${part#*:} ${part#*:}.ts || exit 1; done && "
+                             "cat 0.ts 1.ts > grows.ts";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    RetroRig rig;
+    rig.player_.setURL(video);
+    rig.runFrame();
+    ASSERT_EQ(rig.player_.status(), kStatusPlaying);
+    EXPECT_EQ(rig.player_.frame().width, 160);
+    rig.player_.setCurrentPosition(1.5);
+    rig.runFrame();
+    EXPECT_TRUE(rig.player_.frame().empty());
+    EXPECT_EQ(rig.player_.status(), kStatusPlaying);
+    rig.player_.setCurrentPosition(0.5);
+    rig.runFrame();
+    EXPECT_EQ(rig.player_.frame().width, 160);
 }
 
 using tools::testing::HostileVideo;

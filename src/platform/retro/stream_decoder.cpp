@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/picture_limit.h"
+
 namespace tarvo::retro {
 
 StreamDecoder::StreamDecoder(const std::string& path, Kind kind) : file_(path), packet_(av_packet_alloc()) {
@@ -37,6 +39,8 @@ StreamDecoder::StreamDecoder(const std::string& path, Kind kind) : file_(path), 
     }
     codec_->pkt_timebase = stream_->time_base;
     if (kind == Kind::Video) {
+        // libavcodec allocates no frame beyond the player's limit, whatever the stream turns to.
+        codec_->max_pixels = platform::kMaxPicturePixels;
         codec_->thread_count = kDecoderThreads;
         codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "platform/media_seek.h"
+#include "platform/picture_limit.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -37,10 +37,10 @@ VideoStream::~VideoStream() { sws_freeContext(scaler_); }
 double VideoStream::duration() const {
     if (!isOpen()) return 0;
     const AVFormatContext* format = decoder_.file().format();
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        return static_cast<double>(format->duration) / AV_TIME_BASE;
-    if (decoder_.atEnd()) return endSeen_;
-    return std::numeric_limits<double>::infinity();
+    const double claimed = format->duration != AV_NOPTS_VALUE && format->duration > 0
+                               ? static_cast<double>(format->duration) / AV_TIME_BASE
+                               : std::numeric_limits<double>::infinity();
+    return dataEnd_ ? std::min(claimed, *dataEnd_) : claimed;
 }
 
 AVRational VideoStream::frameRate() const {
@@ -50,12 +50,16 @@ AVRational VideoStream::frameRate() const {
 
 bool VideoStream::decodeAhead() {
     if (hasNext_) return true;
-    if (!decoder_.next(*next_)) return false;
+    if (!decoder_.next(*next_)) {
+        // Decoded on from a keyframe to the end: the last frame decoded is the file's last.
+        if (decodedSinceSeek_) dataEnd_ = std::min(dataEnd_.value_or(std::numeric_limits<double>::infinity()), nextStart_ + frameSeconds_);
+        return false;
+    }
     ++decoded_;
     double start = decoder_.startOf(*next_);
     if (std::isnan(start)) start = hasShown_ ? shownStart_ + frameSeconds_ : 0;
     nextStart_ = start;
-    endSeen_ = std::max(endSeen_, start + frameSeconds_);
+    decodedSinceSeek_ = true;
     hasNext_ = true;
     return true;
 }
@@ -82,7 +86,7 @@ void VideoStream::seekExactly(double seconds) {
         const double from = seconds - lead;
         if (from <= 0) decoder_.seekToStart();
         else decoder_.seekBefore(from);
-        hasShown_ = hasNext_ = false;
+        hasShown_ = hasNext_ = decodedSinceSeek_ = false;
         if (from <= 0 || (decodeAhead() && nextStart_ <= seconds + kEpsilon)) return;
     }
 }
@@ -105,10 +109,13 @@ void VideoStream::showAt(double seconds) {
 
 void VideoStream::convert() {
     converted_ = true;
+    pixels_.clear();  // no picture rather than a stale one, should this frame not convert
     const AVFrame& frame = *shown_;
     const auto format = static_cast<AVPixelFormat>(frame.format);
+    // The opening refuses a video larger than the limit; a stream can still change its size
+    // on the way, and such frames are not shown.
     if (frame.width <= 0 || frame.height <= 0 || format == AV_PIX_FMT_NONE ||
-        av_image_check_size(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), 0, nullptr) < 0)
+        platform::pictureSizeProblem(frame.width, frame.height))
         return;
     scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, frame.width, frame.height,
                                    AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ public:
 
     bool isOpen() const { return decoder_.isOpen(); }
     const std::string& problem() const { return decoder_.problem(); }
-    // The length of the file in seconds: the container's, else where the picture ended once
-    // decoding has reached it, else infinity.
+    // The length of the file in seconds: where the picture ends once decoding has reached it
+    // (a header can claim more than the file holds), else the container's, else infinity.
     double duration() const;
     AVRational frameRate() const;
 
@@ -51,7 +52,8 @@ private:
     FramePtr next_;     // decoded, not yet shown
     bool hasShown_ = false, hasNext_ = false, converted_ = false;
     double shownStart_ = 0, nextStart_ = 0;
-    double endSeen_ = 0;  // where the last decoded frame ends
+    bool decodedSinceSeek_ = false;
+    std::optional<double> dataEnd_;  // where the last frame ends, once decoding reached it
     double frameSeconds_ = 0;
     double seekLead_ = 0;
     SwsContext* scaler_ = nullptr;

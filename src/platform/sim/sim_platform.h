@@ -249,6 +249,16 @@ private:
 
 class SimKeys : public platform::KeyState {
 public:
+    SimKeys() = default;
+    // A copy carries the keys' state only: the hook belongs to the platform that owns the keys,
+    // so a state saved in one run and restored in another never calls back into the first.
+    SimKeys(const SimKeys& other) : held_(other.held_), toggled_(other.toggled_) {}
+    SimKeys& operator=(const SimKeys& other) {
+        held_ = other.held_;
+        toggled_ = other.toggled_;
+        return *this;
+    }
+
     std::int16_t GetKeyState(int vk) override;
     void press(int vk);
     void release(int vk);
