@@ -44,6 +44,22 @@ TEST(FrameHold, the_position_reads_the_frames_that_would_have_shown_then_passes_
     EXPECT_EQ(hold.passesAtMs().value_or(0), 1080);
 }
 
+// The game's pause stops a held position as it stops playback: the rest of the frames' time
+// comes after it, not during it.
+TEST(FrameHold, a_pause_while_held_stops_the_position) {
+    FrameHold hold;
+    hold.setPoint(5.0);
+    ASSERT_TRUE(hold.holdsOn(4.96, kFrame, 1000));
+    hold.setStill(true, 1020);
+    EXPECT_DOUBLE_EQ(hold.position(4.96, 1020), 4.96);
+    EXPECT_DOUBLE_EQ(hold.position(4.96, 9000), 4.96) << "the pause went on for 8 s";
+    EXPECT_FALSE(hold.passesAtMs()) << "no wake-up is due while still";
+    hold.setStill(false, 9020);
+    EXPECT_NEAR(hold.position(4.96, 9045), 5.00, 1e-9);
+    EXPECT_NEAR(hold.position(4.96, 9100), 5.04, 1e-9);
+    EXPECT_EQ(hold.passesAtMs().value_or(0), 1080 + 8000);
+}
+
 TEST(FrameHold, moving_the_point_on_ends_the_hold_without_going_back) {
     FrameHold hold;
     hold.setPoint(5.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarvo::qt {
 namespace {
@@ -41,11 +42,12 @@ bool FrameHold::holdsOn(double position, double frameSeconds, std::int64_t nowMs
 }
 
 std::optional<std::int64_t> FrameHold::passesAtMs() const {
-    if (!held_) return std::nullopt;
+    if (!held_ || stillSince_) return std::nullopt;
     return passesAt_;
 }
 
 double FrameHold::position(double mpvPosition, std::int64_t nowMs) {
+    if (stillSince_) nowMs = std::min(nowMs, *stillSince_);
     if (held_) {
         const auto shown = static_cast<int>(static_cast<double>(nowMs - heldAt_) / (frameSeconds_ * 1000));
         return heldFrame_ + std::min(std::max(shown, 0), framesToPass_) * frameSeconds_;
@@ -53,6 +55,17 @@ double FrameHold::position(double mpvPosition, std::int64_t nowMs) {
     if (floor_ && mpvPosition <= heldFrame_) return *floor_;
     floor_.reset();
     return mpvPosition;
+}
+
+void FrameHold::setStill(bool still, std::int64_t nowMs) {
+    if (still == stillSince_.has_value()) return;
+    if (still) {
+        stillSince_ = nowMs;
+        return;
+    }
+    const std::int64_t stood = nowMs - *std::exchange(stillSince_, std::nullopt);
+    heldAt_ += stood;
+    passesAt_ += stood;
 }
 
 void FrameHold::restart() {

@@ -23,7 +23,8 @@ public:
     // hold on it from now on: it is one of the last two at or before the point.
     bool holdsOn(double position, double frameSeconds, std::int64_t nowMs);
     bool held() const { return held_; }
-    // When the position passes the point while held (a wake-up is due then), else nullopt.
+    // When the position passes the point while held and not still (a wake-up is due then), else
+    // nullopt.
     std::optional<std::int64_t> passesAtMs() const;
     // The position to report for mpv's position at nowMs: the held frame and those that would
     // have followed it, each for its time, then the first past the point; after a hold that
@@ -31,6 +32,9 @@ public:
     double position(double mpvPosition, std::int64_t nowMs);
     // A seek, a new file or a stop: nothing held, nothing kept from before; the point stays.
     void restart();
+    // The pause of the game or the screen: while still, a held position stands where it is, as
+    // playback would; afterwards it goes on with the rest of its frames' time.
+    void setStill(bool still, std::int64_t nowMs);
 
 private:
     // How many frames after position the first one past the point comes: 1 for the last frame
@@ -44,6 +48,7 @@ private:
     std::int64_t heldAt_ = 0;
     std::int64_t passesAt_ = 0;
     std::optional<double> floor_;  // the position reported when a hold ended
+    std::optional<std::int64_t> stillSince_;
 };
 
 }  // namespace tarvo::qt

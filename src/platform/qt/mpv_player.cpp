@@ -131,14 +131,20 @@ void MpvPlayer::waitForNews(int maxMs) {
 
 void MpvPlayer::checkHold() {
     if (state_ != State::Playing || seekTarget_ || seeksInFlight_ > 0 || !timePos_ || eof_) return;
-    if (!hold_.holdsOn(*timePos_, frameSeconds_, steadyMs())) return;
-    applyPause();
-    const std::int64_t passes = *hold_.passesAtMs();
+    if (hold_.holdsOn(*timePos_, frameSeconds_, steadyMs())) applyPause();
+}
+
+void MpvPlayer::wakeWhenHoldPasses() {
+    const std::optional<std::int64_t> passes = hold_.passesAtMs();
+    if (!passes) {
+        holdPasses_.stop();
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(news().mutex);
-        news().holdPassesAt = passes;
+        news().holdPassesAt = *passes;
     }
-    holdPasses_.start(static_cast<int>(std::max<std::int64_t>(0, passes - steadyMs())));
+    holdPasses_.start(static_cast<int>(std::max<std::int64_t>(0, *passes - steadyMs())));
 }
 
 void MpvPlayer::setHoldPoint(std::optional<double> seconds) {
@@ -405,6 +411,8 @@ void MpvPlayer::setFrozen(bool frozen) {
 }
 
 void MpvPlayer::applyPause() {
+    hold_.setStill(paused_ || frozen_, steadyMs());
+    wakeWhenHoldPasses();
     const bool pause = paused_ || frozen_ || hold_.held() || pausedForSeek_;
     if (mpv_) mpv_set_property_string(mpv_, "pause", pause ? "yes" : "no");
 }

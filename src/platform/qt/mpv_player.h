@@ -98,6 +98,8 @@ private:
     void applyPause();  // mpv pauses for the screen's pause, the game's or a hold
     // Holds on the frame that mpv shows now if it is the last before the hold point.
     void checkHold();
+    // Ends the program's waits for events when a held position passes the hold point.
+    void wakeWhenHoldPasses();
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
