@@ -195,19 +195,27 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, c.heldAtOpening ? 1 : 0);
         QObject context;
         std::size_t applied = 0;
-        for (const auto& [ms, held] : c.button) {
-            QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
-                SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
-                ++applied;
-            });
-        }
         bool byHand = false;
-        QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                byHand = true;
-                box->button(QMessageBox::Ok)->click();
+        // The times count from the box's showing: a busy machine may take longer than the first
+        // change to open it.
+        QTimer shown;
+        QObject::connect(&shown, &QTimer::timeout, &context, [&] {
+            if (!QApplication::activeModalWidget()) return;
+            shown.stop();
+            for (const auto& [ms, held] : c.button) {
+                QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
+                    SDL_JoystickSetVirtualButton(device_, SDL_CONTROLLER_BUTTON_A, held ? 1 : 0);
+                    ++applied;
+                });
             }
+            QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    byHand = true;
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
         });
+        shown.start(5);
         platform.messageBox("Missed!", "Tarvo");
         EXPECT_EQ(applied, c.button.size()) << "closed before the button's last change";
         EXPECT_EQ(byHand, c.byHand);
