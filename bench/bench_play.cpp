@@ -53,24 +53,27 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     return 0;
 }
 
-// The least a 1 ms tick costs in this toolkit: a window with a label, a 1 ms timer with an empty
-// handler and the loop that the screens run (events processed, waiting for the next).
-int bareTimer(QApplication& app) {
+// The least the game screen's loop costs in this toolkit: a window with a label, woken as the
+// screen is while a scene plays (once a frame, as mpv's news of the position wakes it, and by
+// the 50 ms wake-up), with an empty handler, in the loop that the screens run (events
+// processed, waiting for the next).
+int bareLoop(QApplication& app) {
     QWidget window;
     window.resize(450, 353);
     QLabel label(&window);
     label.setText(QStringLiteral("0.000"));
     window.show();
-    QTimer tick, wakeUp;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [] {});
-    tick.start(1);
+    QTimer frame, wakeUp;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, &frame, [] {});
+    frame.start(33);
     wakeUp.start(50);
     for (;;) app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 struct Usage {
     double cpu = 0;       // percent of one core, all threads
+    double uiCpu = 0;     // of that, the main thread's (Qt's user-interface thread, mpv's core)
     double peakMB = 0;    // VmHWM
     double anonMB = 0;    // RssAnon at the end: heap, stacks, buffers
     double fileMB = 0;    // RssFile at the end: pages of the program's files and libraries
@@ -91,8 +94,9 @@ std::map<std::string, long> statusFields(const std::string& path) {
     return fields;
 }
 
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The whole process's, or with thread, that thread's.
+double cpuSeconds(pid_t pid, bool mainThread = false) {
+    std::ifstream in("/proc/" + std::to_string(pid) + (mainThread ? "/task/" + std::to_string(pid) : "") + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream rest(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -122,13 +126,14 @@ double qtLibraryMB(pid_t pid) {
 Usage measure(pid_t pid) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
     std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpMs));
-    const double cpu0 = cpuSeconds(pid);
+    const double cpu0 = cpuSeconds(pid), ui0 = cpuSeconds(pid, true);
     const long switches0 = statusFields(task)["voluntary_ctxt_switches"];
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(kWindowMs));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Usage usage;
     usage.cpu = 100 * (cpuSeconds(pid) - cpu0) / wall;
+    usage.uiCpu = 100 * (cpuSeconds(pid, true) - ui0) / wall;
     usage.wakeUps = static_cast<double>(statusFields(task)["voluntary_ctxt_switches"] - switches0) / wall;
     auto status = statusFields("/proc/" + std::to_string(pid) + "/status");
     usage.peakMB = static_cast<double>(status["VmHWM"]) / 1024;
@@ -170,9 +175,9 @@ std::vector<std::string> mpvCommand(const std::string& file, const std::string& 
 bool haveMpv() { return std::system("command -v mpv >/dev/null 2>&1") == 0; }
 
 void line(const char* who, const std::string& output, const Usage& u) {
-    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB (anonymous %5.1f, files %5.1f)   "
-                "main-thread wake-ups %6.0f/s\n",
-                who, output.c_str(), u.cpu, u.peakMB, u.anonMB, u.fileMB, u.wakeUps);
+    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core (main thread %4.1f)   peak %6.1f MB (anonymous %5.1f, "
+                "files %5.1f)   main-thread wake-ups %6.0f/s\n",
+                who, output.c_str(), u.cpu, u.uiCpu, u.peakMB, u.anonMB, u.fileMB, u.wakeUps);
     std::fflush(stdout);
 }
 
@@ -196,7 +201,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             finish(pid);
             line("tarvo", output, runs["tarvo " + output].back());
             if (output == "x11") {
-                pid = start({self, "--bare-timer"});
+                pid = start({self, "--bare-loop"});
                 runs["bare"].push_back(measure(pid));
                 finish(pid);
                 line("Qt", "-", runs["bare"].back());
@@ -216,7 +221,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             return median(values);
         };
         const double cpu = pick("tarvo " + output, &Usage::cpu), mem = pick("tarvo " + output, &Usage::peakMB);
-        const double wake = pick("tarvo " + output, &Usage::wakeUps);
+        const double wake = pick("tarvo " + output, &Usage::wakeUps), ui = pick("tarvo " + output, &Usage::uiCpu);
         const double anon = pick("tarvo " + output, &Usage::anonMB), files = pick("tarvo " + output, &Usage::fileMB);
         const double qtPages = pick("tarvo " + output, &Usage::qtMB);
         if (!mpv) {
@@ -225,17 +230,19 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         }
         const double mcpu = pick("mpv " + output, &Usage::cpu), mmem = pick("mpv " + output, &Usage::peakMB);
         if (output == "x11") std::tie(x11Cpu, x11MpvCpu) = std::pair(cpu, mcpu);
-        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB "
+        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx (main thread %.1f%% vs %.1f%%, the other threads "
+                    "%.1f%% vs %.1f%%)   peak %6.1f vs %6.1f MB = %+.1f MB "
                     "(anonymous %+.1f, files %+.1f; Qt's libraries %.1f)   wake-ups %5.0f/s vs %5.0f/s\n",
-                    output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem,
+                    output.c_str(), cpu, mcpu, cpu / mcpu, ui, pick("mpv " + output, &Usage::uiCpu), cpu - ui,
+                    mcpu - pick("mpv " + output, &Usage::uiCpu), mem, mmem, mem - mmem,
                     anon - pick("mpv " + output, &Usage::anonMB), files - pick("mpv " + output, &Usage::fileMB),
                     qtPages, wake, pick("mpv " + output, &Usage::wakeUps));
     }
     std::vector<double> bare;
     for (const Usage& u : runs["bare"]) bare.push_back(u.cpu);
     const double floor = median(bare);
-    std::printf("The floor of a 1 ms tick in Qt (a bare window, a 1 ms timer with an empty handler): CPU %.1f%%\n",
-                floor);
+    std::printf("The floor of the screens' loop in Qt (a bare window woken once a frame and every 50 ms, an empty "
+                "handler): CPU %.1f%%\n", floor);
     if (!mpv) return;
     std::printf("  vo=x11: Tarvo takes %+.1f%% of a core beyond mpv; mpv plus that floor alone would be %.2fx mpv\n",
                 x11Cpu - x11MpvCpu, (x11MpvCpu + floor) / x11MpvCpu);
@@ -279,9 +286,9 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--bare-timer") {
+    if (argc == 2 && std::string(argv[1]) == "--bare-loop") {
         QApplication app(argc, argv);
-        return bareTimer(app);
+        return bareLoop(app);
     }
     if (argc == 4 && std::string(argv[1]) == "--game") {
         QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a high-score file through the real reader, then checks that a save
-// of a better score reads back.
+// of a better score reads back, or, where the bytes hold no high score, is refused and leaves
+// them as they are.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "game/high_score.h"
+#include "game/high_score_guard.h"
 
 namespace {
 
@@ -45,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (game.hiScore == std::numeric_limits<std::int32_t>::max()) return 0;
     game.score = game.hiScore + 1;
+    // A text that holds no high score is someone else's: the save leaves it as it is.
+    if (!tarvo::highScoreTextProblem(file).empty()) {
+        if (tarvo::saveHighScore(game, folder.path)) std::abort();
+        std::ifstream in(file, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != content) std::abort();
+        return 0;
+    }
     if (!tarvo::saveHighScore(game, folder.path)) std::abort();
     tarvo::readHighScore(game);
     if (game.hiScore != game.score) std::abort();
