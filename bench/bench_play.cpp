@@ -4,7 +4,9 @@
 // the frames shown past a window's or a segment's end before its jump (stray_frames.cpp).
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
-//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--no-strays]
+//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
+//   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
+//   jumps with priming on and off; nothing else)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +48,12 @@ tarvo::qt::MpvOptions outputOptions(const std::string& output) {
     return options;
 }
 
-int playScene(QApplication& app, const fs::path& folder, const std::string& output) {
+int playScene(QApplication& app, const fs::path& folder, const std::string& output, const std::string& script,
+              bool priming) {
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
-    bench::playOneScene(platform, folder, "play.txt");
+    platform.mediaOptions.primeSlowSeeks = priming;
+    bench::playOneScene(platform, folder, script);
     return 0;
 }
 
@@ -183,6 +187,69 @@ void line(const char* who, const std::string& output, const Usage& u) {
 
 double median(std::vector<double> v) { return bench::figures(std::move(v)).median; }
 
+// A scene played by Tarvo (x11) and by the mpv program on the same file, interleaved: CPU and
+// peak memory, the medians against mpv.
+void sceneAgainstMpv(const std::string& self, const fs::path& folder, int rounds, const fs::path& video,
+                     const std::string& script, const char* what, const char* target, bool unprimed = false) {
+    std::vector<Usage> tarvo, mpv, plain;
+    for (int round = 0; round < rounds; ++round) {
+        pid_t pid = start({self, "--game", folder.string(), "x11", script});
+        tarvo.push_back(measure(pid));
+        finish(pid);
+        line("tarvo", "x11", tarvo.back());
+        if (unprimed) {  // the same game with priming turned off: what priming costs it
+            pid = start({self, "--game", folder.string(), "x11", script, "--no-priming"});
+            plain.push_back(measure(pid));
+            finish(pid);
+            line("off", "x11", plain.back());
+        }
+        pid = start(mpvCommand(video.string(), "x11", "377x377"));
+        mpv.push_back(measure(pid));
+        finish(pid);
+        line("mpv", "x11", mpv.back());
+    }
+    auto pick = [](const std::vector<Usage>& runs, double Usage::*field) {
+        std::vector<double> values;
+        for (const Usage& u : runs) values.push_back(u.*field);
+        return median(values);
+    };
+    const double cpu = pick(tarvo, &Usage::cpu), mcpu = pick(mpv, &Usage::cpu);
+    const double mem = pick(tarvo, &Usage::peakMB), mmem = pick(mpv, &Usage::peakMB);
+    std::printf("  %s, medians: CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB (target: %s)\n",
+                what, cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem, target);
+    if (unprimed)
+        std::printf("    the same with priming off: CPU %5.1f%%   peak %6.1f MB (priming on: %+.1f MB, %+.1f%% of a core)\n",
+                    pick(plain, &Usage::cpu), pick(plain, &Usage::peakMB), mem - pick(plain, &Usage::peakMB),
+                    cpu - pick(plain, &Usage::cpu));
+    std::fflush(stdout);
+}
+
+// A scene whose misses jump to targets far from their keyframes (a keyframe every 250 frames):
+// the spare is primed for each, and taken at each jump, within the 6 s measured.
+void primedScene(const std::string& self, const fs::path& folder, int rounds) {
+    const fs::path video = bench::makeVideo(folder, {"h264", 250, 40});
+    std::ofstream(folder / "primed.txt", std::ios::binary)
+        << "videofile " << video.filename().string() << "\r\nstarttime 0\r\nendtime 39\r\n"
+        << "event 4 5 - GO\r\nif_miss\r\njump 20.3\r\nend_entry\r\nend_event\r\n"
+        << "event 22 23 - GO\r\nif_miss\r\njump 11.7\r\nend_entry\r\nend_event\r\n"
+        << "event 13 14 - GO\r\nif_miss\r\njump 30.5\r\nend_entry\r\nend_event\r\n";
+    sceneAgainstMpv(self, folder, rounds, video, "primed.txt",
+                    "with a spare primed (H.264 g250, three jumps to slow targets)", "mpv + 65 MB", true);
+}
+
+// The same jumps on a video with a keyframe every 15 frames: every target seeks quickly and no
+// spare is made.
+void quickScene(const std::string& self, const fs::path& folder, int rounds) {
+    const fs::path video = bench::makeVideo(folder, {"h264", 15, 40});
+    std::ofstream(folder / "quick.txt", std::ios::binary)
+        << "videofile " << video.filename().string() << "\r\nstarttime 0\r\nendtime 39\r\n"
+        << "event 4 5 - GO\r\nif_miss\r\njump 20.3\r\nend_entry\r\nend_event\r\n"
+        << "event 22 23 - GO\r\nif_miss\r\njump 11.7\r\nend_entry\r\nend_event\r\n"
+        << "event 13 14 - GO\r\nif_miss\r\njump 30.5\r\nend_entry\r\nend_event\r\n";
+    sceneAgainstMpv(self, folder, rounds, video, "quick.txt", "no spare (H.264 g15, the same jumps, all quick)",
+                    "mpv + 21 MB", true);
+}
+
 void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
     const fs::path video = bench::makeVideo(folder, {"h264", 15, 40});
     std::ofstream(folder / "play.txt", std::ios::binary)
@@ -246,6 +313,9 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
     if (!mpv) return;
     std::printf("  vo=x11: Tarvo takes %+.1f%% of a core beyond mpv; mpv plus that floor alone would be %.2fx mpv\n",
                 x11Cpu - x11MpvCpu, (x11MpvCpu + floor) / x11MpvCpu);
+    std::printf("A scene with jumps, against mpv playing the same file:\n");
+    quickScene(self, folder, rounds);
+    primedScene(self, folder, rounds);
     // The outputs at full screen, the picture scaled up as a scaling stage would show it.
     std::printf("Choosing the output: mpv with Tarvo's options, 1x (377x377) and scaled to 1920x1080:\n");
     std::map<std::string, std::string> shots;
@@ -290,19 +360,22 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         return bareLoop(app);
     }
-    if (argc == 4 && std::string(argv[1]) == "--game") {
+    if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--game") {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        return playScene(app, argv[2], argv[3]);
+        return playScene(app, argv[2], argv[3], argc >= 5 ? argv[4] : "play.txt",
+                         argc < 6 || std::string(argv[5]) != "--no-priming");
     }
-    int rounds = 3, seeks = 30;
-    bool withSeeks = true, withStrays = true;
+    int rounds = 3, seeks = 30, jumps = 30;
+    bool withSeeks = true, jumpsOnly = false, withStrays = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (arg == "--seeks" && i + 1 < argc) seeks = std::atoi(argv[++i]);
         else if (arg == "--no-seeks") withSeeks = false;
         else if (arg == "--no-strays") withStrays = false;
+        else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
+        else if (arg == "--jumps-only") jumpsOnly = true;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
@@ -313,13 +386,20 @@ int main(int argc, char** argv) {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return 2;
-    sideBySide(std::string(self, static_cast<std::size_t>(length)), folder, rounds);
+    const std::string program(self, static_cast<std::size_t>(length));
+    if (jumpsOnly) {  // the spare's figures alone
+        std::printf("A scene with jumps, against mpv playing the same file:\n");
+        quickScene(program, folder, rounds);
+        primedScene(program, folder, rounds);
+    }
+    else sideBySide(program, folder, rounds);
     int status = 0;
-    if (withSeeks || withStrays) {
+    if (withSeeks || jumpsOnly || withStrays) {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        if (withSeeks) status = bench::runSeekBench(folder, seeks);
-        if (withStrays) {
+        if (withSeeks && !jumpsOnly) status = bench::runSeekBench(folder, seeks);
+        if (status == 0 && (withSeeks || jumpsOnly)) status = bench::runPrimeBench(folder, jumps);
+        if (withStrays && !jumpsOnly) {
             tarvo::qt::QtPlatform platform(app);
             const bench::StrayFrames seen = bench::playMissedWindows(platform, folder);
             std::printf("\nStray frames: the game screen misses %d windows, each jumping over footage only a hit "

@@ -1,9 +1,14 @@
 // What the two halves of bench_play share: generated videos with a frame marker, and figures.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace bench {
 
@@ -27,7 +32,24 @@ struct Figures {
 };
 Figures figures(std::vector<double> values);
 
+// The frame number shown in a player's area, or -1 when the band holds no clean marker (no
+// picture yet).
+int shownFrame(QWidget& area);
+
+// What a seek made at `start` showed: the delay until the target frame appeared (none within
+// 3 s: missed), and the frames on the way that are neither from before it nor the target.
+// `pass` processes events between two looks at the screen.
+struct SeekSeen {
+    std::optional<double> delayMs;
+    int wrong = 0;
+};
+SeekSeen watchSeek(QWidget& area, int before, int target, std::chrono::steady_clock::time_point start,
+                   const std::function<void()>& pass);
+
 // Seek delays through Tarvo's adapter, in this process (needs an X display).
 int runSeekBench(const std::filesystem::path& folder, int seeks);
+// Jumps with a spare decoder primed on the target and without: delays, wrong frames, and what
+// the spare costs (bench_play_prime.cpp).
+int runPrimeBench(const std::filesystem::path& folder, int jumps);
 
 }  // namespace bench

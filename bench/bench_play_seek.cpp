@@ -2,9 +2,6 @@
 // as the game screen uses it, with its 1 ms timer running) to the target frame on screen,
 // read from the frame marker in the window.
 #include <QApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -26,26 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The frame number shown, or -1 when the band holds no clean marker (no picture yet).
-int shownFrame(QWidget& area) {
-    const double scale = std::min({1.0, area.width() / 640.0, area.height() / 480.0});
-    const int left = static_cast<int>((area.width() - 640 * scale) / 2);
-    const int top = static_cast<int>((area.height() - 480 * scale) / 2);
-    const QPoint origin = area.mapToGlobal(QPoint(left, top));
-    const int height = static_cast<int>(kMarkerHeight * scale);
-    const QImage band = area.screen()->grabWindow(0, origin.x(), origin.y(), static_cast<int>(640 * scale), height)
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    if (band.isNull()) return -1;
-    int frame = 0;
-    for (int bit = 0; bit < kMarkerBits; ++bit) {
-        const int gray = qGray(band.pixel(static_cast<int>((bit * kMarkerWidth + kMarkerWidth / 2) * scale), height / 2));
-        if (gray > 96 && gray < 160) return -1;  // between black and white: blended or no picture
-        if (gray >= 160) frame |= 1 << bit;
-    }
-    return frame;
 }
 
 struct Variant {
@@ -120,21 +97,11 @@ int runSeekBench(const std::filesystem::path& folder, int seeks) {
                 const auto start = Clock::now();
                 // An exact seek shows the first frame at or after the position.
                 s.player->setCurrentPosition((target - 0.3) / kFps);
-                bool found = false;
-                int lastSeen = before;
-                while (msSince(start) < 3000) {
-                    platform.processEvents();
-                    const int seen = shownFrame(s.player->videoWidget());
-                    if (seen == target) {
-                        s.delays.push_back(msSince(start));
-                        found = true;
-                        break;
-                    }
-                    // Anything but the frames from before the seek and the target is a wrong frame.
-                    if (seen >= 0 && seen != lastSeen && (seen < before || seen > before + 2)) ++s.wrong;
-                    if (seen >= 0) lastSeen = seen;
-                }
-                if (!found) ++s.missed;
+                const SeekSeen seen =
+                    watchSeek(s.player->videoWidget(), before, target, start, [&] { platform.processEvents(); });
+                if (seen.delayMs) s.delays.push_back(*seen.delayMs);
+                else ++s.missed;
+                s.wrong += seen.wrong;
                 s.player->setPaused(true);
             }
         }

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a high-score file through the real reader, then checks that a save
-// of a better score reads back, or, where the bytes hold no high score, is refused and leaves
-// them as they are.
+// of a better score either reads back or, for a file that holds no high score, is refused and
+// leaves the file as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,20 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.highScorePath = file.string();
     game.hiScore = 12345;
     tarvo::readHighScore(game);
-    {
+    const auto unchanged = [&] {
         std::ifstream in(file, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(in), {}) != content) std::abort();
-    }
+        return std::string(std::istreambuf_iterator<char>(in), {}) == content;
+    };
+    if (!unchanged()) std::abort();
     if (game.hiScore == std::numeric_limits<std::int32_t>::max()) return 0;
     game.score = game.hiScore + 1;
-    // A text that holds no high score is someone else's: the save leaves it as it is.
-    if (!tarvo::highScoreTextProblem(file).empty()) {
-        if (tarvo::saveHighScore(game, folder.path)) std::abort();
-        std::ifstream in(file, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(in), {}) != content) std::abort();
+    const bool refused = !tarvo::highScoreTextProblem(file).empty();
+    const bool saved = tarvo::saveHighScore(game, folder.path);
+    if (refused) {
+        if (saved || !unchanged()) std::abort();
         return 0;
     }
-    if (!tarvo::saveHighScore(game, folder.path)) std::abort();
+    if (!saved) std::abort();
     tarvo::readHighScore(game);
     if (game.hiScore != game.score) std::abort();
     return 0;

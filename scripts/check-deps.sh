@@ -4,8 +4,8 @@
 #   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools
 # The backends (platform/qt, platform/sim, platform/retro) implement the contract and see only
 # it and game/; only app/main.cpp picks the real backend, only the tools use the simulated one.
-# platform/av, the safe opening of video files with FFmpeg, sits beside the contract: the
-# libretro backend and the tools' probe share it.
+# platform/av, the safe opening and probing of video files with FFmpeg, sits beside the
+# contract: the libretro backend, the desktop backend (keyframes) and the tools share it.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -13,7 +13,7 @@ allowed() {
   case "$1" in
     game) echo "game" ;;
     platform) echo "platform game" ;;
-    platform/qt) echo "platform/qt platform game" ;;
+    platform/qt) echo "platform/qt platform/av platform game" ;;
     platform/sim) echo "platform/sim platform game" ;;
     platform/av) echo "platform/av platform game" ;;
     platform/retro) echo "platform/retro platform/av platform game" ;;
@@ -21,7 +21,7 @@ allowed() {
     player) echo "player runtime platform game" ;;
     screens) echo "screens runtime platform game" ;;
     app) echo "app player screens runtime platform game" ;;
-    tools/*) echo "tools/check tools/sim tools/media app player screens runtime platform platform/sim platform/av game" ;;
+    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim platform/av game" ;;
     *) echo "" ;;
   esac
 }

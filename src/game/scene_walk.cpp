@@ -1,5 +1,6 @@
 #include "game/scene_walk.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "game/ascii.h"
@@ -13,6 +14,7 @@ namespace tarvo {
 void SceneWalk::setLines(const SceneLines& lines) {
     scene_.sceneLines = lines;
     events_.clear();
+    hintedLine_ = -1;
     Fields fields;
     for (int n = 1; n <= kSceneLineSlots; ++n) {
         splitFields(lines[n], fields);
@@ -47,6 +49,7 @@ void SceneWalk::findNextEvent() {
 
 void SceneWalk::windowPass(double position) {
     ScenePlayer& sp = scene_;
+    hintSeekTargets();
     if (position >= sp.eventStart && position <= sp.eventEnd) {
         host_.windowOpened(sp.eventLine, sp.hintText);
         sp.eventOpen = kTrue;
@@ -71,6 +74,40 @@ void SceneWalk::windowPass(double position) {
     }
     sp.inputKey.clear();
     sp.entryMatched = kFalse;
+    hintSeekTargets();
+}
+
+// The same choice of blocks as walk(), reading the lines only: the targets of the blocks that
+// would run with the input recorded so far, then those of the others, each position once.
+void SceneWalk::hintSeekTargets() {
+    const ScenePlayer& sp = scene_;
+    if (sp.eventLine == hintedLine_ && sp.inputKey == hintedInput_) return;
+    hintedLine_ = sp.eventLine;
+    hintedInput_ = sp.inputKey;
+    std::vector<double> likely, others;
+    Fields fields;
+    bool matched = false;
+    int n = sp.eventLine;
+    while (n >= 1 && n < kSceneLineSlots && !endsEvent(sp.sceneLines[n])) {
+        splitFields(sp.sceneLines[++n], fields);
+        const std::string keyword = lowerAscii(fields[1]);
+        const bool entry = keyword == kEntryKeyword, miss = keyword == kMissKeyword;
+        if (!entry && !miss) continue;
+        const bool runs = entry ? inputMatches(sp.inputKey, fields[2]) : !matched;
+        matched = matched || (entry && runs);
+        std::vector<double>& into = runs ? likely : others;
+        while (n < kSceneLineSlots && !endsBlock(sp.sceneLines[n])) {
+            splitFields(sp.sceneLines[++n], fields);
+            const std::optional<Action> action = actionOf(lowerAscii(fields[1]));
+            if (action != Action::Play && action != Action::Jump) continue;
+            if (const auto to = toNumber(fields[2])) into.push_back(*to);
+        }
+    }
+    std::vector<double> targets;
+    for (const std::vector<double>* list : {&likely, &others})
+        for (double at : *list)
+            if (std::find(targets.begin(), targets.end(), at) == targets.end()) targets.push_back(at);
+    host_.seekTargetsAhead(targets);
 }
 
 void SceneWalk::resolveEvent(int line) {

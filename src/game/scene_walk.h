@@ -50,6 +50,10 @@ public:
     virtual void actionRun(std::string_view keyword, const std::string& value) = 0;
     // A fault of the script met while playing, for the game's author.
     virtual void authorReport(int line, const std::string& text) = 0;
+    // The positions that the current event's resolution may seek to ("play" and "jump"), those
+    // of the blocks that the input recorded so far would run first; told when the event or the
+    // input changes. A hint for the video alone: nothing in the walk depends on it.
+    virtual void seekTargetsAhead(const std::vector<double>& seconds) { (void)seconds; }
 };
 
 class SceneWalk {
@@ -85,6 +89,8 @@ private:
         std::string startText, endText, hint;
     };
 
+    // Tells the host the current event's seek targets when the event or the input has changed.
+    void hintSeekTargets();
     void walk(int line);
     void runBlock(int& n);
     void runAction(int line);
@@ -98,6 +104,8 @@ private:
     bool everyBlock_ = false;  // walkEveryBlock runs
     bool probing_ = false;     // resolutionMovesVideo runs: actions are only looked at
     bool probeMoves_ = false;
+    int hintedLine_ = -1;      // the event and input whose seek targets the host was told last
+    std::string hintedInput_;
 };
 
 }  // namespace tarvo

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvo::platform {
 
@@ -60,6 +61,12 @@ public:
     // frame would have shown, past the point, until the position is set, the point is moved on
     // or cleared (nullopt), or a URL is set, which clears it. Others play on as without it.
     virtual void setHoldPoint(std::optional<double> seconds) { (void)seconds; }
+
+    // A hint, never a change of the behaviour above: the positions of the current URL that the
+    // screen may seek to next, the most likely first (empty: none is ahead). A player may get
+    // ready to show them quickly; every read stays as it would be without the hint. Players
+    // that have nothing to prepare ignore it.
+    virtual void hintSeekTargets(const std::vector<double>& seconds) { (void)seconds; }
 };
 
 // Whether a stretch of video that ends at end is over: the position has reached it, or the file

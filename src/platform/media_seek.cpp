@@ -1,6 +1,9 @@
 #include "platform/media_seek.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace tarvo::platform {
 
@@ -17,6 +20,16 @@ double seekOffsetFor(const std::string& file) {
     const bool startCode = head[0] == 0 && head[1] == 0 && (head[2] == 1 || (head[2] == 0 && head[3] == 1));
     const bool transport = head[0] == 0x47 && in.gcount() == 1 && sync == 0x47;
     return startCode || transport ? kUnindexedSeekLeadSeconds : 0;
+}
+
+long framesAfterKeyframe(const std::vector<double>& keyframes, double framesPerSecond, double seconds,
+                         double* keyframe) {
+    if (framesPerSecond <= 0 || keyframes.empty()) return -1;
+    // The player decodes from the last keyframe at or before the position up to the frame there.
+    const auto after = std::upper_bound(keyframes.begin(), keyframes.end(), seconds + 0.25 / framesPerSecond);
+    if (after == keyframes.begin()) return -1;
+    if (keyframe) *keyframe = *std::prev(after);
+    return std::lround((seconds - *std::prev(after)) * framesPerSecond);
 }
 
 }  // namespace tarvo::platform

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/scene_player.h"
 #include "game/scene_walk.h"
@@ -60,6 +61,8 @@ private:
     // One line "script:line: what" for game authors, through the platform; a repeat of the
     // previous report is left out.
     void authorReport(int line, const std::string& text) override;
+    // Handed to the player as its hint.
+    void seekTargetsAhead(const std::vector<double>& seconds) override;
 
     // input.cpp
     void Form_Unload();

@@ -32,6 +32,8 @@ void frmMain::playSegment(double from, double to) {
     }
 }
 
+void frmMain::seekTargetsAhead(const std::vector<double>& seconds) { mediaMain->hintSeekTargets(seconds); }
+
 // The player may leave while the box is open (the close box, Esc while paused): the rest of
 // the tick then goes no further, and no further box opens.
 void frmMain::showMessage(const std::string& text) {

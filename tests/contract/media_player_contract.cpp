@@ -8,9 +8,9 @@
 namespace tarvo::testing {
 
 void MediaPlayerContract::SetUp() {
-    video_ = testVideo(15, static_cast<int>(kContractVideoSeconds));
-    ASSERT_FALSE(video_.empty());
     rig_ = GetParam().make();
+    video_ = testVideo(rig_->keyframeEvery(), static_cast<int>(kContractVideoSeconds));
+    ASSERT_FALSE(video_.empty());
 }
 
 bool MediaPlayerContract::wait(const std::function<bool()>& condition) { return waitUntil(platform(), condition); }

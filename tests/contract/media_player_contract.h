@@ -22,6 +22,8 @@ struct PlayerRig {
     virtual ~PlayerRig() = default;
     virtual platform::Platform& platform() = 0;
     virtual platform::MediaPlayer& player() = 0;
+    // The keyframe spacing, in frames, of the test video that the rig plays.
+    virtual int keyframeEvery() const { return 15; }
 };
 
 struct PlayerBackend {

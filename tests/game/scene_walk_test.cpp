@@ -32,6 +32,8 @@ public:
     void eventResolved(int, const std::string&) override {}
     void actionRun(std::string_view, const std::string&) override {}
     void authorReport(int line, const std::string&) override { calls.push_back("report " + std::to_string(line)); }
+    std::vector<std::vector<double>> hints;
+    void seekTargetsAhead(const std::vector<double>& seconds) override { hints.push_back(seconds); }
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -98,6 +100,36 @@ TEST_F(SceneWalkTest, WindowPassResolvesOncePassedAndReportsTheFault) {
     // The resolved event is not chosen again; the input and the match are gone.
     EXPECT_EQ(scene.eventLine, kSceneLineSlots);
     EXPECT_TRUE(scene.inputKey.empty());
+}
+
+// The seek targets the host is told: those of the blocks that the recorded input would run
+// first, then the rest, each once; told again only when the event or the input changes.
+TEST_F(SceneWalkTest, SeekTargetsFollowTheRecordedInput) {
+    load("event 1 2\n"
+         "if_entry 1\njump 5\nplay 6 7\nend_entry\n"
+         "if_miss\nlifemod -1\njump 8\nend_entry\n"
+         "if_entry 2\njump 5\nplay 12 13\nend_entry\nend_event\n"
+         "event 20 21\nif_miss\nend_entry\nend_event\n");
+    walk.findNextEvent();
+    const std::vector<std::vector<double>> expected = {
+        {8, 5, 6, 12},  // nothing recorded yet: the miss block first
+        {5, 6, 8, 12},  // "1" recorded
+        {8, 5, 12, 6},  // "2": the miss block before it runs too; the position 5 once
+        {},             // the next event seeks nowhere
+    };
+    walk.windowPass(1.5);
+    walk.windowPass(1.6);  // nothing changed: not told again
+    scene.inputKey = "1";
+    walk.windowPass(1.7);
+    scene.inputKey = "2";
+    walk.windowPass(1.8);
+    host.at = 2.5;
+    walk.windowPass(host.at);
+    EXPECT_EQ(host.hints, expected);
+    EXPECT_EQ(scene.eventLine, 15);
+    // The hint reads the lines only: the resolution's own walk is unchanged.
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"score or lives", "seek 8", "seek 5", "seek 12", "play to 13"}));
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -25,36 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBits = 8, kBlock = 40, kFps = 25;
-
-// A 320x240 video that shows its frame number in the top band: kBits blocks, white for a set bit.
-std::string numberedVideo(const fs::path& folder, const std::string& name, const std::string& codec) {
-    std::string filters = "drawbox=x=0:y=0:w=320:h=" + std::to_string(kBlock) + ":color=black:t=fill";
-    for (int bit = 0; bit < kBits; ++bit)
-        filters += ",drawbox=x=" + std::to_string(bit * kBlock) + ":y=0:w=" + std::to_string(kBlock) + ":h=" +
-                   std::to_string(kBlock) + ":color=white:t=fill:enable='mod(floor(n/" + std::to_string(1 << bit) +
-                   "),2)'";
-    const fs::path file = folder / name;
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=" +
-                                std::to_string(kFps) + " -t 8 -vf \"" + filters + "\" -an " + codec + " '" +
-                                file.string() + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "ffmpeg failed: " << command;
-    return file.string();
-}
-
-// The frame number on screen, or -1 while the band shows no clean number.
-int shownFrame(QWidget& area) {
-    const QPoint origin = area.mapToGlobal(QPoint(0, 0));
-    const QImage band = area.screen()->grabWindow(0, origin.x(), origin.y(), 320, kBlock).toImage();
-    if (band.isNull()) return -1;
-    int frame = 0;
-    for (int bit = 0; bit < kBits; ++bit) {
-        const int gray = qGray(band.pixel(bit * kBlock + kBlock / 2, kBlock / 2));
-        if (gray > 64 && gray < 192) return -1;
-        if (gray >= 192) frame |= 1 << bit;
-    }
-    return frame;
-}
+constexpr int kFps = kNumberedFps;
 
 TEST(MpvSeek, streams_without_an_index_seek_from_a_second_further_back) {
     TempFolder folder;

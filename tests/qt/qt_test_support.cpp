@@ -5,8 +5,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QTimer>
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <qguiapplication_platform.h>
@@ -50,6 +55,37 @@ QtEnvironment* environment() {
 QApplication& app() { return environment()->app(); }
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+namespace {
+constexpr int kBits = 8, kBlock = 40;
+}  // namespace
+
+std::string numberedVideo(const std::filesystem::path& folder, const std::string& name, const std::string& codec) {
+    std::string filters = "drawbox=x=0:y=0:w=320:h=" + std::to_string(kBlock) + ":color=black:t=fill";
+    for (int bit = 0; bit < kBits; ++bit)
+        filters += ",drawbox=x=" + std::to_string(bit * kBlock) + ":y=0:w=" + std::to_string(kBlock) + ":h=" +
+                   std::to_string(kBlock) + ":color=white:t=fill:enable='mod(floor(n/" + std::to_string(1 << bit) +
+                   "),2)'";
+    const std::filesystem::path file = folder / name;
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=" +
+                                std::to_string(kNumberedFps) + " -t 8 -vf \"" + filters + "\" -an " + codec + " '" +
+                                file.string() + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "ffmpeg failed: " << command;
+    return file.string();
+}
+
+int shownFrame(QWidget& area) {
+    const QPoint origin = area.mapToGlobal(QPoint(0, 0));
+    const QImage band = area.screen()->grabWindow(0, origin.x(), origin.y(), 320, kBlock).toImage();
+    if (band.isNull()) return -1;
+    int frame = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int gray = qGray(band.pixel(bit * kBlock + kBlock / 2, kBlock / 2));
+        if (gray > 64 && gray < 192) return -1;
+        if (gray >= 192) frame |= 1 << bit;
+    }
+    return frame;
+}
 
 void clickCloseBox(QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -2,6 +2,7 @@
 // program, test videos made with ffmpeg, and waits that poll a platform with a time limit.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,14 @@ bool onX11();
 
 using tarvo::testing::testVideo;
 using tarvo::testing::waitUntil;
+// A 320x240 video of 8 s at kNumberedFps that shows its frame number in its top band (white
+// blocks for the set bits), encoded with the given ffmpeg options, written to folder/name.
+inline constexpr int kNumberedFps = 25;
+std::string numberedVideo(const std::filesystem::path& folder, const std::string& name, const std::string& codec);
+// The frame number that a player's area shows at its top left, or -1 while the band shows no
+// clean number.
+int shownFrame(QWidget& area);
+
 // A folder of its own for one test, removed with the object.
 using TempFolder = tarvo::testing::TempFolder;
 

@@ -11,7 +11,7 @@
 
 #include "hostile_videos.h"
 #include "tool_fixture.h"
-#include "tools/media/video_probe.h"
+#include "platform/av/video_probe.h"
 
 namespace tarvo::media {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/media_path.h"
 #include "platform/qt/mpv_setup.h"
-#include "platform/qt/picture_zoom.h"
+#include "platform/qt/mpv_spare.h"  // destroyed with the player
 
 #include <mpv/client.h>
 
@@ -61,6 +61,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     // Its timeout ends the program's wait for events: the screens then read the held position.
     holdPasses_.setSingleShot(true);
     holdPasses_.setTimerType(Qt::PreciseTimer);
+    options_ = options;
 
     video_->setGeometry(place);
     QPalette black = video_->palette();
@@ -89,6 +90,10 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
         mpv_ = nullptr;
         return;
     }
+    observe();
+}
+
+void MpvPlayer::observe() {
     mpv_observe_property(mpv_, kEofObserver, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kSeekableObserver, "seekable", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kTimePosObserver, "time-pos", MPV_FORMAT_DOUBLE);
@@ -97,11 +102,17 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     mpv_hook_add(mpv_, kPreloadedHook, "on_preloaded", 0);
 }
 
+void MpvPlayer::unobserve() {
+    for (const std::uint64_t id : {kEofObserver, kSeekableObserver, kTimePosObserver, kDurationObserver})
+        mpv_unobserve_property(mpv_, id);
+}
+
 MpvPlayer::~MpvPlayer() {
     if (mpv_) {
         mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
         mpv_terminate_destroy(mpv_);
     }
+    spare_.reset();  // after the shown handle, which may draw in the spare's window
     delete video_.data();
 }
 
@@ -365,6 +376,8 @@ void MpvPlayer::setURL(const std::string& path) {
     pausedForSeek_ = false;
     error_.clear();
     const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
+    file_.clear();
+    if (spare_) spare_->release();
     if (!mpv_) {
         fail("the video player could not start");
         return;
@@ -388,6 +401,7 @@ void MpvPlayer::setURL(const std::string& path) {
         }, Qt::QueuedConnection);
         return;
     }
+    file_ = file;
     if (const int rc = loadFile(mpv_, file, start, entryId_); rc < 0) {
         fail(mpv_error_string(rc));
         return;
@@ -413,6 +427,7 @@ void MpvPlayer::setFrozen(bool frozen) {
 void MpvPlayer::applyPause() {
     hold_.setStill(paused_ || frozen_, steadyMs());
     wakeWhenHoldPasses();
+    if (spare_) spare_->holdStill();
     const bool pause = paused_ || frozen_ || hold_.held() || pausedForSeek_;
     if (mpv_) mpv_set_property_string(mpv_, "pause", pause ? "yes" : "no");
 }
@@ -468,10 +483,17 @@ void MpvPlayer::setCurrentPosition(double seconds) {
             pendingSeek_ = seconds;
             break;
         case State::Playing: {
+            const bool fromHold = hold_.held();
+            hold_.restart();
+            if (spare_ && spare_->readyFor(file_, seconds)) {
+                // The primed frame shows at once; the hand-over unpauses the new handle.
+                pausedForSeek_ = false;
+                takeSpare(seconds);
+                break;
+            }
             // From a hold, mpv stays paused until the target shows: playing on while it seeks
             // would show the frames after the held one, or those it decodes on the way.
-            pausedForSeek_ = pausedForSeek_ || hold_.held();
-            hold_.restart();
+            pausedForSeek_ = pausedForSeek_ || fromHold;
             sendSeek(seconds);  // also from the end: playback goes on from the target
             if (!seekTarget_ && std::exchange(pausedForSeek_, false)) applyPause();  // no seek was sent
             break;
@@ -490,6 +512,7 @@ void MpvPlayer::stop() {
     pollEvents();
     if (state_ == State::Empty || state_ == State::Failed || state_ == State::Stopped) return;
     if (onBeforeStop) onBeforeStop();
+    if (spare_) spare_->release();
     const char* args[] = {"stop", nullptr};
     if (mpv_) mpv_command(mpv_, args);
     state_ = State::Stopped;
@@ -516,13 +539,7 @@ bool MpvPlayer::isFinished() {
 }
 
 void MpvPlayer::fitPicture(const char* widthProperty, const char* heightProperty) {
-    std::int64_t width = 0, height = 0;
-    if (mpv_get_property(mpv_, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
-        mpv_get_property(mpv_, heightProperty, MPV_FORMAT_INT64, &height) < 0)
-        return;
-    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area_.width(),
-                                  area_.height());
-    mpv_set_property(mpv_, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
+    qt::fitPicture(mpv_, widthProperty, heightProperty, area_);
 }
 
 bool MpvPlayer::readFlag(const char* property) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,7 +28,11 @@ struct MpvOptions {
     std::string videoOutput;
     // Further mpv options, set after the player's own (for measurements).
     std::vector<std::pair<std::string, std::string>> extra = {};
+    // Whether a spare decoder is primed on slow seek targets that the screen hints (mpv_spare.h).
+    bool primeSlowSeeks = true;
 };
+
+class MpvSpare;
 
 // Makes mpv behave as the media player contract says: "Connecting..." until the file can
 // take a position; a position set meanwhile is applied once it can; after a seek, the
@@ -58,6 +63,7 @@ public:
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
     void setHoldPoint(std::optional<double> seconds) override;
+    void hintSeekTargets(const std::vector<double>& seconds) override;
 
     // The pause of the game: picture, sound and position stand still whatever the screen's own
     // setPaused says, and go on as that says when it ends.
@@ -76,14 +82,20 @@ public:
     static void waitForNews(int maxMs);
     // The output that was asked for ("null" when no picture is drawn).
     const std::string& requestedVideoOutput() const { return videoOutput_; }
+    // The spare decoder, while one has been asked for (for measurements).
+    const MpvSpare* spare() const { return spare_.get(); }
+    // The handle shown (for measurements: the spare's hand-over swaps it).
+    mpv_handle* handle() const { return mpv_; }
 
 private:
     // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).
     enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
 
     void drainIfWoken() {
+        if (spare_) settleSpare();
         if (wakeUpPosted_.load(std::memory_order_acquire)) pollEvents();
     }
+    void settleSpare();
     void pollEvents();
     void handle(const mpv_event& event);
     void endOfFile(const mpv_event& event);
@@ -91,6 +103,10 @@ private:
     void loaded();
     void opened();
     void sendSeek(double seconds);
+    void observe();
+    void unobserve();
+    // The seek to seconds shows the spare's primed frame: its handle becomes the shown one.
+    void takeSpare(double seconds);
     void checkVideoOutput();
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
@@ -142,6 +158,9 @@ private:
     QTimer holdPasses_;          // wakes the program when a held position passes the point
     double frameSeconds_ = 0;    // one frame of the open file (0: unknown, no hold)
     int volume_ = 50;
+    MpvOptions options_;
+    std::string file_;  // the file of the last URL as mpv opened it
+    std::unique_ptr<MpvSpare> spare_;
 };
 
 }  // namespace tarvo::qt

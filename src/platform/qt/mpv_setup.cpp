@@ -1,6 +1,7 @@
 #include "platform/qt/mpv_setup.h"
 
 #include "platform/media_seek.h"
+#include "platform/qt/picture_zoom.h"
 #include "platform/picture_limit.h"
 
 #include <mpv/client.h>
@@ -204,6 +205,15 @@ Tracks readTracks(mpv_handle* mpv) {
         mpv_get_property(mpv, (key + "/demux-h").c_str(), MPV_FORMAT_INT64, &tracks.height);
     }
     return tracks;
+}
+
+void fitPicture(mpv_handle* mpv, const char* widthProperty, const char* heightProperty, QSize area) {
+    std::int64_t width = 0, height = 0;
+    if (mpv_get_property(mpv, widthProperty, MPV_FORMAT_INT64, &width) < 0 ||
+        mpv_get_property(mpv, heightProperty, MPV_FORMAT_INT64, &height) < 0)
+        return;
+    double zoom = unstretchedZoom(static_cast<int>(width), static_cast<int>(height), area.width(), area.height());
+    mpv_set_property(mpv, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
 }
 
 std::optional<std::string> refusedPicture(mpv_handle* mpv) {

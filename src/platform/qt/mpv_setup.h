@@ -46,6 +46,10 @@ Tracks readTracks(mpv_handle* mpv);
 // one larger than 4K (platform/picture_limit.h); nothing when they are.
 std::optional<std::string> refusedPicture(mpv_handle* mpv);
 
+// Sets mpv's zoom so that a picture (its size in the two properties named) smaller than the
+// player's area at the layout's own size is not stretched.
+void fitPicture(mpv_handle* mpv, const char* widthProperty, const char* heightProperty, QSize area);
+
 // Says once per program on standard error which output draws the videos, and why.
 void reportVideoOutput(const std::string& requested, const std::string& running);
 

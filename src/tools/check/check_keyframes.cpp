@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/media_seek.h"
 #include "tools/check/checker.h"
 
 namespace tarvo::tools {
@@ -128,11 +129,11 @@ std::string keyframeRecipes(const CheckResult& result) {
         // the position starts at or before it.
         std::set<long> frames;
         for (const SeekTarget& target : video.targets) {
-            if (framesAfterKeyframe(probe, target.seconds) > kSlowSeekFrames) ++slow;
+            if (framesAfterKeyframe(probe, target.seconds) > platform::kSlowSeekFrames) ++slow;
             frames.insert(static_cast<long>(std::floor(target.seconds * probe.framesPerSecond + 1e-6)));
         }
         if (slow == 0) {
-            out += "# " + commentSafe(video.report) + ": every seek lands within " + std::to_string(kSlowSeekFrames) +
+            out += "# " + commentSafe(video.report) + ": every seek lands within " + std::to_string(platform::kSlowSeekFrames) +
                    " frames of a keyframe\n";
             continue;
         }
@@ -143,7 +144,7 @@ std::string keyframeRecipes(const CheckResult& result) {
         }
         const std::string output = outputName(video.report);
         out += "# " + commentSafe(video.report) + ": " + std::to_string(slow) + " of " + std::to_string(video.targets.size()) +
-               " seeks land more than " + std::to_string(kSlowSeekFrames) +
+               " seeks land more than " + std::to_string(platform::kSlowSeekFrames) +
                " frames after a keyframe; encoded again with a keyframe at each of the " +
                std::to_string(frames.size()) + " positions the game seeks to; then put " + commentSafe(output) + " in its place\n";
         // Never over a file or a link that has appeared since: the test, then ffmpeg's -n.

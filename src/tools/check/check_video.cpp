@@ -32,13 +32,7 @@ std::string roundedMs(double ms) { return std::to_string(static_cast<long>(std::
 }  // namespace
 
 long framesAfterKeyframe(const media::VideoProbe& probe, double seconds, double* keyframe) {
-    const double fps = probe.framesPerSecond;
-    if (fps <= 0 || probe.keyframes.empty()) return -1;
-    // The player decodes from the last keyframe at or before the position up to the frame there.
-    const auto after = std::upper_bound(probe.keyframes.begin(), probe.keyframes.end(), seconds + 0.25 / fps);
-    if (after == probe.keyframes.begin()) return -1;
-    if (keyframe) *keyframe = *std::prev(after);
-    return std::lround((seconds - *std::prev(after)) * fps);
+    return platform::framesAfterKeyframe(probe.keyframes, probe.framesPerSecond, seconds, keyframe);
 }
 
 int VideoChecks::use(const std::string& what, const std::string& name, const std::string& file, int line,
@@ -103,7 +97,7 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
                            " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -n -protocol_whitelist file -i " +
                            ffmpegFile(video.report) + " -c copy " + ffmpegFile(mp4.generic_string())});
     }
-    if (frames <= kSlowSeekFrames) return;
+    if (frames <= platform::kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;
     const double ms = static_cast<double>(frames) * kDecodeMsPerFrameAt640x480 * pixels / (640.0 * 480);
     const std::string delay = ms < 1 ? "under 1 ms" : "about " + roundedMs(ms) + " ms";

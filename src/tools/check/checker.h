@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/scene_script.h"
-#include "tools/media/video_probe.h"
+#include "platform/av/video_probe.h"
 
 namespace tarvo::tools {
 
@@ -38,9 +38,6 @@ struct VideoSeeks {
     bool unindexed = false;  // a stream without a keyframe index, sought by its time stamps
 };
 
-// A seek that lands this many frames or fewer after a keyframe is quick: the player decodes
-// only those frames before the picture moves on.
-inline constexpr int kSlowSeekFrames = 15;
 // Each frame between the keyframe and the position adds about this much to a seek in a 640x480
 // H.264 video (bench_keyframes measures it through the player's own adapter: 0.31 to 0.36 ms);
 // the checker scales it by a video's pixel count.

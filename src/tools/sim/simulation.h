@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "tools/media/video_probe.h"
+#include "platform/av/video_probe.h"
 #include "tools/sim/input_script.h"
 
 namespace tarvo::tools {

@@ -1,4 +1,4 @@
-// What the authoring tools learn of a video without playing it: whether it opens as the
+// What the authoring tools and the player learn of a video without playing it: whether it opens as the
 // player would open it, whether it has a picture, how long it lasts and where its keyframes
 // lie. Read with libavformat (the demuxer mpv itself uses); nothing is decoded beyond the few
 // frames libavformat looks at to learn a stream's parameters.

@@ -1,6 +1,6 @@
 // The video probe: the file is opened as the player opens it (platform/av/media_file.h), then
 // its index and packets are read without decoding.
-#include "tools/media/video_probe.h"
+#include "platform/av/video_probe.h"
 
 #include <algorithm>
 #include <optional>
