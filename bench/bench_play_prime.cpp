@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_play.h"
+#include "platform/media_seek.h"
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/mpv_spare.h"
 #include "platform/qt/qt_platform.h"
@@ -56,7 +57,7 @@ struct Shown {
     std::unique_ptr<tarvo::qt::MpvPlayer> player;
     std::unique_ptr<QTimer> tick;  // the game screen's 1 ms timer
     std::vector<double> delays, silences, quiet;  // quiet: the longest silence while simply playing
-    int wrong = 0, wrongAfter = 0, missed = 0, primed = 0;
+    int wrong = 0, wrongAfter = 0, missed = 0, primed = 0, slow = 0;  // slow: targets that seek slowly
 };
 
 // Whether any of the handles, the one shown and the spare as they were before the jump, moves its
@@ -126,7 +127,8 @@ Shown open(tarvo::qt::QtPlatform& platform, const std::filesystem::path& file, b
 }
 
 // One jump: the hint, a second of play, the seek; the frames until the target and after it.
-void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target) {
+void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target, int keyframeEvery) {
+    if (target % keyframeEvery > tarvo::platform::kSlowSeekFrames) ++s.slow;  // only those are primed
     const double position = (target - 0.3) / kFps;  // an exact seek shows the first frame at or after it
     s.player->setPaused(false);
     s.player->hintSeekTargets({position});
@@ -232,7 +234,8 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
                 "after", "missed", "primed", "silence med/max", "playing max");
     std::printf("(delay: from setCurrentPosition to the target frame on screen; wrong: frames between the seek and the "
                 "target neither from before it nor the target, a black one included; after: frames in the 200 ms "
-                "after the target that go back (stale) or skip; primed: jumps shown from a ready spare; silence: the "
+                "after the target that go back (stale) or skip; primed: jumps shown from a ready spare / jumps to a "
+                "target more than 15 frames after its keyframe, the only ones primed; silence: the "
                 "longest stretch at a jump with no audio position moving on; playing: the same over 400 ms of plain "
                 "playback before each jump, the measure's own grain)\n");
     for (const int every : {15, 250}) {
@@ -245,7 +248,7 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
         for (int i = 0; i < jumps; ++i) {
             const int target = pick(random);
             for (Shown& s : shown) {
-                jump(platform, s, target);
+                jump(platform, s, target, every);
                 s.player->setPaused(true);
             }
         }
@@ -253,8 +256,9 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
             const Figures f = figures(s.delays), silence = figures(s.silences);
             const double longest = s.silences.empty() ? 0 : *std::max_element(s.silences.begin(), s.silences.end());
             const double playing = s.quiet.empty() ? 0 : *std::max_element(s.quiet.begin(), s.quiet.end());
-            std::printf("h264 g%-5d %-8s %6.1f ms %6.1f ms %7d %7d %7d %7d %7.1f/%6.1f ms %10.1f ms\n", every,
-                        s.priming ? "on" : "off", f.median, f.p90, s.wrong, s.wrongAfter, s.missed, s.primed,
+            const std::string primed = std::to_string(s.primed) + "/" + std::to_string(s.slow);
+            std::printf("h264 g%-5d %-8s %6.1f ms %6.1f ms %7d %7d %7d %7s %7.1f/%6.1f ms %10.1f ms\n", every,
+                        s.priming ? "on" : "off", f.median, f.p90, s.wrong, s.wrongAfter, s.missed, primed.c_str(),
                         silence.median, longest, playing);
         }
         std::fflush(stdout);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows that the folders of src/ depend one way: each folder may include its own headers and
 # those of the folders below it, never one above or beside it.
-#   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools
+#   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools, retro
 # The backends (platform/qt, platform/sim, platform/retro) implement the contract and see only
 # it and game/; only app/main.cpp picks the real backend, only the tools use the simulated one.
 # platform/av, the safe opening and probing of video files with FFmpeg, sits beside the
@@ -21,6 +21,7 @@ allowed() {
     player) echo "player runtime platform game" ;;
     screens) echo "screens runtime platform game" ;;
     app) echo "app player screens runtime platform game" ;;
+    retro) echo "retro app player screens runtime platform/retro platform/av platform game" ;;
     tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim platform/av game" ;;
     *) echo "" ;;
   esac

@@ -2,6 +2,8 @@
 // main menu, or the title of the game given on the command line (then the menu never shows and
 // leaving the game ends the program). The program's own folder, the folder of the executable,
 // is the first folder of the game library.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QRect>
@@ -25,6 +27,7 @@
 #include "game/text_file.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
+#include "platform/qt/x11_native.h"
 #include "runtime/runner.h"
 
 namespace {
@@ -86,6 +89,11 @@ void warn(const std::string& warning) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Two malloc arenas, before any thread starts. glibc gives each new thread an arena of its
+    // own, up to eight a core, and mpv starts and ends a dozen threads for each video: over 18
+    // minutes of play the arenas' leftovers took the program from 139 to 310 MB, where two kept
+    // it at 136 to 141 MB. MALLOC_ARENA_MAX in the environment still decides when it is set.
+    if (!environment("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     const tarvo::CommandLineResult command = tarvo::readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!command.line) {
         std::cout << command.output;
@@ -100,16 +108,10 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     const bool gameGiven = !line.game.empty() && !fs::is_directory(line.game, ec);
-    tarvo::Library library = tarvo::standardLibrary(programFolder(argv[0]), environment, line.games);
-    if (!line.game.empty() && !gameGiven) {
-        // A folder given: its games, and those of the --games folders.
-        const tarvo::Library standard = library;
-        library = tarvo::folderLibrary(fs::absolute(line.game, ec));
-        library.folders.insert(library.folders.end(), line.games.begin(), line.games.end());
-        library.shelves.insert(library.shelves.end(), line.games.begin(), line.games.end());
-        library.userShelf = standard.userShelf;
-        library.home = standard.home;
-    }
+    // A folder given: its games, and those of the --games folders, in place of the standard ones.
+    const tarvo::Library library = !line.game.empty() && !gameGiven
+                                       ? tarvo::folderLibrary(line.game, environment, line.games)
+                                       : tarvo::standardLibrary(programFolder(argv[0]), environment, line.games);
     tarvo::GameState game;
     GivenGame given;
     if (gameGiven) {
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     // folder, where no icon theme holds it).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(tarvo::kDesktopId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(tarvo::kDesktopId)));
+    tarvo::qt::endWhenTheDisplayIsLost(tarvo::kExitDisplayLost);
     // libmpv needs C number formatting, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 

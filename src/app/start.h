@@ -17,6 +17,7 @@ enum ExitStatus : int {
     kExitUnreadableGame = 2,  // the game given cannot be read (missing, no regular file, unreadable)
     kExitRefusedGame = 3,     // the game given is refused (an error in its definition, no scene)
     kExitNoDisplay = 4,       // no desktop to show the program on
+    kExitDisplayLost = 5,     // the connection to the display broke while the program ran
 };
 
 inline constexpr int kDefaultVolume = 50;

@@ -47,6 +47,13 @@ std::string shownFolder(const fs::path& folder, const fs::path& home) {
     return text;
 }
 
+// The folder's own name, also when it is written with a "/" at its end.
+std::string folderName(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    return normal.filename().string();
+}
+
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return lowerAsciiChar(x) < lowerAsciiChar(y); });
@@ -92,7 +99,17 @@ Library standardLibrary(const fs::path& programFolder, const Environment& env,
     return library;
 }
 
-Library folderLibrary(const fs::path& folder) { return Library{{folder}, {folder}}; }
+Library folderLibrary(const fs::path& folder, const Environment& env, const std::vector<fs::path>& extraFolders) {
+    std::error_code ec;
+    fs::path full = fs::absolute(folder, ec);
+    if (ec) full = folder;
+    Library library{{full}, {full}, full, absoluteOrEmpty(env("HOME"))};
+    for (const fs::path& extra : extraFolders) {
+        library.folders.push_back(extra);
+        library.shelves.push_back(extra);
+    }
+    return library;
+}
 
 std::vector<LibraryGame> listGames(const Library& library) {
     std::vector<fs::path> folders = library.folders;
@@ -116,10 +133,17 @@ std::vector<LibraryGame> listGames(const Library& library) {
         if (lessIgnoringCase(a.fileName, b.fileName)) return true;
         return !lessIgnoringCase(b.fileName, a.fileName) && a.fileName < b.fileName;
     });
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        const bool twin = (i > 0 && games[i - 1].fileName == games[i].fileName) ||
-                          (i + 1 < games.size() && games[i + 1].fileName == games[i].fileName);
-        if (twin) games[i].shownName = games[i].fileName + " (" + shownFolder(games[i].folder, library.home) + ")";
+    // Games of one file name lie next to each other now: each run of them shows their folders,
+    // by the folders' own names where those tell them apart, else in full.
+    for (std::size_t first = 0, end = 0; first < games.size(); first = end) {
+        for (end = first + 1; end < games.size() && games[end].fileName == games[first].fileName;) ++end;
+        if (end - first < 2) continue;
+        std::set<std::string> names;
+        for (std::size_t i = first; i < end; ++i) names.insert(folderName(games[i].folder));
+        const bool byName = names.size() == end - first && !names.count("");
+        for (std::size_t i = first; i < end; ++i)
+            games[i].shownName = games[i].fileName + " (" +
+                                 (byName ? folderName(games[i].folder) : shownFolder(games[i].folder, library.home)) + ")";
     }
     return games;
 }

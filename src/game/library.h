@@ -41,14 +41,17 @@ std::vector<std::filesystem::path> systemDataFolders(const Environment& env);
 // own games and as a shelf. A shelf that does not exist adds nothing.
 Library standardLibrary(const std::filesystem::path& programFolder, const Environment& env,
                         const std::vector<std::filesystem::path>& extraFolders = {});
-// One folder given as the library: its own games and those of its subfolders.
-Library folderLibrary(const std::filesystem::path& folder);
+// The library of a folder of games given in place of the standard one: its own games and those
+// of its subfolders, then each extra folder as in the standard library. Games are added to that
+// folder, so the empty list names it.
+Library folderLibrary(const std::filesystem::path& folder, const Environment& env,
+                      const std::vector<std::filesystem::path>& extraFolders = {});
 
 // The games of the library, sorted by shown name without regard to letter case. A folder that
 // appears twice (by another path, or as a folder and a shelf's subfolder) is listed once.
-// Regular files only, matched by "*.trv" without regard to case; a game of exactly the same
-// file name as another shows its folder too: "demo.trv (~/.local/share/tarvo/games/demo)", the home
-// folder written "~".
+// Regular files only, matched by "*.trv" without regard to case; games of exactly the same
+// file name show their folders too, by the folders' names where those differ ("demo.trv (pier)"),
+// else in full ("demo.trv (~/.local/share/tarvo/games/demo)", the home folder written "~").
 std::vector<LibraryGame> listGames(const Library& library);
 
 // The line the menu shows in place of an empty list: where to put a game.

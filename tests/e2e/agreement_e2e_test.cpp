@@ -115,12 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                   *platform::pictureSizeProblem(4112, 64)},
         Agreement{"MorePixelsThan4K", (kTestPicture + "3072x3088 -frames:v 3" + kH264), "",
                   *platform::pictureSizeProblem(3072, 3088)},
-        // A window that ends before it starts runs its blocks at every tick from its end on:
-        // each jumps past the end of the file, which ends the scene as the end of the file does.
+        // A window that ends before it starts, past the end of the file, is resolved at every
+        // tick from its end on: each jumps to the end of the file or past it, which ends the
+        // scene as the end of the file does.
         Agreement{"JumpPastTheEndAtEveryTick", (kTestPicture + "320x240 -t 2" + kH264),
-                  "event 1 0.5 - X\nif_miss\njump 99\nend_entry\nend_event\n", ""},
+                  "event 50 0.5 - X\nif_miss\njump 99\nend_entry\nend_event\n", ""},
         Agreement{"JumpToTheEndAtEveryTick", (kTestPicture + "320x240 -t 2" + kH264),
-                  "event 1 0.5 - X\nif_miss\njump 2\nend_entry\nend_event\n", ""}),
+                  "event 50 0.5 - X\nif_miss\njump 2\nend_entry\nend_event\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

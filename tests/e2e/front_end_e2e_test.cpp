@@ -1,8 +1,8 @@
 // The real program started as a front end starts it: `tarvo --fullscreen PATH/demo.trv`, with a
 // home of its own, on an X display of its own. The game's title fills the screen and the menu
-// never shows; the pad alone inserts a credit, starts and plays a scene; leaving ends the
-// program with status 0. A game that cannot be played ends it at once with one line and its
-// status. Screenshots go to e2e-shots/<test name>/.
+// never shows; the pad alone (chosen by --joystick, or remembered) inserts a credit, starts and
+// plays a scene; leaving ends the program with status 0. A game that cannot be played ends it at
+// once with one line and its status. Screenshots go to e2e-shots/<test name>/.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -156,6 +156,17 @@ TEST_F(FrontEndTest, ThePadAloneInsertsACreditStartsPlaysPausesAndLeavesWithGuid
     const auto left = Clock::now();
     EXPECT_EQ(ended(), 0);
     std::printf("front-end launch: Guide while paused in a scene to exit %.0f ms\n", millisecondsSince(left));
+}
+
+// Without --joystick the input is the one remembered: the pad's Guide leaves the title.
+TEST_F(FrontEndTest, AGameGivenTakesTheRememberedInput) {
+    const VirtualPad pad(folder_.path() / "pad-state");
+    fs::create_directories(home_ / ".config" / "tarvo");
+    std::ofstream(home_ / ".config" / "tarvo" / "tarvo.conf") << "[input]\nmode=joystick\n";
+    start({(folder_.path() / "demo.trv").string()}, pad.environment());
+    title();
+    pad.hold("guide");
+    EXPECT_EQ(ended(), 0);
 }
 
 TEST_F(FrontEndTest, AGameThatCannotBePlayedEndsTheProgramAtOnceWithOneLine) {

@@ -66,6 +66,7 @@ TEST(Library, ListsTheGamesOfFoldersAndShelvesSortedWithTwinsShowingTheirFolder)
     root.write("home/.local/share/tarvo/games/pier/more/deeper.trv", "");  // nor one below a shelf's
     root.write("home/.local/share/tarvo/games/loose.trv", "");  // a shelf's own files are no game
     root.write("usr/share/tarvo/games/demo/demo.trv", "");
+    root.write("usr/share/tarvo/games/quay/Zebra.trv", "");  // folders of other names: by name
     fs::create_directories(system / "demo" / "folder.trv");  // a folder is no game
     Library library{{program}, {user, system}, user, root.path() / "home"};
     library.folders.push_back(user / "pier");  // the same folder twice is listed once
@@ -73,12 +74,36 @@ TEST(Library, ListsTheGamesOfFoldersAndShelvesSortedWithTwinsShowingTheirFolder)
     const auto games = listGames(library);
     EXPECT_EQ(shown(games), (std::vector<std::string>{"demo.trv (~/.local/share/tarvo/games/demo)",
                                                       "demo.trv (" + (system / "demo").string() + ")",
-                                                      "PIER.TRV", "Zebra.trv"}));
-    ASSERT_EQ(games.size(), 4u);
+                                                      "PIER.TRV", "Zebra.trv (bin)", "Zebra.trv (quay)"}));
+    ASSERT_EQ(games.size(), 5u);
     EXPECT_EQ(games[0].path(), user / "demo" / "demo.trv");  // the user's own first
     EXPECT_EQ(games[2].folder, user / "pier");
 
     EXPECT_TRUE(listGames(Library{{root.path() / "missing"}, {root.path() / "none"}}).empty());
+}
+
+// `tarvo FOLDER`: that folder's games and its subfolders' beside the --games folders, none of the
+// program's or the data folders'; an empty list says to put games into that folder.
+TEST(Library, AFolderGivenListsItsOwnGamesInPlaceOfTheStandardOnes) {
+    TempFolder root;
+    root.write("home/.local/share/tarvo/games/demo/demo.trv", "");
+    root.write("usr/share/tarvo/games/demo/demo.trv", "");
+    root.write("given/top.trv", "");
+    root.write("given/pier/pier.trv", "");
+    root.write("more/quay/quay.trv", "");
+    const Environment env = envOf({{"HOME", (root.path() / "home").string()},
+                                   {"XDG_DATA_DIRS", (root.path() / "usr/share").string()}});
+    const Library library = folderLibrary(root.path() / "given", env, {root.path() / "more"});
+    EXPECT_EQ(shown(listGames(library)), (std::vector<std::string>{"pier.trv", "quay.trv", "top.trv"}));
+
+    root.write("home/empty/.keep", "");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root.path() / "home");
+    const Library relative = folderLibrary("empty", env);
+    fs::current_path(cwd);
+    EXPECT_EQ(relative.folders, std::vector<fs::path>{root.path() / "home" / "empty"}) << "made absolute";
+    EXPECT_TRUE(listGames(relative).empty());
+    EXPECT_EQ(emptyLibraryText(relative), "No games: put a game's folder into ~/empty");
 }
 
 }  // namespace

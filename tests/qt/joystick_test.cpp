@@ -174,19 +174,20 @@ TEST_F(SdlJoystickTest, a_device_plugged_in_or_out_is_noticed_at_the_next_read) 
 // A modal box runs its own event loop; the platform reads button 1 from a timer inside it.
 TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_to) {
     attachController();
-    // The button changes at the given times; OK is clicked by hand at 3000 ms if the box is
-    // still open then. A box closed by the button closes only after the last change.
+    // The button changes at the given times after the box shows; OK is clicked by hand 5000 ms
+    // after it showed if it is still open then. A box closed by the button closes only after the
+    // last change. Each press lasts a second, so that a busy machine's poll sees it.
     struct Case {
         const char* what;
         bool joystickCloses;
         bool heldAtOpening;
-        std::vector<std::pair<int, bool>> button;  // (ms after opening, held)
+        std::vector<std::pair<int, bool>> button;  // (ms after the box shows, held)
         bool byHand;
     };
     const Case cases[] = {
-        {"pressed and let go", true, false, {{300, true}, {600, false}}, false},
-        {"held from before needs a new press", true, true, {{300, false}, {800, true}, {1100, false}}, false},
-        {"keyboard mode does not read the joystick", false, false, {{300, true}, {600, false}}, true},
+        {"pressed and let go", true, false, {{300, true}, {1300, false}}, false},
+        {"held from before needs a new press", true, true, {{1000, false}, {2000, true}, {3000, false}}, false},
+        {"keyboard mode does not read the joystick", false, false, {{300, true}, {1300, false}}, true},
     };
     QtPlatform platform(app());
     for (const Case& c : cases) {
@@ -196,11 +197,12 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
         QObject context;
         std::size_t applied = 0;
         bool byHand = false;
-        // The times count from the box's showing: a busy machine may take longer than the first
-        // change to open it.
+        // The timeline starts once the box is up: on a busy machine showing it may take longer
+        // than the first change, and a press made before the box reads the pad is not its own.
         QTimer shown;
         QObject::connect(&shown, &QTimer::timeout, &context, [&] {
-            if (!QApplication::activeModalWidget()) return;
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
             shown.stop();
             for (const auto& [ms, held] : c.button) {
                 QTimer::singleShot(ms, Qt::PreciseTimer, &context, [this, &applied, held = held] {
@@ -208,10 +210,10 @@ TEST_F(SdlJoystickTest, button_1_closes_a_message_box_at_its_release_when_told_t
                     ++applied;
                 });
             }
-            QTimer::singleShot(3000, Qt::PreciseTimer, &context, [&byHand] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTimer::singleShot(5000, Qt::PreciseTimer, &context, [&byHand] {
+                if (auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     byHand = true;
-                    box->button(QMessageBox::Ok)->click();
+                    open->button(QMessageBox::Ok)->click();
                 }
             });
         });

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,6 +261,46 @@ TEST_F(StageTest, screens_come_and_go_in_one_window_that_keeps_its_size_and_plac
     menu->show();
     EXPECT_TRUE(static_cast<QtWindow&>(*menu).widget().isWindow());
     EXPECT_FALSE(stage().isVisible());
+}
+
+// The place remembered from the last run: taken by the first page instead of its own size, kept
+// on the screen as it is now, and given back for the next run with the fullscreen state.
+TEST(StagePlacementTest, a_remembered_place_is_kept_on_the_screen_and_given_back) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint at = area.topLeft() + QPoint(10, 20);
+    const struct {
+        const char* what;
+        StagePlacement remembered;
+        QRect shown;
+    } cases[] = {
+        {"on the screen", {QRect(at, QSize(600, 480))}, QRect(at, QSize(600, 480))},
+        {"larger than the screen and far off it", {QRect(-5000, 90000, 99999, 99999)}, area},
+        {"over the right and bottom edges", {QRect(area.bottomRight() - QPoint(100, 100), QSize(600, 480))},
+         QRect(area.bottomRight() + QPoint(1, 1) - QPoint(600, 480), QSize(600, 480))},
+        {"smaller than a stage may be", {QRect(at, QSize(10, 10))}, QRect(at, QSize(160, 120))},
+        {"fullscreen", {QRect(at, QSize(600, 480)), true}, QRect(at, QSize(600, 480))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtPlatform platform(app());
+        Stage& stage = platform.stage();
+        EXPECT_FALSE(stage.placement()) << "never shown";
+        stage.setFirstPlacement(c.remembered);
+        auto page = platform.createWindow("frmShowMovie");
+        page->setInnerSize(6705, 5295);
+        page->show();
+        if (c.remembered.fullScreen) {
+            EXPECT_TRUE(waitUntil(platform, [&] { return stage.geometry() == stage.screen()->geometry(); }, 5000))
+                << "not fullscreen";
+        } else {
+            EXPECT_TRUE(waitUntil(platform, [&] { return stage.geometry() == c.shown; }, 5000));
+        }
+        const auto kept = stage.placement();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->normal, c.shown) << "the place it goes back to";
+        EXPECT_EQ(kept->fullScreen, c.remembered.fullScreen);
+        page->close();
+    }
 }
 
 // What the pause holds is checked from timers that run inside it: processEvents() returns only

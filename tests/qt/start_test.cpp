@@ -104,7 +104,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         {"[sound]\nvolume=-3\n[stage]\nx=1\ny=2\n", Settings{false, std::nullopt, 0, false, ""}, ""},
         {"[stage]\nfullscreen=maybe\n[input]\nmode=gamepad\n[sound]\nvolume=loud\n", Settings{},
          "(stage/fullscreen, sound/volume, input/mode)"},
-        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, ""},
+        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "cannot be read; the defaults are used"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -112,6 +112,8 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         EXPECT_EQ(readSettings(file, &warning), c.read);
         if (*c.warns) {
             EXPECT_NE(warning.find(c.warns), std::string::npos) << warning;
+        } else {
+            EXPECT_EQ(warning, "");
         }
     }
 

@@ -30,9 +30,9 @@ TEST_F(MainMenuLibraryTest, ListsEveryFolderAndPlaysAGameFromItsOwnFolder) {
     rig.write("bin/demo.trv", "game_name Beside\r\n");
     rig.write("shelf/demo/demo.trv", "game_name Shelved\r\nhighscore_file demo.hi\r\nscene s1.txt\r\n");
     rig.write("shelf/pier/pier.trv", "game_name Pier\r\n");
-    const std::string shelved = "demo.trv (~/shelf/demo)";
+    const std::string shelved = "demo.trv (demo)";
     rig.sim.at(5, [&] {
-        EXPECT_EQ(list().names(), (std::vector<std::string>{"demo.trv (~/bin)", shelved, "pier.trv"}));
+        EXPECT_EQ(list().names(), (std::vector<std::string>{"demo.trv (bin)", shelved, "pier.trv"}));
         EXPECT_EQ(list().toolTip(shelved), "Shelved");
         EXPECT_EQ(list().selectedName(), "");
         menu().option("optJoystick")->setSelected(true);

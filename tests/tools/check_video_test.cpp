@@ -177,12 +177,23 @@ TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
     EXPECT_NE(recipe.find("-c:v libx264 -g 250 "), std::string::npos) << recipe;
     EXPECT_NE(recipe.find("\n# it's >pwned; "), std::string::npos) << recipe;
 
-    // A name with a line end or another control character gets no command at all, only a
-    // comment of one line.
-    result.videos[0].report = "it's\n>pwned\x1b[2J.mp4";
-    const std::string named = keyframeRecipes(result);
-    EXPECT_EQ(named.find("ffmpeg"), std::string::npos) << named;
-    EXPECT_NE(named.find("\n# it's?>pwned?[2J.mp4: its name holds control characters"), std::string::npos) << named;
+    // A name with a line end or another control character (DEL and the C1 controls such as CSI
+    // included) gets no command at all, only a comment of one line that writes it out as the
+    // report does: showing the script sends nothing raw to the terminal.
+    const std::pair<const char*, const char*> names[] = {
+        {"it's\n>pwned\x1b[2J.mp4", "it's\\x0A>pwned\\x1B[2J.mp4"},
+        {"a\rb.mp4", "a\\x0Db.mp4"},
+        {"del\x7f.mp4", "del\\x7F.mp4"},
+        {"csi\xc2\x9b" "2J.mp4", "csi\\u009B2J.mp4"},
+    };
+    for (const auto& [name, written] : names) {
+        result.videos[0].report = name;
+        const std::string named = keyframeRecipes(result);
+        EXPECT_EQ(named.find("ffmpeg"), std::string::npos) << named;
+        EXPECT_EQ(named.find(name), std::string::npos) << named;
+        EXPECT_NE(named.find(std::string("\n# ") + written + ": its name holds control characters; rename the file first\n"),
+                  std::string::npos) << named;
+    }
 }
 
 // A program stream has no keyframe index: seeks between keyframes far apart are named, with

@@ -1,6 +1,8 @@
 #include "platform/qt/x11_native.h"
 
 #include <QGuiApplication>
+#include <QtGlobal>
+#include <unistd.h>
 #include <qguiapplication_platform.h>
 #include <vector>
 
@@ -39,7 +41,32 @@ Display* x11Display() {
     return x11 ? x11->display() : nullptr;
 }
 
+int displayLostStatus = 1;
+QtMessageHandler earlierHandler = nullptr;
+
+// Only what may run on any thread at any moment: a write and _exit. Nothing is left half done
+// on the disk: every file the program writes is replaced whole, by a rename.
+[[noreturn]] void endForLostDisplay() {
+    static constexpr char kLine[] = "tarvo: the connection to the display is lost; the program ends\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    ::_exit(displayLostStatus);
+}
+
+int onIoError(Display*) { endForLostDisplay(); }
+
+// Qt's xcb connection says so with this warning, then calls exit().
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) endForLostDisplay();
+    if (earlierHandler) earlierHandler(type, context, message);
+}
+
 }  // namespace
+
+void endWhenTheDisplayIsLost(int status) {
+    displayLostStatus = status;
+    XSetIOErrorHandler(onIoError);
+    earlierHandler = qInstallMessageHandler(onQtMessage);
+}
 
 std::optional<bool> keyIsDownOnX11(int virtualKey) {
     Display* display = x11Display();

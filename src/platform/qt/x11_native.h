@@ -21,4 +21,10 @@ bool windowManagerRunning();
 // The X atom of that name; 0 when the program does not run on X11.
 std::uint32_t x11Atom(const char* name);
 
+// From now on, a connection to the X server that breaks (the server ends or dies) ends the
+// program at once with `status` and a line on the standard error. Qt's thread and the video
+// output's each learn of it through Xlib or xcb, and each would otherwise call exit(): two
+// exits at once, with the other threads still running, crashed the program.
+void endWhenTheDisplayIsLost(int status);
+
 }  // namespace tarvo::qt

@@ -19,38 +19,6 @@ void SimLabel::setText(const std::string& text) {
     if (sim_.onLabelText) sim_.onLabelText(window_, name_, text_);
 }
 
-void SimOptionButton::setSelected(bool selected) {
-    if (selected) {
-        for (auto& [name, option] : window_.options_) option->selected_ = false;
-    }
-    selected_ = selected;
-}
-
-void SimFileList::setFolder(const std::string& folder, const std::string& pattern) {
-    setNames(listMatchingFiles(folder, pattern));
-}
-
-void SimFileList::setNames(const std::vector<std::string>& names) {
-    names_ = names;
-    selected_.clear();
-    tips_.clear();
-}
-
-void SimFileList::select(const std::string& name) {
-    if (name.empty() || std::find(names_.begin(), names_.end(), name) != names_.end()) selected_ = name;
-}
-
-void SimFileList::activate(const std::string& name) {
-    if (std::find(names_.begin(), names_.end(), name) == names_.end()) return;
-    selected_ = name;
-    if (activate_) activate_();
-}
-
-std::string SimFileList::toolTip(const std::string& name) const {
-    auto it = tips_.find(name);
-    return it == tips_.end() ? std::string() : it->second;
-}
-
 SimTimer::SimTimer(SimPlatform& sim, int interval, bool enabled) :
     sim_(sim), interval_(std::max(1, interval)), enabled_(false) {
     sim_.timers_.push_back(this);
@@ -245,7 +213,7 @@ Button* SimWindow::addButton(const std::string& name, Rect place, const std::str
 OptionButton* SimWindow::addOptionButton(const std::string& name, Rect place,
                                          const std::string& caption) {
     places_[name] = place;
-    options_.emplace_back(name, std::make_unique<SimOptionButton>(*this));
+    options_.emplace_back(name, std::make_unique<SimOptionButton>(optionGroup_));
     options_.back().second->setCaption(caption);
     return options_.back().second.get();
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/control_records.h"
 #include "platform/platform.h"
 #include "platform/sim/memory_high_scores.h"
 
@@ -59,62 +60,10 @@ private:
     int changes_ = 0;
 };
 
-class SimButton : public platform::Button {
-public:
-    void setCaption(const std::string& c) override { caption_ = c; }
-    std::string caption() const override { return caption_; }
-    void onClick(std::function<void()> h) override { handler_ = std::move(h); }
-    void setFocus() override { focused_ = true; }
-    void click() override { if (handler_) handler_(); }
-    bool focused() const { return focused_; }
-
-private:
-    std::string caption_;
-    std::function<void()> handler_;
-    bool focused_ = false;
-};
-
-class SimWindow;
-
-class SimOptionButton : public platform::OptionButton {
-public:
-    explicit SimOptionButton(SimWindow& w) : window_(w) {}
-    void setCaption(const std::string& c) override { caption_ = c; }
-    std::string caption() const override { return caption_; }
-    void setSelected(bool selected) override;
-    bool isSelected() const override { return selected_; }
-
-private:
-    friend class SimWindow;
-    SimWindow& window_;
-    std::string caption_;
-    bool selected_ = false;
-};
-
-class SimFileList : public platform::FileList {
-public:
-    void setFolder(const std::string& folder, const std::string& pattern) override;
-    void setNames(const std::vector<std::string>& names) override;
-    void setEmptyText(const std::string& text) override { emptyText_ = text; }
-    std::vector<std::string> names() const override { return names_; }
-    std::string selectedName() const override { return selected_; }
-    void select(const std::string& name) override;
-    void onActivate(std::function<void()> h) override { activate_ = std::move(h); }
-    void setToolTip(const std::string& name, const std::string& text) override { tips_[name] = text; }
-
-    // For tests: a double click on the name, and the tip over it ("" when none).
-    void activate(const std::string& name);
-    std::string toolTip(const std::string& name) const;
-    // The line shown while the list is empty.
-    std::string emptyText() const { return names_.empty() ? emptyText_ : std::string(); }
-
-private:
-    std::vector<std::string> names_;
-    std::string emptyText_;
-    std::string selected_;
-    std::function<void()> activate_;
-    std::map<std::string, std::string> tips_;
-};
+// The menu's controls: plain records (platform/control_records.h).
+using SimButton = platform::ButtonRecord;
+using SimOptionButton = platform::OptionRecord;
+using SimFileList = platform::FileListRecord;
 
 class SimTimer : public platform::Timer {
 public:
@@ -229,7 +178,6 @@ public:
     void setFrozen(bool frozen);
 
 private:
-    friend class SimOptionButton;
     SimPlatform& sim_;
     std::string name_, caption_;
     int width_ = 0, height_ = 0;
@@ -241,6 +189,7 @@ private:
     std::map<std::string, platform::Rect> places_;
     std::map<std::string, std::unique_ptr<SimLabel>> labels_;
     std::map<std::string, std::unique_ptr<SimButton>> buttons_;
+    platform::OptionGroup optionGroup_;  // before the options, which leave it as they end
     std::vector<std::pair<std::string, std::unique_ptr<SimOptionButton>>> options_;
     std::map<std::string, std::unique_ptr<SimFileList>> fileLists_;
     std::map<std::string, std::unique_ptr<SimMediaPlayer>> media_;

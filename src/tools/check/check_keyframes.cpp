@@ -20,13 +20,6 @@ std::string shellQuoted(const std::string& text) {
 
 namespace {
 
-// A name in a comment line: a line end in it would start a command of its own.
-std::string commentSafe(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < ' ') c = '?';
-    return text;
-}
-
 // The settings line comes from the file itself: only plain numbers go into the command.
 bool isPlainNumber(const std::string& text) {
     return !text.empty() && text.size() <= 16 &&
@@ -80,9 +73,9 @@ std::string encoderOptions(const media::VideoProbe& probe) {
     return options;
 }
 
-bool holdsControls(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7F; });
-}
+// A name that the report writes out (a line end, ESC, DEL, a C1 control such as CSI): in a
+// command it would reach the author's terminal raw whenever the script is shown.
+bool holdsControls(const std::string& text) { return printable(text) != text; }
 
 // Beside the original, under a name that is not taken (no file, no link): "scene1.mp4" becomes
 // "scene1.keyframes.mp4", else "scene1.keyframes-2.mp4" and so on; a name without a dot gets
@@ -120,7 +113,7 @@ std::string keyframeRecipes(const CheckResult& result) {
     for (const VideoSeeks& video : result.videos) {
         if (video.targets.empty()) continue;
         if (holdsControls(video.report)) {
-            out += "# " + commentSafe(video.report) + ": its name holds control characters; rename the file first\n";
+            out += "# " + printable(video.report) + ": its name holds control characters; rename the file first\n";
             continue;
         }
         const media::VideoProbe& probe = video.probe;
@@ -133,7 +126,7 @@ std::string keyframeRecipes(const CheckResult& result) {
             frames.insert(static_cast<long>(std::floor(target.seconds * probe.framesPerSecond + 1e-6)));
         }
         if (slow == 0) {
-            out += "# " + commentSafe(video.report) + ": every seek lands within " + std::to_string(platform::kSlowSeekFrames) +
+            out += "# " + printable(video.report) + ": every seek lands within " + std::to_string(platform::kSlowSeekFrames) +
                    " frames of a keyframe\n";
             continue;
         }
@@ -143,10 +136,10 @@ std::string keyframeRecipes(const CheckResult& result) {
             times += (times.empty() ? "" : ",") + formatSeconds(at);
         }
         const std::string output = outputName(video.report);
-        out += "# " + commentSafe(video.report) + ": " + std::to_string(slow) + " of " + std::to_string(video.targets.size()) +
+        out += "# " + printable(video.report) + ": " + std::to_string(slow) + " of " + std::to_string(video.targets.size()) +
                " seeks land more than " + std::to_string(platform::kSlowSeekFrames) +
                " frames after a keyframe; encoded again with a keyframe at each of the " +
-               std::to_string(frames.size()) + " positions the game seeks to; then put " + commentSafe(output) + " in its place\n";
+               std::to_string(frames.size()) + " positions the game seeks to; then put " + printable(output) + " in its place\n";
         // Never over a file or a link that has appeared since: the test, then ffmpeg's -n.
         const std::string target = shellQuoted(fullPath(output));
         out += "if [ -e " + target + " ] || [ -h " + target + " ]; then echo 'tarvo-check: not overwritten:' " +

@@ -1,0 +1,256 @@
+#include "platform/retro/screen_painter.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo::retro {
+
+using platform::Color;
+using platform::Rect;
+
+namespace {
+
+// The desktop's own colours for controls left at the toolkit's defaults.
+constexpr std::uint32_t kDefaultText = 0x000000;
+constexpr std::uint32_t kDefaultFace = 0xEFEFEF;
+constexpr double kDefaultPoints = 9;
+// A label shows at most this many characters of a game's text, as on the desktop.
+constexpr std::size_t kMaxShownCharacters = 1000;
+
+std::uint32_t rgb(Color colour, std::uint32_t fallback) {
+    if (colour.isDefault) return fallback;
+    return (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+}
+
+int toPixels(int twips, double scale) {
+    return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
+}
+
+// By its edges, so that controls that meet at one scale meet at every scale.
+PixelRect scaled(Rect place, double scale, int originX, int originY) {
+    const int left = toPixels(place.left, scale), top = toPixels(place.top, scale);
+    return {originX + left, originY + top, toPixels(place.left + place.width, scale) - left,
+            toPixels(place.top + place.height, scale) - top};
+}
+
+PixelRect intersect(PixelRect a, PixelRect b) {
+    const int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+    const int right = std::min(a.left + a.width, b.left + b.width);
+    const int bottom = std::min(a.top + a.height, b.top + b.height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+std::string shownText(const std::string& text) {
+    // Only the head is read: a character takes at most four bytes, so a text longer than this
+    // holds more than the limit (a game's name can run to megabytes, drawn every frame).
+    constexpr std::size_t kHeadBytes = 4 * (kMaxShownCharacters + 1);
+    if (text.size() <= kHeadBytes && codePoints(text).size() <= kMaxShownCharacters) return text;
+    // Cut after the thousandth character: find its byte offset by counting lead bytes.
+    std::size_t count = 0, at = 0;
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte & 0xC0) != 0x80 && count++ == kMaxShownCharacters) break;
+    }
+    return text.substr(0, at) + "...";
+}
+
+void frame(Canvas& canvas, PixelRect r, int line, std::uint32_t colour) {
+    canvas.fill(r.left, r.top, r.width, line, colour);
+    canvas.fill(r.left, r.top + r.height - line, r.width, line, colour);
+    canvas.fill(r.left, r.top, line, r.height, colour);
+    canvas.fill(r.left + r.width - line, r.top, line, r.height, colour);
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter() = default;
+
+ScreenPainter::~ScreenPainter() { sws_freeContext(scaler_); }
+
+bool ScreenPainter::hasFaces() {
+    return faces_.find("Courier", true) != nullptr && faces_.find("", false) != nullptr;
+}
+
+void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
+    canvas.fill(0, 0, canvas.width, canvas.height, 0);
+    if (const RetroWindow* window = platform.shownWindow()) paintWindow(*window, canvas);
+    if (const OpenBox* box = platform.openBox()) paintBox(*box, canvas);
+    if (platform.isPaused()) paintPaused(canvas);
+}
+
+void ScreenPainter::paintPaused(Canvas& canvas) {
+    TextFace* face = faces_.find("Courier", true);
+    if (!face) return;
+    const double scale = std::max(1.0, scale_);
+    const int big = static_cast<int>(std::lround(16 * 96 / 72.0 * scale));
+    const int small = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
+    const std::string title = "PAUSED", hint = "P or Start resumes";
+    const int pad = static_cast<int>(std::lround(12 * scale));
+    const int w = std::max(face->width(title, big), face->width(hint, small)) + 2 * pad;
+    const int h = face->lineHeight(big) + face->lineHeight(small) + 2 * pad;
+    const PixelRect box{(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
+    canvas.fill(box.left, box.top, w, h, 0x000000);
+    frame(canvas, box, std::max(1, static_cast<int>(scale)), 0xFFFF00);
+    face->draw(canvas, box, box.left + (w - face->width(title, big)) / 2, box.top + pad, title, big, 0xFFFF00);
+    face->draw(canvas, box, box.left + (w - face->width(hint, small)) / 2, box.top + pad + face->lineHeight(big),
+               hint, small, 0xFFFFFF);
+}
+
+void ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
+    const double w = static_cast<double>(window.width()) / platform::kTwipsPerPixel;
+    const double h = static_cast<double>(window.height()) / platform::kTwipsPerPixel;
+    if (w <= 0 || h <= 0) return;
+    scale_ = std::min(canvas.width / w, canvas.height / h);
+    const int shownW = toPixels(window.width(), scale_), shownH = toPixels(window.height(), scale_);
+    const int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
+    const PixelRect page{originX, originY, shownW, shownH};
+    canvas.fill(page.left, page.top, page.width, page.height, rgb(window.background(), kDefaultFace));
+
+    for (const auto& placed : window.players()) {
+        const PixelRect area = intersect(scaled(placed.place, scale_, originX, originY), page);
+        paintPicture(placed.player->frame(), area, scale_, placed.place, canvas);
+    }
+    for (const auto& label : window.labels())
+        if (label->isVisible()) paintLabel(*label, scale_, originX, originY, page, canvas);
+}
+
+void ScreenPainter::paintPicture(const VideoFrame& picture, PixelRect area, double scale, Rect place,
+                                 Canvas& canvas) {
+    if (picture.empty() || area.width <= 0 || area.height <= 0) return;
+    // Fitted into the place at the layout's own size, never enlarged there; then scaled with
+    // the rest of the window.
+    const double placeW = static_cast<double>(place.width) / platform::kTwipsPerPixel;
+    const double placeH = static_cast<double>(place.height) / platform::kTwipsPerPixel;
+    const double fit = std::min({placeW / picture.width, placeH / picture.height, 1.0}) * scale;
+    const int outW = std::clamp(static_cast<int>(std::lround(picture.width * fit)), 1, area.width);
+    const int outH = std::clamp(static_cast<int>(std::lround(picture.height * fit)), 1, area.height);
+    const int x = area.left + (area.width - outW) / 2, y = area.top + (area.height - outH) / 2;
+    const std::size_t words = static_cast<std::size_t>(picture.width) * picture.height;
+    bool same = picture.width == sourceW_ && picture.height == sourceH_ && outW == scaledW_ && outH == scaledH_;
+    for (int row = 0; same && row < picture.height; ++row)
+        same = std::equal(picture.pixels + row * (picture.pitch / 4), picture.pixels + row * (picture.pitch / 4) + picture.width,
+                          source_.begin() + static_cast<std::ptrdiff_t>(row) * picture.width);
+    if (!same) {
+        scaler_ = sws_getCachedContext(scaler_, picture.width, picture.height, AV_PIX_FMT_BGR0, outW, outH,
+                                       AV_PIX_FMT_BGR0, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler_) return;
+        source_.resize(words);
+        for (int row = 0; row < picture.height; ++row)
+            std::copy_n(picture.pixels + row * (picture.pitch / 4), picture.width,
+                        source_.begin() + static_cast<std::ptrdiff_t>(row) * picture.width);
+        scaled_.resize(static_cast<std::size_t>(outW) * outH);
+        const auto* src = reinterpret_cast<const std::uint8_t*>(source_.data());
+        const int srcStride = picture.width * 4;
+        auto* dst = reinterpret_cast<std::uint8_t*>(scaled_.data());
+        const int dstStride = outW * 4;
+        sws_scale(scaler_, &src, &srcStride, 0, picture.height, &dst, &dstStride);
+        sourceW_ = picture.width;
+        sourceH_ = picture.height;
+        scaledW_ = outW;
+        scaledH_ = outH;
+    }
+    for (int row = 0; row < outH; ++row)
+        std::copy_n(scaled_.begin() + static_cast<std::ptrdiff_t>(row) * outW, outW, canvas.pixels + (y + row) * canvas.pitch + x);
+}
+
+std::vector<std::string> ScreenPainter::layOut(TextFace& face, const std::string& text, int pixels,
+                                               int width) {
+    std::vector<std::string> lines;
+    std::string paragraph;
+    auto wrap = [&](const std::string& para) {
+        std::string line;
+        std::size_t at = 0;
+        while (at <= para.size()) {
+            const std::size_t blank = std::min(para.find(' ', at), para.size());
+            const std::string word = para.substr(at, blank - at);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && face.width(joined, pixels) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+            at = blank + 1;
+        }
+        lines.push_back(line);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            wrap(paragraph);
+            paragraph.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            paragraph += text[i];
+        }
+    }
+    wrap(paragraph);
+    return lines;
+}
+
+void ScreenPainter::paintLabel(const RetroLabel& label, double scale, int originX, int originY,
+                               PixelRect clip, Canvas& canvas) {
+    const PixelRect box = scaled(label.place(), scale, originX, originY);
+    const PixelRect shown = intersect(box, clip);
+    if (shown.width <= 0 || shown.height <= 0) return;
+    const std::uint32_t fg = rgb(label.foreground(), kDefaultText);
+    canvas.fill(shown.left, shown.top, shown.width, shown.height, rgb(label.background(), kDefaultFace));
+    const int line = std::max(1, static_cast<int>(std::lround(scale)));
+    if (label.border()) frame(canvas, box, line, fg);
+    const platform::Font font = label.font();
+    TextFace* face = faces_.find(font.face, font.bold);
+    const std::string& text = label.content();
+    if (!face || text.empty()) return;
+    const double points = font.points > 0 ? font.points : kDefaultPoints;
+    const int pixels = std::max(1, static_cast<int>(std::lround(points * 96 / 72 * scale)));
+    const int inset = label.border() ? line : 0;
+    const int textWidth = box.width - 2 * inset;
+    int y = box.top + inset;
+    const int lineHeight = face->lineHeight(pixels);
+    for (const std::string& row : layOut(*face, shownText(text), pixels, textWidth)) {
+        int x = box.left + inset;
+        if (label.alignment() == platform::Alignment::Center) x += (textWidth - face->width(row, pixels)) / 2;
+        face->draw(canvas, shown, x, y, row, pixels, fg);
+        y += lineHeight;
+        if (y >= shown.top + shown.height) break;
+    }
+}
+
+void ScreenPainter::paintBox(const OpenBox& box, Canvas& canvas) {
+    TextFace* face = faces_.find("", false);
+    if (!face) return;
+    const double scale = std::max(1.0, scale_);
+    const int pixels = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
+    const int pad = static_cast<int>(std::lround(12 * scale));
+    const int maxText = canvas.width * 4 / 5 - 2 * pad;
+    const std::vector<std::string> lines = layOut(*face, shownText(box.text), pixels, maxText);
+    const int lineHeight = face->lineHeight(pixels);
+    int textWidth = face->width(shownText(box.title), pixels);
+    for (const std::string& line : lines) textWidth = std::max(textWidth, face->width(line, pixels));
+    textWidth = std::min(textWidth, maxText);
+    const int buttonW = static_cast<int>(std::lround(75 * scale)), buttonH = lineHeight + pad / 2;
+    const int titleH = lineHeight + pad / 2;
+    const int w = std::max(textWidth, buttonW) + 2 * pad;
+    const int h = std::min(canvas.height, titleH + pad + static_cast<int>(lines.size()) * lineHeight + pad +
+                                              buttonH + pad);
+    const PixelRect whole{(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
+    canvas.fill(whole.left, whole.top, w, h, kDefaultFace);
+    canvas.fill(whole.left, whole.top, w, titleH, 0x2B4F81);
+    frame(canvas, whole, std::max(1, static_cast<int>(scale)), 0x404040);
+    face->draw(canvas, whole, whole.left + pad, whole.top + pad / 4, shownText(box.title), pixels, 0xFFFFFF);
+    int y = whole.top + titleH + pad;
+    for (const std::string& line : lines) {
+        face->draw(canvas, whole, whole.left + pad, y, line, pixels, kDefaultText);
+        y += lineHeight;
+    }
+    const PixelRect button{whole.left + (w - buttonW) / 2, whole.top + h - pad - buttonH, buttonW, buttonH};
+    canvas.fill(button.left, button.top, button.width, button.height, 0xE1E1E1);
+    frame(canvas, button, std::max(1, static_cast<int>(scale)), 0x3C7FB1);
+    face->draw(canvas, button, button.left + (buttonW - face->width("OK", pixels)) / 2, button.top + pad / 4,
+               "OK", pixels, kDefaultText);
+}
+
+}  // namespace tarvo::retro

@@ -1,0 +1,210 @@
+#include "retro/core_session.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+
+#include "app/screens.h"
+#include "game/definition.h"
+#include "game/high_score_spare.h"
+#include "game/program.h"
+#include "retro/core_run.h"
+#include "runtime/runner.h"
+
+namespace tarvo::retro {
+
+namespace {
+
+// The desktop keys the core passes on, in the order of their bits in an input word.
+constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
+                                        0x50 /* P */, 0x13 /* Pause */};
+
+std::uint64_t hashOfFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+        hash ^= static_cast<unsigned char>(*it);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::int64_t frameEndMs(std::int64_t frame) { return frame * 1000 / kFramesPerSecond; }
+
+std::int64_t frameEndNs(std::int64_t frame) {
+    return (frame * 1'000'000'000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+HeldInput decodeInput(InputWord word) {
+    HeldInput held;
+    held.buttons = word & 0x7FF;
+    held.left = (word & kStickLeft) != 0;
+    held.right = (word & kStickRight) != 0;
+    held.up = (word & kStickUp) != 0;
+    held.down = (word & kStickDown) != 0;
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i)
+        if (word & (1u << (16 + i))) held.keys.push_back(kInputKeys[i]);
+    return held;
+}
+
+std::uint32_t keyBit(int virtualKey) {
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i)
+        if (kInputKeys[i] == virtualKey) return 1u << (16 + i);
+    return 0;
+}
+
+CoreSession::CoreSession(std::filesystem::path definition, LogSink log) :
+    definition_(std::move(definition)), folder_(definition_.parent_path()), log_(std::move(log)),
+    picture_(static_cast<std::size_t>(kBaseWidth) * kBaseHeight, 0),
+    sound_(static_cast<std::size_t>(kSamplesPerFrame) * 2, 0) {}
+
+std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& definition,
+                                               const std::filesystem::path& saveFolder, LogSink log,
+                                               std::string* error) {
+    std::unique_ptr<CoreSession> session(new CoreSession(definition, std::move(log)));
+    // A game whose folder cannot be written keeps its scores in the save folder, each under a
+    // name made from the full path of the game's file, so that no two games share one.
+    if (!saveFolder.empty())
+        session->store_ = std::make_unique<SpareHighScores>(fileHighScores(), saveFolder / "tarvo");
+    GameState& game = session->loaded_;
+    game.useJoystick = kTrue;  // the RetroPad is the player's controller
+    HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
+    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
+    if (!load.ok) {
+        if (error) *error = load.error;
+        return nullptr;
+    }
+    session->warnings_ = load.warnings;
+    session->title_ = screenOf(load.first);
+    session->contentHash_ = hashOfFile(definition);
+    session->stateSize_ = session->computeStateSize();
+    Checkpoint first;
+    first.screen = session->title_;
+    first.game = game;
+    first.showWarnings = !load.warnings.empty();
+    session->replay(first, {}, 0);
+    return session;
+}
+
+CoreSession::~CoreSession() { stop(); }
+
+void CoreSession::start(const Checkpoint& from) {
+    run_ = std::make_unique<SessionRun>();
+    SessionRun& run = *run_;
+    run.game = from.game;
+    run.scene = from.scene;
+    run.context.folder = folder_;
+    run.context.observer = observer_;
+    run.checkpoint = from;
+    run.input = from.input;
+    if (store_) run.platform.useHighScores(store_.get());
+    run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
+    run.platform.onReport = [this, &run](const std::string& line) {
+        if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
+    };
+    // The front end's log keeps what the boxes said, for a player who looks there later.
+    run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
+    run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
+    run.platform.startAt(from.ms);
+    run.platform.setFrameEnd(frameEndMs(from.frame));
+    run.platform.retroKeys().setToggles(from.toggles);
+    run.platform.hold(decodeInput(from.input));
+    run.platform.takeHeldPad();
+    frame_ = from.frame;
+
+    run.thread = std::thread([this, &run, from] {
+        run.waitForFirstTurn();
+        try {
+            if (run.platform.isHalted()) throw RunAbandoned{};
+            if (from.showWarnings) run.platform.messageBox(warningsText(warnings_), kProgramName);
+            ScenePlayer& scene = run.scene;
+            bool firstOpening = true;
+            tarvo::runScreens(run.context, from.screen, [&](Context& context, ScreenId id) -> std::unique_ptr<Screen> {
+                if (!std::exchange(firstOpening, false)) screenOpening(id);
+                // The core has no main menu: leaving the title (Esc, or Select and Start together)
+                // ends the screens, and the front end is asked to close the game.
+                if (id == ScreenId::MainMenu) {
+                    run.left = true;
+                    return nullptr;
+                }
+                return makeScreen(context, id, scene);
+            });
+        } catch (const RunAbandoned&) {
+        } catch (const std::exception& failure) {
+            log_(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+        }
+        run.finish();
+    });
+}
+
+void CoreSession::stop() {
+    if (!run_) return;
+    run_->platform.halt();
+    run_->runScreens();
+    if (run_->thread.joinable()) run_->thread.join();
+    run_.reset();
+}
+
+void CoreSession::screenOpening(ScreenId id) {
+    SessionRun& run = *run_;
+    Checkpoint& at = run.checkpoint;
+    at.screen = id;
+    at.ms = run.platform.nowMs();
+    at.frame = frame_;
+    at.input = run.input;
+    at.game = run.game;
+    at.scene = run.scene;
+    at.toggles = run.platform.retroKeys().toggles();
+    at.showWarnings = false;
+    run.changes.clear();
+}
+
+void CoreSession::stepScreens(InputWord input) {
+    SessionRun& run = *run_;
+    ++frame_;
+    if (input != run.input) run.changes.push_back(InputChange{frame_, input});
+    run.input = input;
+    run.platform.hold(decodeInput(input));
+    run.platform.setFrameEnd(frameEndMs(frame_));
+    run.runScreens();
+    run.platform.advancePlayersTo(frameEndNs(frame_));
+}
+
+void CoreSession::runFrame(InputWord input) {
+    stepScreens(input);
+    Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
+    painter_.paint(run_->platform, canvas);
+    mixSound();
+}
+
+void CoreSession::mixSound() {
+    std::fill(sound_.begin(), sound_.end(), 0);
+    std::vector<std::int16_t> taken;
+    std::vector<int> sum(sound_.size(), 0);
+    for (FfmpegPlayer* player : run_->platform.players()) {
+        player->takeAudio(taken);
+        const std::size_t n = std::min(taken.size(), sum.size());
+        for (std::size_t i = 0; i < n; ++i) sum[i] += taken[i];
+    }
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        sound_[i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));
+}
+
+void CoreSession::setObserver(Observer* observer) {
+    observer_ = observer;
+    if (run_) run_->context.observer = observer;
+}
+
+bool CoreSession::hasEnded() const {
+    std::lock_guard lock(run_->mutex);
+    return run_->ended;
+}
+
+std::int64_t CoreSession::nowMs() const { return run_->platform.nowMs(); }
+
+const GameState& CoreSession::game() const { return run_->game; }
+
+}  // namespace tarvo::retro

@@ -1,0 +1,59 @@
+// A small libretro front end for the tests: loads tarvo_libretro.so with dlopen and calls it as
+// RetroArch does (environment first, then init, load, a run a frame), recording every picture,
+// every sound batch, the log and the shutdown request. One front end at a time per process:
+// the core's callbacks carry no context.
+#pragma once
+
+#include <libretro.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvo::testing {
+
+class CoreFrontEnd {
+public:
+    // saveFolder: what RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY answers ("" for none).
+    explicit CoreFrontEnd(std::filesystem::path saveFolder = {});
+    ~CoreFrontEnd();
+    CoreFrontEnd(const CoreFrontEnd&) = delete;
+    CoreFrontEnd& operator=(const CoreFrontEnd&) = delete;
+
+    bool load(const std::filesystem::path& game);
+    void unload();
+    // One retro_run with the pad's buttons held (RETRO_DEVICE_ID_JOYPAD_* bits).
+    void run(std::uint32_t pad = 0);
+    void runFrames(int frames, std::uint32_t pad = 0) {
+        for (int i = 0; i < frames; ++i) run(pad);
+    }
+    // The keyboard callback, as the front end calls it.
+    void key(unsigned retroKey, bool down);
+
+    std::vector<std::uint8_t> save();
+    bool restore(const std::vector<std::uint8_t>& state);
+
+    retro_system_info system{};
+    retro_system_av_info av{};
+    retro_pixel_format format = RETRO_PIXEL_FORMAT_0RGB1555;
+    std::vector<std::string> log;     // "LEVEL text"
+    bool shutdownAsked = false;
+    int framesShown = 0;              // video callbacks with a picture
+    int runs = 0;
+    std::vector<std::size_t> batches; // stereo frames in each sound batch
+    std::int64_t soundFrames = 0;
+    std::int64_t loudSamples = 0;     // samples away from silence
+    // The last picture, 0x00RRGGBB a pixel.
+    std::vector<std::uint32_t> picture;
+    unsigned width = 0, height = 0;
+    bool logged(const std::string& part) const;
+
+    static std::filesystem::path corePath();
+
+private:
+    void* library_ = nullptr;
+    bool loaded_ = false;
+};
+
+}  // namespace tarvo::testing
