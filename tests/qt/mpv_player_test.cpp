@@ -61,7 +61,7 @@ protected:
     TempFolder folder_;
 };
 
-// Each file fails after connecting, within a bounded time, with one plain cause (the screens
+// Each file fails, within a bounded time, with one plain cause (the screens
 // put the file's name in front), and nothing reaches the network or plays another file.
 TEST_F(MpvPlayerTest, files_that_are_no_playable_video_fail_with_their_cause) {
     Listener listener;
@@ -106,7 +106,9 @@ TEST_F(MpvPlayerTest, files_that_are_no_playable_video_fail_with_their_cause) {
         const fs::path file = folder_.path() / c.name;
         if (!fs::exists(file) && !fs::is_symlink(file)) folder_.write(c.name, c.contents);
         player_.setURL(file.string());
-        EXPECT_EQ(player_.status(), platform::kStatusConnecting);
+        // mpv may already have given up on a small file by the first read of the status.
+        const std::string first = player_.status();
+        EXPECT_TRUE(first == platform::kStatusConnecting || first == platform::kStatusError) << first;
         const std::int64_t start = platform_.nowMs();
         ASSERT_TRUE(opened(player_));
         EXPECT_LT(platform_.nowMs() - start, 5000);

@@ -76,8 +76,9 @@ bool ScreenPainter::hasFaces() {
 }
 
 void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
-    canvas.fill(0, 0, canvas.width, canvas.height, 0);
-    if (const RetroWindow* window = platform.shownWindow()) paintWindow(*window, canvas);
+    // Each pixel is filled once: black only where no window covers the picture.
+    const RetroWindow* window = platform.shownWindow();
+    if (!window || !paintWindow(*window, canvas)) canvas.fill(0, 0, canvas.width, canvas.height, 0);
     if (const OpenBox* box = platform.openBox()) paintBox(*box, canvas);
     if (platform.isPaused()) paintPaused(canvas);
 }
@@ -100,14 +101,19 @@ void ScreenPainter::paintPaused(Canvas& canvas) {
                hint, small, 0xFFFFFF);
 }
 
-void ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
+bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     const double w = static_cast<double>(window.width()) / platform::kTwipsPerPixel;
     const double h = static_cast<double>(window.height()) / platform::kTwipsPerPixel;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     scale_ = std::min(canvas.width / w, canvas.height / h);
     const int shownW = toPixels(window.width(), scale_), shownH = toPixels(window.height(), scale_);
     const int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
-    const PixelRect page{originX, originY, shownW, shownH};
+    const PixelRect page = intersect({originX, originY, shownW, shownH}, {0, 0, canvas.width, canvas.height});
+    // The black bars around the page, then the page.
+    canvas.fill(0, 0, canvas.width, page.top, 0);
+    canvas.fill(0, page.top + page.height, canvas.width, canvas.height - page.top - page.height, 0);
+    canvas.fill(0, page.top, page.left, page.height, 0);
+    canvas.fill(page.left + page.width, page.top, canvas.width - page.left - page.width, page.height, 0);
     canvas.fill(page.left, page.top, page.width, page.height, rgb(window.background(), kDefaultFace));
 
     for (const auto& placed : window.players()) {
@@ -116,6 +122,7 @@ void ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     }
     for (const auto& label : window.labels())
         if (label->isVisible()) paintLabel(*label, scale_, originX, originY, page, canvas);
+    return true;
 }
 
 void ScreenPainter::paintPicture(const VideoFrame& picture, PixelRect area, double scale, Rect place,

@@ -34,7 +34,8 @@ public:
     bool hasFaces();
 
 private:
-    void paintWindow(const RetroWindow& window, Canvas& canvas);
+    // False (nothing painted) for a window of no size.
+    bool paintWindow(const RetroWindow& window, Canvas& canvas);
     void paintPicture(const VideoFrame& frame, PixelRect area, double scale, platform::Rect place,
                       Canvas& canvas);
     void paintLabel(const RetroLabel& label, double scale, int originX, int originY, PixelRect clip,

@@ -13,6 +13,7 @@ namespace tarvo::retro {
 void Canvas::fill(int left, int top, int w, int h, std::uint32_t colour) {
     const int x0 = std::max(0, left), y0 = std::max(0, top);
     const int x1 = std::min(width, left + w), y1 = std::min(height, top + h);
+    if (x1 <= x0) return;
     for (int y = y0; y < y1; ++y) std::fill(pixels + y * pitch + x0, pixels + y * pitch + x1, colour);
 }
 
