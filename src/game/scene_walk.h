@@ -73,6 +73,11 @@ public:
     void windowPass(double position);
     // Runs the blocks of the event at line that match the recorded input, or the miss blocks.
     void resolveEvent(int line);
+    // Whether resolving the event at line with the input recorded so far can move the video or
+    // leave the scene: a block that would run plays a segment, jumps, changes the lives or
+    // shows a message (the video plays on under a box). Nothing is run; a walk past line 200
+    // counts as moving.
+    bool resolutionMovesVideo(int line);
     // Runs every block of the event at line as if each matched, going on past an action that
     // fails, up to the end of the event's walk: what any resolution of it can do.
     void walkEveryBlock(int line);
@@ -97,6 +102,8 @@ private:
     std::vector<EventLine> events_;
     int walkingLine_ = 0;      // the event whose blocks are walked, for messages
     bool everyBlock_ = false;  // walkEveryBlock runs
+    bool probing_ = false;     // resolutionMovesVideo runs: actions are only looked at
+    bool probeMoves_ = false;
     int hintedLine_ = -1;      // the event and input whose seek targets the host was told last
     std::string hintedInput_;
 };
