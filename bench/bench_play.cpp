@@ -1,9 +1,10 @@
 // Side by side under one X display: the real game screen playing a scene against the mpv
 // program with Tarvo's own options in a window of the same size, on the same generated file,
-// interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp).
+// interleaved, for each video output; then Tarvo's own seek delay (bench_play_seek.cpp), and
+// the frames shown past a window's or a segment's end before its jump (stray_frames.cpp).
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
-//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only]
+//   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
 //   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
 //   jumps with priming on and off; nothing else)
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include "end_screen.h"
 #include "app/screens.h"
 #include "bench_play.h"
+#include "stray_frames.h"
 #include "process_usage.h"
 #include "platform/qt/mpv_setup.h"
 #include "platform/qt/qt_platform.h"
@@ -56,32 +58,24 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
     platform.mediaOptions.primeSlowSeeks = priming;
-    tarvo::GameState game;
-    game.gameName = "Bench";
-    game.lives = 3;
-    game.sceneCount = game.sceneIndex = 1;
-    game.sceneFiles[1] = game.currentScene = script;
-    tarvo::ScenePlayer scene;
-    tarvo::Context context{platform, game, folder, nullptr};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<bench::EndScreen>(c, id));
-    });
+    bench::playOneScene(platform, folder, script);
     return 0;
 }
 
-// The least a 1 ms tick costs in this toolkit: a window with a label, a 1 ms timer with an empty
-// handler and the loop that the screens run (events processed, waiting for the next).
-int bareTimer(QApplication& app) {
+// The least the game screen's loop costs in this toolkit: a window with a label, woken as the
+// screen is while a scene plays (once a frame, as mpv's news of the position wakes it, and by
+// the 50 ms wake-up), with an empty handler, in the loop that the screens run (events
+// processed, waiting for the next).
+int bareLoop(QApplication& app) {
     QWidget window;
     window.resize(450, 353);
     QLabel label(&window);
     label.setText(QStringLiteral("0.000"));
     window.show();
-    QTimer tick, wakeUp;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [] {});
-    tick.start(1);
+    QTimer frame, wakeUp;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, &frame, [] {});
+    frame.start(33);
     wakeUp.start(50);
     for (;;) app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
@@ -99,9 +93,9 @@ std::vector<std::string> mpvCommand(const std::string& file, const std::string& 
 bool haveMpv() { return std::system("command -v mpv >/dev/null 2>&1") == 0; }
 
 void line(const char* who, const std::string& output, const Usage& u) {
-    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core   peak %6.1f MB (anonymous %5.1f, files %5.1f)   "
-                "main-thread wake-ups %6.0f/s\n",
-                who, output.c_str(), u.cpu, u.peakMB, u.anonMB, u.fileMB, u.wakeUps);
+    std::printf("  %-6s vo=%-4s  CPU %5.1f%% of a core (main thread %4.1f)   peak %6.1f MB (anonymous %5.1f, "
+                "files %5.1f)   main-thread wake-ups %6.0f/s\n",
+                who, output.c_str(), u.cpu, u.uiCpu, u.peakMB, u.anonMB, u.fileMB, u.wakeUps);
     std::fflush(stdout);
 }
 
@@ -188,7 +182,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             finish(pid);
             line("tarvo", output, runs["tarvo " + output].back());
             if (output == "x11") {
-                pid = start({self, "--bare-timer"});
+                pid = start({self, "--bare-loop"});
                 runs["bare"].push_back(measure(pid));
                 finish(pid);
                 line("Qt", "-", runs["bare"].back());
@@ -200,7 +194,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             line("mpv", output, runs["mpv " + output].back());
         }
     double x11Cpu = 0, x11MpvCpu = 0;
-    std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 21 MB, wake-ups < 1000/s):\n");
+    std::printf("Medians, Tarvo against mpv (target: CPU <= 1.1x, peak <= mpv + 21 MB, wake-ups <= 100/s):\n");
     for (const std::string output : {"x11", "gpu"}) {
         auto pick = [&](const std::string& key, auto field) {
             std::vector<double> values;
@@ -208,7 +202,7 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
             return median(values);
         };
         const double cpu = pick("tarvo " + output, &Usage::cpu), mem = pick("tarvo " + output, &Usage::peakMB);
-        const double wake = pick("tarvo " + output, &Usage::wakeUps);
+        const double wake = pick("tarvo " + output, &Usage::wakeUps), ui = pick("tarvo " + output, &Usage::uiCpu);
         const double anon = pick("tarvo " + output, &Usage::anonMB), files = pick("tarvo " + output, &Usage::fileMB);
         const double qtPages = pick("tarvo " + output, &Usage::qtMB);
         if (!mpv) {
@@ -217,17 +211,19 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
         }
         const double mcpu = pick("mpv " + output, &Usage::cpu), mmem = pick("mpv " + output, &Usage::peakMB);
         if (output == "x11") std::tie(x11Cpu, x11MpvCpu) = std::pair(cpu, mcpu);
-        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx   peak %6.1f vs %6.1f MB = %+.1f MB "
+        std::printf("  vo=%-4s CPU %5.1f%% vs %5.1f%% = %.2fx (main thread %.1f%% vs %.1f%%, the other threads "
+                    "%.1f%% vs %.1f%%)   peak %6.1f vs %6.1f MB = %+.1f MB "
                     "(anonymous %+.1f, files %+.1f; Qt's libraries %.1f)   wake-ups %5.0f/s vs %5.0f/s\n",
-                    output.c_str(), cpu, mcpu, cpu / mcpu, mem, mmem, mem - mmem,
+                    output.c_str(), cpu, mcpu, cpu / mcpu, ui, pick("mpv " + output, &Usage::uiCpu), cpu - ui,
+                    mcpu - pick("mpv " + output, &Usage::uiCpu), mem, mmem, mem - mmem,
                     anon - pick("mpv " + output, &Usage::anonMB), files - pick("mpv " + output, &Usage::fileMB),
                     qtPages, wake, pick("mpv " + output, &Usage::wakeUps));
     }
     std::vector<double> bare;
     for (const Usage& u : runs["bare"]) bare.push_back(u.cpu);
     const double floor = median(bare);
-    std::printf("The floor of a 1 ms tick in Qt (a bare window, a 1 ms timer with an empty handler): CPU %.1f%%\n",
-                floor);
+    std::printf("The floor of the screens' loop in Qt (a bare window woken once a frame and every 50 ms, an empty "
+                "handler): CPU %.1f%%\n", floor);
     if (!mpv) return;
     std::printf("  vo=x11: Tarvo takes %+.1f%% of a core beyond mpv; mpv plus that floor alone would be %.2fx mpv\n",
                 x11Cpu - x11MpvCpu, (x11MpvCpu + floor) / x11MpvCpu);
@@ -274,9 +270,9 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--bare-timer") {
+    if (argc == 2 && std::string(argv[1]) == "--bare-loop") {
         QApplication app(argc, argv);
-        return bareTimer(app);
+        return bareLoop(app);
     }
     if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--game") {
         QApplication app(argc, argv);
@@ -285,12 +281,13 @@ int main(int argc, char** argv) {
                          argc < 6 || std::string(argv[5]) != "--no-priming");
     }
     int rounds = 3, seeks = 30, jumps = 30;
-    bool withSeeks = true, jumpsOnly = false;
+    bool withSeeks = true, jumpsOnly = false, withStrays = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (arg == "--seeks" && i + 1 < argc) seeks = std::atoi(argv[++i]);
         else if (arg == "--no-seeks") withSeeks = false;
+        else if (arg == "--no-strays") withStrays = false;
         else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
         else if (arg == "--jumps-only") jumpsOnly = true;
     }
@@ -311,11 +308,20 @@ int main(int argc, char** argv) {
     }
     else sideBySide(program, folder, rounds);
     int status = 0;
-    if (withSeeks || jumpsOnly) {
+    if (withSeeks || jumpsOnly || withStrays) {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        if (!jumpsOnly) status = bench::runSeekBench(folder, seeks);
-        if (status == 0) status = bench::runPrimeBench(folder, jumps);
+        if (withSeeks && !jumpsOnly) status = bench::runSeekBench(folder, seeks);
+        if (status == 0 && (withSeeks || jumpsOnly)) status = bench::runPrimeBench(folder, jumps);
+        if (withStrays && !jumpsOnly) {
+            tarvo::qt::QtPlatform platform(app);
+            const bench::StrayFrames seen = bench::playMissedWindows(platform, folder);
+            std::printf("\nStray frames: the game screen misses %d windows, each jumping over footage only a hit "
+                        "shows, %d of them after a \"play\" segment; %d frames read from the screen\n",
+                        seen.windows, seen.segments, seen.framesSeen);
+            for (const std::string& line : seen.details) std::printf("  %s\n", line.c_str());
+            std::printf("  frames shown past a window's or segment's end before its jump: %d (target 0)\n", seen.strays);
+        }
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

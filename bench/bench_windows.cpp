@@ -179,19 +179,8 @@ int main(int argc, char** argv) {
 
     tarvo::qt::QtPlatform real(app);
     WatchedPlatform platform(real);
-    tarvo::GameState game;
-    game.gameName = "Bench";
-    game.lives = 3;
-    game.sceneCount = 1;
-    game.sceneIndex = 1;
-    game.sceneFiles[1] = game.currentScene = "bench.txt";
-    tarvo::ScenePlayer scene;
     Recorder recorder(platform);
-    tarvo::Context context{platform, game, folder, &recorder};
-    tarvo::runScreens(context, tarvo::ScreenId::Game, [&scene](tarvo::Context& c, tarvo::ScreenId id) {
-        return id == tarvo::ScreenId::Game ? tarvo::makeScreen(c, id, scene)
-                                           : std::unique_ptr<tarvo::Screen>(std::make_unique<bench::EndScreen>(c, id));
-    });
+    const tarvo::GameState game = bench::playOneScene(platform, folder, "bench.txt", &recorder);
     std::error_code ec;
     fs::remove_all(folder, ec);
 

@@ -29,8 +29,9 @@ std::map<std::string, long> statusFields(const std::string& path) {
     return fields;
 }
 
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// The whole process's, or with mainThread, that thread's.
+double cpuSeconds(pid_t pid, bool mainThread = false) {
+    std::ifstream in("/proc/" + std::to_string(pid) + (mainThread ? "/task/" + std::to_string(pid) : "") + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream rest(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -62,13 +63,14 @@ double qtLibraryMB(pid_t pid) {
 Usage measure(pid_t pid, int warmUpMs, int windowMs) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
     std::this_thread::sleep_for(std::chrono::milliseconds(warmUpMs));
-    const double cpu0 = cpuSeconds(pid);
+    const double cpu0 = cpuSeconds(pid), ui0 = cpuSeconds(pid, true);
     const long switches0 = statusFields(task)["voluntary_ctxt_switches"];
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(windowMs));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Usage usage;
     usage.cpu = 100 * (cpuSeconds(pid) - cpu0) / wall;
+    usage.uiCpu = 100 * (cpuSeconds(pid, true) - ui0) / wall;
     usage.wakeUps = static_cast<double>(statusFields(task)["voluntary_ctxt_switches"] - switches0) / wall;
     auto status = statusFields("/proc/" + std::to_string(pid) + "/status");
     usage.peakMB = static_cast<double>(status["VmHWM"]) / 1024;

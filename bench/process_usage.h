@@ -11,6 +11,7 @@ namespace bench {
 
 struct Usage {
     double cpu = 0;       // percent of one core, all threads
+    double uiCpu = 0;     // of that, the main thread's (Qt's user-interface thread, mpv's core)
     double peakMB = 0;    // VmHWM
     double anonMB = 0;    // RssAnon at the end: heap, stacks, buffers
     double fileMB = 0;    // RssFile at the end: pages of the program's files and libraries

@@ -121,6 +121,24 @@ void SceneWalk::resolveEvent(int line) {
     walk(line);
 }
 
+bool SceneWalk::resolutionMovesVideo(int line) {
+    if (line == kSceneLineSlots) return false;
+    ScenePlayer& sp = scene_;
+    const Bool16 matched = sp.entryMatched;
+    const Fields fields = sp.fields;
+    probing_ = true;
+    probeMoves_ = false;
+    try {
+        walk(line);
+    } catch (const SceneError&) {
+        probeMoves_ = true;
+    }
+    probing_ = false;
+    sp.entryMatched = matched;
+    sp.fields = fields;
+    return probeMoves_;
+}
+
 void SceneWalk::walkEveryBlock(int line) {
     everyBlock_ = true;
     try {
@@ -176,6 +194,10 @@ void SceneWalk::runAction(int line) {
     const std::string keyword = lowerAscii(fields[1]);
     const std::optional<Action> action = actionOf(keyword);
     if (!action) return;
+    if (probing_) {
+        probeMoves_ = probeMoves_ || *action != Action::ScoreMod;
+        return;
+    }
     host_.actionRun(keyword, fields[2]);
 
     auto seconds = [&](int slot) {

@@ -77,6 +77,11 @@ public:
     void windowPass(double position);
     // Runs the blocks of the event at line that match the recorded input, or the miss blocks.
     void resolveEvent(int line);
+    // Whether resolving the event at line with the input recorded so far can move the video or
+    // leave the scene: a block that would run plays a segment, jumps, changes the lives or
+    // shows a message (the video plays on under a box). Nothing is run; a walk past line 200
+    // counts as moving.
+    bool resolutionMovesVideo(int line);
     // Runs every block of the event at line as if each matched, going on past an action that
     // fails, up to the end of the event's walk: what any resolution of it can do.
     void walkEveryBlock(int line);
@@ -102,6 +107,8 @@ private:
     int walkingLine_ = 0;      // the event whose blocks are walked, for messages
     bool everyBlock_ = false;  // walkEveryBlock runs
     bool pending_ = false;     // findNextEvent found an event
+    bool probing_ = false;     // resolutionMovesVideo runs: actions are only looked at
+    bool probeMoves_ = false;
     int hintedLine_ = -1;      // the event and input whose seek targets the host was told last
     std::string hintedInput_;
 };

@@ -11,6 +11,7 @@
 // - The video keeps playing and drawing while the user-interface thread is busy.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ public:
     // Loudness 0 to 100 (clamped); kept across URLs.
     virtual void setVolume(int percent) = 0;
     virtual int volume() const = 0;
+    // A hint: once playback passes this point the screen may move the position (the end of a
+    // window whose outcome jumps, of a "play" segment, of a scene or a movie), so no frame from
+    // after it should show first. A player that can holds on the last frame at or before it:
+    // the position reads that frame for the rest of its time, then the time at which the next
+    // frame would have shown, past the point, until the position is set, the point is moved on
+    // or cleared (nullopt), or a URL is set, which clears it. Others play on as without it.
+    virtual void setHoldPoint(std::optional<double> seconds) { (void)seconds; }
 
     // A hint, never a change of the behaviour above: the positions of the current URL that the
     // screen may seek to next, the most likely first (empty: none is ahead). A player may get

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ private:
     void tick();
     void sceneEnded();
     void lblTimer_Change();
+    // Where the video is to hold before the screen acts: the current window's end when its
+    // resolution can move the video, and the scene's end.
+    std::optional<double> holdPoint();
     // Tells a tracing tool that a window opened (its event line) or closed (0).
     void traceWindow(std::int16_t openLine);
 
@@ -98,6 +102,9 @@ private:
     std::string scriptName_;  // the scene script as the game names it, for messages
     std::string lastReport_;
     std::int16_t tracedOpen_ = 0;  // the event line whose window was traced as open
+    int probedLine_ = -1;     // the event and input whose resolution was looked at last
+    std::string probedInput_;
+    bool probedMoves_ = false;
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
     bool joystickGone_ = false;  // the scene stands still until the joystick answers again
     bool tickWasOn_ = false;     // whether the tick ran when it went

@@ -68,6 +68,20 @@ void frmMain::tick() {
     if (platform::stretchIsOver(player, sp.sceneEnd)) sceneEnded();
 
     walk_.windowPass(player.currentPosition());
+    player.setHoldPoint(holdPoint());
+}
+
+std::optional<double> frmMain::holdPoint() {
+    const ScenePlayer& sp = scene_;
+    if (sp.eventLine != probedLine_ || sp.inputKey != probedInput_) {
+        probedLine_ = sp.eventLine;
+        probedInput_ = sp.inputKey;
+        probedMoves_ = walk_.resolutionMovesVideo(sp.eventLine);
+    }
+    std::optional<double> point;
+    if (probedMoves_) point = sp.eventEnd;
+    if (sp.sceneEnd > 0 && (!point || sp.sceneEnd < *point)) point = sp.sceneEnd;
+    return point;
 }
 
 void frmMain::sceneEnded() {

@@ -19,6 +19,7 @@ void frmMain::playSegment(double from, double to) {
     // Nothing repaints while the tick waits: show the labels as the tick left them (the hint of
     // the window that just passed is gone) before the segment plays.
     window().repaint();
+    mediaMain->setHoldPoint(to);  // whatever follows the segment, nothing after it shows first
     const std::int64_t started = ctx_.platform.nowMs();
     const auto limitMs = static_cast<std::int64_t>(std::clamp(to - from, 0.0, 86400.0) * 1000.0) + 2000;
     while (mediaMain->currentPosition() <= to) {

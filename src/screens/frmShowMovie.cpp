@@ -95,6 +95,7 @@ void frmShowMovie::loadMovie() {
         return;
     }
     mediaMovie_->setCurrentPosition(movieStart_);
+    mediaMovie_->setHoldPoint(movieEnd_);  // the next movie or the loop's start comes first
 }
 
 bool frmShowMovie::waitForConnecting() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` gives tarvo_VERSION_ARCH.deb with the system layout (tarvo in
 # /usr/games, as Debian places a game), its fields, library dependencies found by dpkg-shlibdeps,
-# and no lintian error; the programs unpacked from it play the demo.
+# and no lintian error or warning but those its overrides give a reason for (dist/debian/
+# lintian-overrides); the programs unpacked from it play the demo.
 #   deb_test.sh BUILD SOURCE VERSION
 set -uo pipefail
 . "$(dirname "$0")/checks.sh" "$@"
@@ -26,12 +27,13 @@ for library in libqt6widgets6 libmpv2 libsdl2-2.0-0 libavformat59 libc6 qt6-qpa-
 done
 
 contents=$(dpkg-deb -c "$deb")
-same_files "the .deb" "$(expected_files games | sed 's|^|usr/|')" \
+same_files "the .deb" "$( (expected_files games; echo share/lintian/overrides/tarvo) | sed 's|^|usr/|' | LC_ALL=C sort)" \
   "$(echo "$contents" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)"
 echo "$contents" | awk '{ print $2 }' | grep -vqx root/root && fail "files not owned by root: $contents"
 
 echo "== lintian $(basename "$deb")"
-lintian --fail-on error "$deb" 2>&1 || fail "lintian reports an error"
+lintian --fail-on error,warning "$deb" 2>&1 ||
+  fail "lintian reports an error or a warning (fix it, or give its reason in dist/debian/lintian-overrides)"
 
 dpkg-deb -x "$deb" "$scratch/unpacked"
 installed_programs_stand_alone "$scratch/unpacked/usr" games/tarvo bin/tarvo-check bin/tarvo-sim

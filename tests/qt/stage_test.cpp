@@ -251,11 +251,17 @@ TEST_F(StageTest, the_whole_picture_shows_undistorted_at_every_size_and_in_fulls
             // The score line grows with the layout and still shows its text.
             auto* scoreLine = child<QLabel>("lblScore");
             EXPECT_NEAR(QFontInfo(scoreLine->font()).pixelSize(), 13 * f, 1.5);
-            const QPoint at = scoreLine->mapToGlobal(QPoint(0, 0));
-            const QImage text = stage().screen()->grabWindow(0, at.x(), at.y(), scoreLine->width(), scoreLine->height()).toImage();
             int yellow = 0;
-            for (int y = 0; y < text.height(); ++y)
-                for (int x = 0; x < text.width(); ++x) yellow += looksLike(text.pixel(x, y), 255, 255, 0) ? 1 : 0;
+            // Qt paints the label at its new size in a later pass of the loop than mpv's picture.
+            waitUntil(platform_, [&] {
+                const QPoint at = scoreLine->mapToGlobal(QPoint(0, 0));
+                const QImage text =
+                    stage().screen()->grabWindow(0, at.x(), at.y(), scoreLine->width(), scoreLine->height()).toImage();
+                yellow = 0;
+                for (int y = 0; y < text.height(); ++y)
+                    for (int x = 0; x < text.width(); ++x) yellow += looksLike(text.pixel(x, y), 255, 255, 0) ? 1 : 0;
+                return yellow > 60 * f * f;
+            }, 5000);
             EXPECT_GT(yellow, 60 * f * f) << "the score line shows no text";
             if (how == How::Fullscreen) {
                 tapKey(stage(), Qt::Key_Return, Qt::AltModifier);  // Alt+Enter toggles it back

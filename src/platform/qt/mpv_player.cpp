@@ -39,6 +39,7 @@ struct News {
     std::mutex mutex;
     std::condition_variable arrived;
     bool pending = false;
+    std::optional<std::int64_t> holdPassesAt;  // a held position passes its point then
 };
 News& news() {
     static News shared;
@@ -57,6 +58,9 @@ MpvPlayer::MpvPlayer(QWidget* parent, QRect place, MpvOptions options) :
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (videoOutput_.empty()) videoOutput_ = options.videoOutput = defaultVideoOutput(x11, parent);
     const bool embedded = videoOutput_ != "null";
+    // Its timeout ends the program's wait for events: the screens then read the held position.
+    holdPasses_.setSingleShot(true);
+    holdPasses_.setTimerType(Qt::PreciseTimer);
     options_ = options;
 
     video_->setGeometry(place);
@@ -128,8 +132,36 @@ void MpvPlayer::wakeUp(void* self) {
 
 void MpvPlayer::waitForNews(int maxMs) {
     std::unique_lock<std::mutex> lock(news().mutex);
-    news().arrived.wait_for(lock, std::chrono::milliseconds(maxMs), [] { return news().pending; });
+    std::int64_t until = steadyMs() + maxMs;
+    if (news().holdPassesAt) until = std::min(until, *news().holdPassesAt);
+    news().arrived.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, until - steadyMs())),
+                            [] { return news().pending; });
     news().pending = false;
+    if (news().holdPassesAt && steadyMs() >= *news().holdPassesAt) news().holdPassesAt.reset();
+}
+
+void MpvPlayer::checkHold() {
+    if (state_ != State::Playing || seekTarget_ || seeksInFlight_ > 0 || !timePos_ || eof_) return;
+    if (hold_.holdsOn(*timePos_, frameSeconds_, steadyMs())) applyPause();
+}
+
+void MpvPlayer::wakeWhenHoldPasses() {
+    const std::optional<std::int64_t> passes = hold_.passesAtMs();
+    if (!passes) {
+        holdPasses_.stop();
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(news().mutex);
+        news().holdPassesAt = *passes;
+    }
+    holdPasses_.start(static_cast<int>(std::max<std::int64_t>(0, *passes - steadyMs())));
+}
+
+void MpvPlayer::setHoldPoint(std::optional<double> seconds) {
+    drainIfWoken();
+    if (hold_.setPoint(seconds)) applyPause();
+    else checkHold();
 }
 
 void MpvPlayer::pollEvents() {
@@ -148,6 +180,7 @@ void MpvPlayer::pollEvents() {
         if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) timePos_ = position;
         eof_ = readFlag("eof-reached");
     }
+    checkHold();
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
@@ -188,7 +221,10 @@ void MpvPlayer::handle(const mpv_event& event) {
         case MPV_EVENT_COMMAND_REPLY:
             if (event.reply_userdata == kSeekReply) {
                 if (seeksInFlight_ > 0) --seeksInFlight_;
-                if (event.error < 0 && seeksInFlight_ == 0) seekTarget_.reset();
+                if (event.error < 0 && seeksInFlight_ == 0) {
+                    seekTarget_.reset();
+                    if (std::exchange(pausedForSeek_, false)) applyPause();
+                }
             }
             break;
         case MPV_EVENT_SEEK:
@@ -199,6 +235,7 @@ void MpvPlayer::handle(const mpv_event& event) {
             if (seekTarget_ && seeksInFlight_ == 0 && seekBegun_) {
                 seekTarget_.reset();
                 refresh_ = true;
+                if (std::exchange(pausedForSeek_, false)) applyPause();
             }
             if (state_ == State::Playing) {
                 checkVideoOutput();
@@ -277,6 +314,9 @@ void MpvPlayer::failedToOpen(int error) {
 // The file is open and takes positions: a position asked for meanwhile goes to mpv now.
 void MpvPlayer::opened() {
     state_ = State::Playing;
+    double fps = 0;
+    mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &fps);
+    frameSeconds_ = fps > 0 ? 1 / fps : 0;
     refresh_ = true;
     if (pendingSeek_) sendSeek(*std::exchange(pendingSeek_, std::nullopt));
 }
@@ -331,6 +371,9 @@ void MpvPlayer::setURL(const std::string& path) {
     timePos_.reset();
     duration_ = 0;
     lastPosition_ = 0;
+    hold_ = FrameHold{};
+    frameSeconds_ = 0;
+    pausedForSeek_ = false;
     error_.clear();
     const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
     file_.clear();
@@ -382,8 +425,11 @@ void MpvPlayer::setFrozen(bool frozen) {
 }
 
 void MpvPlayer::applyPause() {
+    hold_.setStill(paused_ || frozen_, steadyMs());
+    wakeWhenHoldPasses();
     if (spare_) spare_->holdStill();
-    if (mpv_) mpv_set_property_string(mpv_, "pause", paused_ || frozen_ ? "yes" : "no");
+    const bool pause = paused_ || frozen_ || hold_.held() || pausedForSeek_;
+    if (mpv_) mpv_set_property_string(mpv_, "pause", pause ? "yes" : "no");
 }
 
 void MpvPlayer::setVolume(int percent) {
@@ -411,9 +457,12 @@ double MpvPlayer::currentPosition() {
             return pendingSeek_.value_or(0.0);
         case State::Playing:
             if (seekedPastEnd_) return duration_;
-            if (seekTarget_ && steadyMs() - seekSentMs_ > kSeekGiveUpMs) seekTarget_.reset();
+            if (seekTarget_ && steadyMs() - seekSentMs_ > kSeekGiveUpMs) {
+                seekTarget_.reset();
+                if (std::exchange(pausedForSeek_, false)) applyPause();
+            }
             if (seekTarget_) return *seekTarget_;
-            if (timePos_) lastPosition_ = *timePos_;
+            if (timePos_) lastPosition_ = hold_.position(*timePos_, steadyMs());
             return lastPosition_;
         case State::Ended:
         case State::Stopped:
@@ -433,10 +482,22 @@ void MpvPlayer::setCurrentPosition(double seconds) {
         case State::Connecting:
             pendingSeek_ = seconds;
             break;
-        case State::Playing:
-            if (spare_ && spare_->readyFor(file_, seconds)) takeSpare(seconds);
-            else sendSeek(seconds);  // also from the end: playback goes on from the target
+        case State::Playing: {
+            const bool fromHold = hold_.held();
+            hold_.restart();
+            if (spare_ && spare_->readyFor(file_, seconds)) {
+                // The primed frame shows at once; the hand-over unpauses the new handle.
+                pausedForSeek_ = false;
+                takeSpare(seconds);
+                break;
+            }
+            // From a hold, mpv stays paused until the target shows: playing on while it seeks
+            // would show the frames after the held one, or those it decodes on the way.
+            pausedForSeek_ = pausedForSeek_ || fromHold;
+            sendSeek(seconds);  // also from the end: playback goes on from the target
+            if (!seekTarget_ && std::exchange(pausedForSeek_, false)) applyPause();  // no seek was sent
             break;
+        }
         case State::Ended:
         case State::Stopped:
             lastPosition_ = seconds;  // kept, but nothing plays
@@ -458,6 +519,8 @@ void MpvPlayer::stop() {
     pendingSeek_.reset();
     seekTarget_.reset();
     lastPosition_ = 0;
+    hold_.restart();
+    pausedForSeek_ = false;
 }
 
 bool MpvPlayer::hasFailed() {

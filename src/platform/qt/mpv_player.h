@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QRect>
 #include <QWidget>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/media_player.h"
+#include "platform/qt/frame_hold.h"
 
 struct mpv_handle;
 struct mpv_event;
@@ -60,6 +62,7 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    void setHoldPoint(std::optional<double> seconds) override;
     void hintSeekTargets(const std::vector<double>& seconds) override;
 
     // The pause of the game: picture, sound and position stand still whatever the screen's own
@@ -108,7 +111,11 @@ private:
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
-    void applyPause();  // mpv pauses for the screen's pause or the game's
+    void applyPause();  // mpv pauses for the screen's pause, the game's or a hold
+    // Holds on the frame that mpv shows now if it is the last before the hold point.
+    void checkHold();
+    // Ends the program's waits for events when a held position passes the hold point.
+    void wakeWhenHoldPasses();
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
@@ -146,6 +153,10 @@ private:
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;
     bool frozen_ = false;
+    FrameHold hold_;
+    bool pausedForSeek_ = false;  // a seek from a hold: paused until its target shows
+    QTimer holdPasses_;          // wakes the program when a held position passes the point
+    double frameSeconds_ = 0;    // one frame of the open file (0: unknown, no hold)
     int volume_ = 50;
     MpvOptions options_;
     std::string file_;  // the file of the last URL as mpv opened it
