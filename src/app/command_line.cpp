@@ -27,6 +27,7 @@ Exit status:
   2  the game given cannot be read (missing, not a regular file, unreadable)
   3  the game given is refused (an error in its definition, or no scene)
   4  no display to show the program on
+  5  the display went away while the program ran
 )";
 
 CommandLineResult fail(const std::string& what) {

@@ -55,7 +55,7 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
     EXPECT_FALSE(help.line);
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_EQ(help.output.rfind("Usage: tarvo [options] [GAME]", 0), 0u) << help.output;
-    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  "})
+    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  ", "  5  "})
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     EXPECT_EQ(read({"-v"}).output, "tarvo 0.01\n");
 

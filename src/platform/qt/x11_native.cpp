@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QtGlobal>
+#include <csignal>
 #include <unistd.h>
 #include <qguiapplication_platform.h>
 #include <vector>
@@ -64,6 +65,10 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 void endWhenTheDisplayIsLost(int status) {
     displayLostStatus = status;
+    // A write to a display server that has gone would otherwise end the program with SIGPIPE
+    // before either connection learns of it; ignored, the write fails and the handlers below
+    // end the program with its status. The program writes into no pipe that needs the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(onIoError);
     earlierHandler = qInstallMessageHandler(onQtMessage);
 }
