@@ -87,7 +87,7 @@ pid_t start(const std::vector<std::string>& command) {
         std::vector<char*> args;
         for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
+        if (!freopen("/dev/null", "w", stdout)) _exit(127);
         execvp(args[0], args.data());
         _exit(127);
     }

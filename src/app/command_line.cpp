@@ -28,6 +28,7 @@ Exit status:
   3  the game given is refused (an error in its definition, or no scene)
   4  no display to show the program on
   5  the display went away while the program ran
+  6  a fault that the program could not handle ended it (named on the standard error)
 )";
 
 CommandLineResult fail(const std::string& what) {

@@ -164,10 +164,16 @@ int main(int argc, char** argv) {
             platform.messageBox(tarvo::warningsText(given.load.warnings), tarvo::kProgramName);
         first = tarvo::screenOf(given.load.first);
     }
-    tarvo::runScreens(context, first, [&scene, gameGiven](tarvo::Context& c, tarvo::ScreenId id) {
-        // A game given on the command line has no menu to go back to: leaving it ends the program.
-        return gameGiven && id == tarvo::ScreenId::MainMenu ? nullptr : tarvo::makeScreen(c, id, scene);
-    });
+    const int ran = tarvo::runReportingFaults(
+        [&] {
+            tarvo::runScreens(context, first, [&scene, gameGiven](tarvo::Context& c, tarvo::ScreenId id) {
+                // A game given on the command line has no menu to go back to: leaving it ends
+                // the program.
+                return gameGiven && id == tarvo::ScreenId::MainMenu ? nullptr : tarvo::makeScreen(c, id, scene);
+            });
+        },
+        std::cerr);
+    if (ran != tarvo::kExitOk) return ran;
 
     tarvo::Settings atEnd = start;
     atEnd.volume = platform.volume();

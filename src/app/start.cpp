@@ -1,5 +1,8 @@
 #include "app/start.h"
 
+#include <exception>
+#include <ostream>
+
 namespace tarvo {
 
 Settings withCommandLine(Settings remembered, const CommandLine& line) {
@@ -20,6 +23,18 @@ Settings settingsToKeep(const Settings& remembered, const Settings& atStart, con
     take(kept.joystick, atStart.joystick, atEnd.joystick);
     take(kept.lastGame, atStart.lastGame, atEnd.lastGame);
     return kept;
+}
+
+int runReportingFaults(const std::function<void()>& run, std::ostream& err) {
+    try {
+        run();
+        return kExitOk;
+    } catch (const std::exception& fault) {
+        err << "tarvo: the program ends after a fault it could not handle: " << fault.what() << '\n';
+    } catch (...) {
+        err << "tarvo: the program ends after a fault it could not handle\n";
+    }
+    return kExitFault;
 }
 
 }  // namespace tarvo

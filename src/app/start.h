@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ enum ExitStatus : int {
     kExitRefusedGame = 3,     // the game given is refused (an error in its definition, no scene)
     kExitNoDisplay = 4,       // no desktop to show the program on
     kExitDisplayLost = 5,     // the connection to the display broke while the program ran
+    kExitFault = 6,           // a fault that the screens did not handle ended the program
 };
 
 inline constexpr int kDefaultVolume = 50;
@@ -52,5 +55,9 @@ Settings withCommandLine(Settings remembered, const CommandLine& line);
 // during the run (atStart to atEnd). A choice of the command line that the player left as it
 // was is not kept: the next run without it starts as before.
 Settings settingsToKeep(const Settings& remembered, const Settings& atStart, const Settings& atEnd);
+
+// Runs `run` (the screens) and gives kExitOk; a fault that escapes it ends the run with one
+// line on `err` that names it and kExitFault, instead of an abort without a word.
+int runReportingFaults(const std::function<void()>& run, std::ostream& err);
 
 }  // namespace tarvo

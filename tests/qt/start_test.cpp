@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
     EXPECT_FALSE(help.line);
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_EQ(help.output.rfind("Usage: tarvo [options] [GAME]", 0), 0u) << help.output;
-    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  ", "  5  "})
+    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  ", "  5  ", "  6  "})
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     EXPECT_EQ(read({"-v"}).output, "tarvo 0.01\n");
 
@@ -150,4 +152,27 @@ TEST(Settings, TheCommandLineOverridesWithoutBeingKept) {
 }
 
 }  // namespace
+// What escapes the screens ends the run with its own status and one line that names it; a run
+// that ends as it should says nothing.
+TEST(Start, AFaultThatEscapesTheScreensIsNamedAndEndsWithItsStatus) {
+    struct Case {
+        const char* says;
+        std::function<void()> run;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"ends well", [] {}, kExitOk, ""},
+        {"a standard exception", [] { throw std::runtime_error("the stage is gone"); }, kExitFault,
+         "tarvo: the program ends after a fault it could not handle: the stage is gone\n"},
+        {"anything else", [] { throw 42; }, kExitFault, "tarvo: the program ends after a fault it could not handle\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::ostringstream err;
+        EXPECT_EQ(runReportingFaults(c.run, err), c.status);
+        EXPECT_EQ(err.str(), c.line);
+    }
+}
+
 }  // namespace tarvo
