@@ -33,14 +33,33 @@ display=$(tr -d '\n' <"$numberFile")
 [ -n "$display" ] || { echo "own-display: no display number from Xvfb" >&2; exit 1; }
 
 if [ "${TARVO_TEST_WM:-}" = openbox ] && command -v openbox >/dev/null 2>&1; then
-  DISPLAY=":$display" openbox --sm-disable >/dev/null 2>&1 &
-  manager=$!
-  # Ready once it names itself on the root window.
-  for _ in $(seq 1 200); do
-    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    kill -0 "$manager" 2>/dev/null || { echo "own-display: openbox did not start" >&2; exit 1; }
-    sleep 0.05
+  # Ready once it names itself on the root window. On a loaded machine openbox has been seen
+  # to end at once now and then: it gets three tries, and what it said on the last is shown.
+  managerLog=$(mktemp)
+  ready=
+  for try in 1 2 3; do
+    DISPLAY=":$display" openbox --sm-disable >/dev/null 2>"$managerLog" &
+    manager=$!
+    for _ in $(seq 1 200); do
+      if DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        ready=1
+        break
+      fi
+      kill -0 "$manager" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -n "$ready" ] && break
+    kill "$manager" 2>/dev/null || true
+    wait "$manager" 2>/dev/null || true
+    manager=
   done
+  if [ -z "$ready" ]; then
+    echo "own-display: openbox did not start:" >&2
+    cat "$managerLog" >&2
+    rm -f "$managerLog"
+    exit 1
+  fi
+  rm -f "$managerLog"
 fi
 
 DISPLAY=":$display" "$@"
