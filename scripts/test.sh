@@ -38,6 +38,12 @@ cmake --build build-asan-qt -j "$jobs" --target test_qt
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan-qt --output-on-failure -j "$jobs" --timeout 600 -L qt
 
+# The real backend and its tests build with clang as well as with gcc (no run: the same code
+# ran above).
+echo "== clang build (real backend tests)"
+CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WITH_QT=ON >/dev/null
+cmake --build build-clang -j "$jobs" --target test_qt
+
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVO_WITH_QT=OFF -DTARVO_FUZZ=ON >/dev/null

@@ -64,7 +64,9 @@ TEST(MpvWindow, the_picture_shows_and_moves_while_the_thread_is_busy_and_under_a
     if (!onX11()) GTEST_SKIP() << "needs an X display";
     const std::string video = testVideo(15, 10);
     QtPlatform platform(app());
-    auto [window, player] = showPlayer(platform, video);
+    ShownPlayer shown = showPlayer(platform, video);
+    std::unique_ptr<platform::Window>& window = shown.window;
+    MpvPlayer* const player = shown.player;
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 1.0; }))
         << "status " << player->status() << ": " << player->errorText();
@@ -121,7 +123,9 @@ TEST(MpvWindow, a_small_picture_keeps_its_size_and_a_large_one_shrinks_to_fit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string video = testVideo(15, 10, c.size);
-        auto [window, player] = showPlayer(platform, video);
+        ShownPlayer shown = showPlayer(platform, video);
+        std::unique_ptr<platform::Window>& window = shown.window;
+        MpvPlayer* const player = shown.player;
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > 0.5; }))
             << "status " << player->status() << ": " << player->errorText();
