@@ -183,43 +183,51 @@ TEST_F(PlayerTest, AWindowThatTheSceneEndCutsOffIsNeverSettled) {
     EXPECT_EQ(rig.game.score, 0);
 }
 
-// Runs "play <from> <to>" in the event's miss block and returns how long the tick was held.
-class PlayAction : public PlayerTest {
-protected:
-    std::int64_t heldFor(const std::string& segment) {
-        scenes({oneEvent("if_miss\nplay " + segment + "\nscoremod 1\nend_entry\nend_event\n", 2.1)});
-        play();
-        const auto actions = trace.of("action");
-        EXPECT_EQ(actions.size(), 2u);
-        if (actions.size() != 2u) return -1;
-        for (const LabelChange& change : labels)
-            EXPECT_FALSE(change.t > actions[0].t && change.t < actions[1].t &&
-                         change.label == "lblTimer")
-                << "a tick ran during the segment";
-        return actions[1].t - actions[0].t;
-    }
+// "play <from> <to>" in the event's miss block holds the tick until the segment is over.
+struct PlayCase {
+    const char* name;
+    std::string segment;
+    double videoSeconds;   // 0: the simulated player's usual length
+    bool pulledBack;       // something keeps setting the video back to 10 s
+    std::int64_t heldFor;  // ms from the play action to the next action
 };
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(PlayAction, WaitsUntilThePositionPassesTheSegmentEnd) {
-    EXPECT_EQ(heldFor("10 12"), 2001);
+class PlayAction : public PlayerTest, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(PlayAction, HoldsTheTickForTheSegment) {
+    const PlayCase& c = GetParam();
+    if (c.videoSeconds > 0) rig.sim.mediaDuration = [s = c.videoSeconds](const std::string&) { return s; };
+    if (c.pulledBack)
+        for (std::int64_t t = at(2) + 100; t < 20000; t += 400)
+            rig.sim.at(t, [this] {
+                if (auto* w = rig.sim.window("frmMain"); w && w->media("mediaMain"))
+                    w->media("mediaMain")->setCurrentPosition(10);
+            });
+    scenes({oneEvent("if_miss\nplay " + c.segment + "\nscoremod 1\nend_entry\nend_event\n", 2.1)});
+    play();
+    const auto actions = trace.of("action");
+    ASSERT_EQ(actions.size(), 2u);
+    for (const LabelChange& change : labels)
+        EXPECT_FALSE(change.t > actions[0].t && change.t < actions[1].t && change.label == "lblTimer")
+            << "a tick ran during the segment";
+    EXPECT_EQ(actions[1].t - actions[0].t, c.heldFor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, PlayAction,
+    ::testing::Values(
+        PlayCase{"WaitsUntilThePositionPassesTheSegmentEnd", "10 12", 0, false, 2001},
+        PlayCase{"EndBeforeStartEndsAtOnce", "10 5", 0, false, 0},
+        PlayCase{"EndsWhenTheVideoRunsOut", "10 60", 11.0, false, 1000},
+        // The position never passes the end: the segment's length plus two seconds.
+        PlayCase{"EndsAfterTheSegmentLengthPlusTwoSeconds", "10 11", 0, true, 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, PlayKeepsTheSegmentEnd) {
+    scenes({oneEvent("if_miss\nplay 10 12\nscoremod 1\nend_entry\nend_event\n", 2.1)});
+    play();
     EXPECT_DOUBLE_EQ(rig.scene.playUntil, 12);
-}
-
-TEST_F(PlayAction, EndBeforeStartEndsAtOnce) { EXPECT_EQ(heldFor("10 5"), 0); }
-
-TEST_F(PlayAction, EndsWhenTheVideoRunsOut) {
-    rig.sim.mediaDuration = [](const std::string&) { return 11.0; };
-    EXPECT_EQ(heldFor("10 60"), 1000);
-}
-
-TEST_F(PlayAction, EndsAfterTheSegmentLengthPlusTwoSeconds) {
-    // Something keeps pulling the video back, so the position never passes the end.
-    for (std::int64_t t = at(2) + 100; t < 20000; t += 400)
-        rig.sim.at(t, [this] {
-            if (auto* w = rig.sim.window("frmMain"); w && w->media("mediaMain"))
-                w->media("mediaMain")->setCurrentPosition(10);
-        });
-    EXPECT_EQ(heldFor("10 11"), 3000);
 }
 
 TEST_F(PlayerTest, JumpChoosesTheNextEventFromTheNewPosition) {
@@ -314,31 +322,39 @@ TEST_F(PlayerTest, EachEventStartsWithoutTheLastOnesInputOrMatch) {
     EXPECT_EQ(rig.game.score, 1010);
 }
 
-// A scene that ends while its window is open leaves its input unresolved; the next scene
-// starts with none.
-TEST_F(PlayerTest, ASceneStartsWithoutAnInputLeftFromTheLastScene) {
+// The first scene ends while its window is open, so what was pressed in it stays unresolved; the
+// next scene has a window of its own from 0.5 s to 0.8 s. Neither a key pressed and let go in the
+// last scene's window, nor one held across the scene's end and let go while the next video
+// connects (no window of the next scene was open), is an input of the next scene.
+struct CarryCase {
+    const char* name;
+    double downAt;
+    double upAt;
+    std::int64_t upLater;  // ms after upAt
+};
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
+
+class SceneStart : public PlayerTest, public ::testing::WithParamInterface<CarryCase> {
+public:
+    static constexpr std::int64_t kHalfConnect = kConnect / 2;
+};
+
+TEST_P(SceneStart, HasNoInputLeftFromTheLastScene) {
     scenes({"videofile v.avi\nendtime 1\nevent 0.5 5 x\nif_entry 1\nscoremod 7\nend_entry\nend_event\n",
             "videofile v.avi\nendtime 2\nevent 0.5 0.8 x\nif_entry 1\nscoremod 100\nend_entry\n"
             "if_miss\nscoremod 1\nend_entry\nend_event\n"});
-    rig.sim.keyDownAt(at(0.6), VK_SPACE);
-    rig.sim.keyUpAt(at(0.7), VK_SPACE);
+    rig.sim.keyDownAt(at(GetParam().downAt), VK_SPACE);
+    rig.sim.keyUpAt(at(GetParam().upAt) + GetParam().upLater, VK_SPACE);
     play();
     ASSERT_EQ(trace.of("input").size(), 1u);
     EXPECT_EQ(rig.game.score, 1);
 }
 
-// A key held as the scene ends inside a window and let go while the next video connects is no
-// input of the next scene: no window of it was open.
-TEST_F(PlayerTest, AKeyHeldAcrossTheSceneEndIsNoInputOfTheNextScene) {
-    scenes({"videofile v.avi\nendtime 1\nevent 0.5 5 x\nif_entry 1\nscoremod 7\nend_entry\nend_event\n",
-            "videofile v.avi\nendtime 2\nevent 0.5 0.8 x\nif_entry 1\nscoremod 100\nend_entry\n"
-            "if_miss\nscoremod 1\nend_entry\nend_event\n"});
-    rig.sim.keyDownAt(at(0.9), VK_SPACE);
-    rig.sim.keyUpAt(at(1.0) + kConnect / 2, VK_SPACE);
-    play();
-    ASSERT_EQ(trace.of("input").size(), 1u);
-    EXPECT_EQ(rig.game.score, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SceneStart,
+    ::testing::Values(CarryCase{"PressedInTheLastScenesWindow", 0.6, 0.7, 0},
+                      CarryCase{"HeldAcrossTheSceneEnd", 0.9, 1.0, SceneStart::kHalfConnect}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An event whose end lies before its start never opens; it is resolved at the first tick at
 // (not past) its end, and again at every tick while its start still lies ahead, since it
