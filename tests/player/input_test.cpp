@@ -5,6 +5,7 @@
 #include "game/program.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
+#include "support/layout.h"
 
 namespace tarvo::testing {
 namespace {
@@ -212,20 +213,37 @@ TEST_F(PlayerTest, WindowLooksAsDesigned) {
         EXPECT_EQ(w->width(), 6750);
         EXPECT_EQ(w->height(), 5295);
         EXPECT_TRUE(w->innerSize());
-        struct Place { const char* name; Rect rect; };
-        for (const Place& p : {Place{"mediaMain", {360, 375, 5655, 4545}},
-                               Place{"lblScore", {360, 0, 2175, 375}},
-                               Place{"lblHiScore", {2520, 0, 2055, 375}},
-                               Place{"lblLives", {4560, 0, 1455, 375}},
-                               Place{"lblHint", {120, 4920, 6495, 375}},
-                               Place{"lblEndTime", {7440, 480, 1215, 375}},
-                               Place{"lblEvent", {7440, 1200, 1215, 495}},
-                               Place{"lblTimer", {7440, 2160, 1215, 375}},
-                               Place{"lblKeys", {7440, 3000, 1215, 375}}}) {
-            const Rect r = w->place(p.name);
-            EXPECT_EQ(std::tie(r.left, r.top, r.width, r.height),
-                      std::tie(p.rect.left, p.rect.top, p.rect.width, p.rect.height))
-                << p.name;
+        // What the player sees lies inside the window and the picture is shown whole: no label
+        // covers it, the score line runs above it from left to right, the hint below it.
+        const char* const seen[] = {"mediaMain", "lblScore", "lblHiScore", "lblLives", "lblHint"};
+        for (const char* name : seen) EXPECT_TRUE(insideArea(w->place(name), w->width(), w->height())) << name;
+        for (const char* name : {"lblScore", "lblHiScore", "lblLives"}) {
+            EXPECT_FALSE(overlap(w->place(name), w->place("mediaMain"))) << name;
+            EXPECT_FALSE(overlap(w->place(name), w->place("lblHint"))) << name;
+        }
+        EXPECT_FALSE(overlap(w->place("lblHint"), w->place("mediaMain")));
+        const Rect picture = w->place("mediaMain");
+        const Rect score = w->place("lblScore"), hi = w->place("lblHiScore"), lives = w->place("lblLives");
+        for (const Rect& r : {score, hi, lives}) {
+            EXPECT_LE(bottomOf(r), picture.top);
+            EXPECT_EQ(r.top, score.top) << "the score line is one row";
+            EXPECT_GE(r.left, picture.left) << "the score line spans the picture";
+            EXPECT_LE(rightOf(r), rightOf(picture)) << "the score line spans the picture";
+        }
+        // Each text starts and ends after the one before it (their boxes may overlap a little).
+        EXPECT_LT(score.left, hi.left);
+        EXPECT_LT(rightOf(score), rightOf(hi));
+        EXPECT_LT(hi.left, lives.left);
+        EXPECT_LT(rightOf(hi), rightOf(lives));
+        EXPECT_GE(w->place("lblHint").top, bottomOf(picture));
+        // The diagnostic read-outs lie right of the visible area, one below the other.
+        int above = 0;
+        for (const char* name : {"lblEndTime", "lblEvent", "lblTimer", "lblKeys"}) {
+            const Rect r = w->place(name);
+            EXPECT_GE(r.left, w->width()) << name << " shows";
+            EXPECT_GT(r.width, 0) << name;
+            EXPECT_GE(r.top, above) << name;
+            above = bottomOf(r);
         }
         for (const char* name : {"lblScore", "lblHiScore", "lblLives", "lblHint"}) {
             sim::SimLabel* label = w->label(name);

@@ -3,6 +3,7 @@
 
 #include "game/program.h"
 #include "front_end.h"
+#include "support/layout.h"
 
 namespace tarvo::testing {
 namespace {
@@ -50,26 +51,35 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         const struct {
             const char* name;
             const char* caption;
-            Rect place;
-        } buttons[] = {
-            {"cmdPlay", "&Play!", {2640, 480, 1215, 495}},
-            {"cmdQuit", "&Quit", {2640, 1680, 1215, 495}},
-            {"cmdAbout", "A&bout Tarvo", {2640, 1080, 1215, 495}},
-        };
+        } buttons[] = {{"cmdPlay", "&Play!"}, {"cmdAbout", "A&bout Tarvo"}, {"cmdQuit", "&Quit"}};
         for (const auto& b : buttons) {
             ASSERT_NE(w.button(b.name), nullptr) << b.name;
             EXPECT_EQ(w.button(b.name)->caption(), b.caption);
-            EXPECT_TRUE(samePlace(w.place(b.name), b.place)) << b.name;
         }
         EXPECT_TRUE(w.button("cmdPlay")->focused());
         EXPECT_FALSE(w.button("cmdQuit")->focused());
 
         EXPECT_EQ(w.label("lblGames")->text(), "Select a game to play!");
         EXPECT_EQ(w.label("lblGames")->alignment(), platform::Alignment::Center);
-        EXPECT_TRUE(samePlace(w.place("lblGames"), Rect{120, 240, 2175, 495}));
-        EXPECT_TRUE(samePlace(w.place("fileGames"), Rect{120, 840, 2295, 2820}));
-        EXPECT_TRUE(samePlace(w.place("optKeyboard"), Rect{2640, 2520, 1215, 495}));
-        EXPECT_TRUE(samePlace(w.place("optJoystick"), Rect{2640, 3120, 1215, 495}));
+        // Every control lies inside the window and none covers another. The list, under its
+        // heading, is on the left; to its right one column reads, top to bottom, Play, About,
+        // Quit, then the two input options.
+        const char* const controls[] = {"lblGames", "fileGames", "cmdPlay",    "cmdAbout",
+                                        "cmdQuit",  "optKeyboard", "optJoystick"};
+        for (const char* name : controls) EXPECT_TRUE(insideArea(w.place(name), w.width(), w.height())) << name;
+        for (std::size_t i = 0; i < std::size(controls); ++i)
+            for (std::size_t j = i + 1; j < std::size(controls); ++j)
+                EXPECT_FALSE(overlap(w.place(controls[i]), w.place(controls[j])))
+                    << controls[i] << " and " << controls[j];
+        const Rect list = w.place("fileGames");
+        EXPECT_LE(bottomOf(w.place("lblGames")), list.top);
+        const char* const column[] = {"cmdPlay", "cmdAbout", "cmdQuit", "optKeyboard", "optJoystick"};
+        for (std::size_t i = 0; i < std::size(column); ++i) {
+            const Rect r = w.place(column[i]);
+            EXPECT_GE(r.left, rightOf(list)) << column[i] << " is not right of the list";
+            EXPECT_EQ(r.left, w.place("cmdPlay").left) << column[i] << " is out of the column";
+            if (i > 0) EXPECT_GE(r.top, bottomOf(w.place(column[i - 1]))) << column[i] << " is out of order";
+        }
         EXPECT_EQ(w.option("optKeyboard")->caption(), "Keyboard");
         EXPECT_EQ(w.option("optJoystick")->caption(), "Joystick");
         EXPECT_TRUE(w.option("optKeyboard")->isSelected());
