@@ -90,9 +90,9 @@ void warn(const std::string& warning) {
 
 int main(int argc, char** argv) {
     // Two malloc arenas, before any thread starts. glibc gives each new thread an arena of its
-    // own, up to eight a core, and mpv starts and ends a dozen threads for each video: over 18
-    // minutes of play the arenas' leftovers took the program from 139 to 310 MB, where two kept
-    // it at 136 to 141 MB. MALLOC_ARENA_MAX in the environment still decides when it is set.
+    // own, up to eight a core, and mpv starts and ends a dozen threads for each video: over long
+    // play the arenas' leftovers keep growing the program, where two keep it flat
+    // (scripts/soak-memory.sh). MALLOC_ARENA_MAX in the environment still decides when it is set.
     if (!environment("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     const tarvo::CommandLineResult command = tarvo::readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!command.line) {

@@ -2,9 +2,9 @@
 // player, tarvo-check and tarvo-sim refuse every other video with the same words.
 //
 // The limit: at most 4096 pixels a side and 4096x2304 pixels in all (4K at 16:9, 4096 wide, and
-// UHD 3840x2160 fit). A decoded frame of that size is 14 MB; the decoder holds a few dozen of
-// them (its reference frames and one a thread), well within a desktop's memory, where a
-// 16000x16000 picture (384 MB a frame) took the player to 3 to 5 GB.
+// UHD 3840x2160 fit). The decoder holds a few dozen frames (its reference frames and one a
+// thread): at this size that stays well within a desktop's memory, where a much larger picture
+// takes the player to gigabytes (scripts/soak-memory.sh measures the largest one shown).
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,7 @@ TEST(RetroArchEndToEnd, shows_a_scene_from_a_saved_state_as_our_front_end_does) 
 
     ASSERT_EQ(runCommand("convert " + quoted(shot) + " -depth 8 rgb:" + quoted(home.path() / "shot.rgb")), 0);
     const std::string rgb = home.read("shot.rgb");
-    ASSERT_EQ(rgb.size(), expected.size() * 3) << "the screenshot is the core's own 900x706 picture";
+    ASSERT_EQ(rgb.size(), expected.size() * 3) << "the screenshot is the core's own picture at its base size";
     std::size_t differing = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::uint32_t pixel = (static_cast<std::uint8_t>(rgb[3 * i]) << 16) |

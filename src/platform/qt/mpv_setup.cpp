@@ -106,17 +106,17 @@ OptionList playerOptions(const MpvOptions& options) {
     // stored after it and need the GOP before. The demuxer starts that much earlier, so that a
     // target among them is shown and not the keyframe after it (tests/qt/mpv_seek_test.cpp; with
     // 0 a frame after such a target showed, with 0.05 s and more the target; each tenth of a
-    // second more decodes more for nothing: 0.5 took H.264 seeks from 13 to 18 ms, bench_play).
+    // second more decodes more for nothing, as bench_play's seek delays show).
     // Streams without an index take a larger one for the file (platform::seekOffsetFor).
     add("hr-seek-demuxer-offset", "0.1");
     // libswscale scales the x11 output's picture bilinearly, as the GPU output does by default:
-    // mpv's default (lanczos) took 4.3 ms a frame at 377x377 where bilinear takes 2.6, and at
-    // 1920x1080 it dropped 28 of 342 frames where bilinear dropped none.
+    // mpv's default (lanczos) takes markedly longer a frame and drops frames at full-screen
+    // sizes where bilinear drops none (bench_play, "Choosing the output").
     add("sws-scaler", "bilinear");
     // Frame threads: mpv takes one per core and a thread more, up to 16. A seek waits until
-    // every thread holds a frame: on 15 cores, 8 in place of 16 took H.264 seeks with a keyframe
-    // every 15 frames from 16-17 to 12-14 ms and left those with one every 250 frames about as
-    // they were (47-58 ms); machines of up to 7 cores keep mpv's count (bench_play).
+    // every thread holds a frame, so on many cores 8 in place of 16 makes near seeks quicker and
+    // leaves far ones as they were; machines of up to 7 cores keep mpv's count (bench_play's
+    // seek delays).
     // No frame beyond the largest picture is ever decoded, whatever a file's header says: a
     // 16000x16000 video took the player to gigabytes before its size could be refused.
     add("vd-lavc-o", "max_pixels=" + std::to_string(platform::kMaxPicturePixels));

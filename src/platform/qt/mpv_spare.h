@@ -30,12 +30,13 @@ namespace tarvo::qt {
 
 // After the raise the picture is given this long to reach the screen before playback goes on:
 // unpaused at the same moment, the shown handle sometimes drew its next frame before the primed
-// one had been shown (x11 and the GPU output alike); 10 to 40 ms later it never did.
+// one had been shown (x11 and the GPU output alike); a short wait later it never did
+// (bench_play's primed jumps count wrong and stale frames).
 inline constexpr int kSpareUnpauseDelayMs = 20;
 
 // mpv reports a seek done once the frame is decoded; its output draws it into the window
-// beneath a little later. Raised 40 ms after the report, the window still showed the frames
-// after the target; 140 ms after it, the target.
+// beneath a little later. Raised too soon after the report, the window still showed the frames
+// after the target; this long after it, the target.
 inline constexpr int kSpareDrawnAfterMs = 150;
 
 class MpvSpare {

@@ -102,12 +102,20 @@ void ScreenPainter::paintPaused(Canvas& canvas) {
 }
 
 bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
-    const double w = static_cast<double>(window.width()) / platform::kTwipsPerPixel;
-    const double h = static_cast<double>(window.height()) / platform::kTwipsPerPixel;
-    if (w <= 0 || h <= 0) return false;
-    scale_ = std::min(canvas.width / w, canvas.height / h);
+    if (window.width() <= 0 || window.height() <= 0) return false;
+    // One scale for every window, that of the stage's frame, and a picture in the middle of the
+    // canvas wherever its window has it, as the desktop's stage lays them out; a window without
+    // a picture lies in the middle.
+    const double frameW = static_cast<double>(platform::kStageFrameWidth) / platform::kTwipsPerPixel;
+    const double frameH = static_cast<double>(platform::kStageFrameHeight) / platform::kTwipsPerPixel;
+    scale_ = std::min(canvas.width / frameW, canvas.height / frameH);
     const int shownW = toPixels(window.width(), scale_), shownH = toPixels(window.height(), scale_);
-    const int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
+    int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
+    if (!window.players().empty()) {
+        const PixelRect picture = scaled(window.players().front().place, scale_, 0, 0);
+        originX = (canvas.width - picture.width) / 2 - picture.left;
+        originY = (canvas.height - picture.height) / 2 - picture.top;
+    }
     const PixelRect page = intersect({originX, originY, shownW, shownH}, {0, 0, canvas.width, canvas.height});
     // The black bars around the page, then the page.
     canvas.fill(0, 0, canvas.width, page.top, 0);

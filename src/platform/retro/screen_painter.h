@@ -1,6 +1,6 @@
 // Draws what the player sees of the core's desktop into one picture of the core's base size:
-// the shown window scaled by one factor (the smaller of the width and height ratios) and
-// centred on black, as the desktop's stage shows it; in it each media player's picture (fitted
+// the shown window scaled by the stage frame's factor (the smaller of the width and height
+// ratios) on black, its picture in the middle, as the desktop's stage shows it; in it each media player's picture (fitted
 // into its place, never enlarged beyond the layout's own size but growing with the scale) and
 // each visible label above it; then an open message box, or the pause.
 #pragma once
@@ -16,9 +16,9 @@ struct SwsContext;
 
 namespace tarvo::retro {
 
-// Twice the game screen's client area (450 x 353 pixels at 96 dpi): a 640x480 video shows at
-// 754x606, and the score line's 9.75-point Courier is 26 pixels high.
-inline constexpr int kBaseWidth = 900;
+// Twice the stage's frame (475 x 353 pixels at 96 dpi, in which every screen of a game fits): a
+// 640x480 video shows at 754x606, and the score line's 9.75-point Courier is 26 pixels high.
+inline constexpr int kBaseWidth = 950;
 inline constexpr int kBaseHeight = 706;
 
 class ScreenPainter {

@@ -28,10 +28,9 @@ struct CodecFree {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
-// libavcodec's threads for one picture decoder. Measured by bench_retro_media (640x480 H.264,
-// a keyframe every 250 frames): 1, 2 and 4 threads took 44, 51 and 31 ms median to seek, and
-// 24, 32 and 39 ms of CPU a second of play. Four keep a far seek near one frame's time at a
-// cost of a few percent of one core.
+// libavcodec's threads for one picture decoder, chosen with bench_retro_media (far seeks and
+// the CPU of a second of play, by thread count): four keep a far seek near one frame's time at
+// a cost of a few percent of one core.
 inline constexpr int kDecoderThreads = 4;
 
 class StreamDecoder {

@@ -39,8 +39,8 @@ struct VideoSeeks {
 };
 
 // Each frame between the keyframe and the position adds about this much to a seek in a 640x480
-// H.264 video (bench_keyframes measures it through the player's own adapter: 0.31 to 0.36 ms);
-// the checker scales it by a video's pixel count.
+// H.264 video (bench_keyframes measures it through the player's own adapter); the checker
+// scales it by a video's pixel count.
 inline constexpr double kDecodeMsPerFrameAt640x480 = 0.35;
 
 // How many frames after the last keyframe at or before `seconds` the position lies; -1 when the
