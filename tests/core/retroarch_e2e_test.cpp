@@ -47,7 +47,7 @@ TEST(RetroArchEndToEnd, shows_a_scene_from_a_saved_state_as_our_front_end_does) 
         ASSERT_TRUE(front.restore(state));
         front.runFrames(60);
         expected = front.picture;
-        ASSERT_GT(yellowPixels(expected, 900, 0, 0, 900, 40), 100) << "our front end shows the score line";
+        ASSERT_GT(yellowPixels(expected, retro::kBaseWidth, 0, 0, retro::kBaseWidth, 40), 100) << "our front end shows the score line";
     }
 
     const std::string h = home.path().string();
