@@ -27,6 +27,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/qt/qt_stage.h"
 #include "runtime/runner.h"
 #include "end_screen.h"
 #include "app/screens.h"
@@ -58,6 +59,11 @@ int playScene(QApplication& app, const fs::path& folder, const std::string& outp
     tarvo::qt::QtPlatform platform(app);
     platform.mediaOptions = outputOptions(output);
     platform.mediaOptions.primeSlowSeeks = priming;
+    // The stage at the layout's own size, so that the picture is the 377x377 area that mpv is
+    // given beside it, whatever first size the screen would give the stage.
+    tarvo::qt::StagePlacement placement;
+    placement.normal = QRect(QPoint(0, 0), tarvo::qt::Stage::frameSize());
+    platform.stage().setFirstPlacement(placement);
     bench::playOneScene(platform, folder, script);
     return 0;
 }
