@@ -67,6 +67,14 @@ public:
     // ready to show them quickly; every read stays as it would be without the hint. Players
     // that have nothing to prepare ignore it.
     virtual void hintSeekTargets(const std::vector<double>& seconds) { (void)seconds; }
+    // A hint of the same kind: the URL and start position that the screen expects the next
+    // player to open (the next scene's video at its start), after the targets above ("": none).
+    // A player may get ready so that a player then given that start and URL shows its first
+    // frame quickly; that player reads as without the hint.
+    virtual void hintNextURL(const std::string& path, double start) {
+        (void)path;
+        (void)start;
+    }
 };
 
 // Whether a stretch of video that ends at end is over: the position has reached it, or the file

@@ -61,8 +61,21 @@ private:
     // One line "script:line: what" for game authors, through the platform; a repeat of the
     // previous report is left out.
     void authorReport(int line, const std::string& text) override;
-    // Handed to the player as its hint.
+    // Kept for hintTargets.
     void seekTargetsAhead(const std::vector<double>& seconds) override;
+    // Tells the player the current event's targets when they have changed, and the next
+    // opening once the scene's change is near: a target of the current event at or past the
+    // scene's end, or the end itself within a few seconds of the position. A scene without an
+    // end time ends with its file, whose length the screen does not know: not hinted.
+    void hintTargets(double position);
+    struct Opening {
+        std::string path;
+        double start = 0;
+    };
+    // What the game screen or the movie screen opens after this scene: the next scene's video
+    // at its start, else the ending or the attract movie. Read once a scene; nothing when the
+    // next scene's script cannot be read (its own start reports that).
+    const std::optional<Opening>& nextOpening();
 
     // input.cpp
     void Form_Unload();
@@ -105,6 +118,11 @@ private:
     int probedLine_ = -1;     // the event and input whose resolution was looked at last
     std::string probedInput_;
     bool probedMoves_ = false;
+    std::vector<double> eventTargets_;  // the current event's seek targets, as the walk told them
+    bool targetsChanged_ = false;       // not yet told to the player
+    bool nextHinted_ = false;           // the player was told the next opening
+    bool nextLooked_ = false;           // nextOpening has read the next scene's script
+    std::optional<Opening> next_;
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
     bool joystickGone_ = false;  // the scene stands still until the joystick answers again
     bool tickWasOn_ = false;     // whether the tick ran when it went

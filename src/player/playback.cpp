@@ -67,7 +67,9 @@ void frmMain::tick() {
     // otherwise stay for good, with no key that leaves it.
     if (platform::stretchIsOver(player, sp.sceneEnd)) sceneEnded();
 
-    walk_.windowPass(player.currentPosition());
+    const double position = player.currentPosition();
+    walk_.windowPass(position);
+    hintTargets(position);
     player.setHoldPoint(holdPoint());
 }
 

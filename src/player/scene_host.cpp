@@ -1,9 +1,14 @@
 // The game screen as the scene walk's host: the video, the score line, the boxes, the labels
 // of the open window and what a tracing tool is told.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/program.h"
+#include "game/scene_script.h"
+#include "game/text_file.h"
 #include "player/frmMain.h"
 
 namespace tarvo {
@@ -32,7 +37,57 @@ void frmMain::playSegment(double from, double to) {
     }
 }
 
-void frmMain::seekTargetsAhead(const std::vector<double>& seconds) { mediaMain->hintSeekTargets(seconds); }
+// A scene change this near is primed: a priming takes a tenth of a second at most, a new file's
+// opening included, and a spare held longer costs memory for nothing.
+constexpr double kNextOpeningLeadSeconds = 3.0;
+
+void frmMain::seekTargetsAhead(const std::vector<double>& seconds) {
+    eventTargets_ = seconds;
+    targetsChanged_ = true;
+}
+
+// Called by the tick after each window pass, which tells the walk's targets. The next opening
+// goes first: told after the targets, a hint without a slow target would let a spare go that
+// the opening then primes again.
+void frmMain::hintTargets(double position) {
+    const ScenePlayer& sp = scene_;
+    bool near = sp.sceneEnd > 0 && sp.sceneEnd - position <= kNextOpeningLeadSeconds;
+    for (const double at : eventTargets_) near = near || (sp.sceneEnd > 0 && at >= sp.sceneEnd);
+    if (near != nextHinted_) {
+        nextHinted_ = near;
+        const std::optional<Opening> next = near ? nextOpening() : std::nullopt;
+        if (next) mediaMain->hintNextURL(next->path, next->start);
+        else mediaMain->hintNextURL("", 0);
+    }
+    if (!std::exchange(targetsChanged_, false)) return;
+    // A target at or past the scene's end is the scene's change (the opening above), not a seek.
+    std::vector<double> inScene;
+    for (const double at : eventTargets_)
+        if (sp.sceneEnd <= 0 || at < sp.sceneEnd) inScene.push_back(at);
+    mediaMain->hintSeekTargets(inScene);
+}
+
+const std::optional<frmMain::Opening>& frmMain::nextOpening() {
+    if (std::exchange(nextLooked_, true)) return next_;
+    const GameState& game = ctx_.game;
+    if (game.sceneIndex >= game.sceneCount || game.sceneIndex >= kMaxScenes) {
+        // The last scene: the movie screen opens the ending movie, else the attract movie.
+        if (!game.endingFile.empty()) next_ = Opening{resolveGamePath(ctx_.folder, game.endingFile).string(), game.endingStart};
+        else if (!game.attractFile.empty())
+            next_ = Opening{resolveGamePath(ctx_.folder, game.attractFile).string(), game.attractStart};
+        return next_;
+    }
+    const std::string& name = game.sceneFiles[static_cast<std::size_t>(game.sceneIndex + 1)];
+    const auto text = readTextLines(resolveGamePath(ctx_.folder, name), nullptr);
+    if (!text) return next_;
+    const SceneScript script = parseSceneScript(*text);
+    if (!script.errors.empty()) return next_;
+    // Without a "videofile" line the next scene plays this scene's video again.
+    const std::string video =
+        script.videoLine != 0 ? resolveGamePath(ctx_.folder, script.videoFile).string() : scene_.videoPath;
+    next_ = Opening{video, script.sceneStart};
+    return next_;
+}
 
 // The player may leave while the box is open (the close box, Esc while paused): the rest of
 // the tick then goes no further, and no further box opens.

@@ -377,7 +377,9 @@ void MpvPlayer::setURL(const std::string& path) {
     error_.clear();
     const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
     file_.clear();
-    if (spare_) spare_->release();
+    hinted_.clear();
+    next_.reset();
+    if (spare_) spare_->release();  // primed on an opening, it is parked for openPrimed
     if (!mpv_) {
         fail("the video player could not start");
         return;
@@ -402,6 +404,7 @@ void MpvPlayer::setURL(const std::string& path) {
         return;
     }
     file_ = file;
+    if (openPrimed(file, start)) return;
     if (const int rc = loadFile(mpv_, file, start, entryId_); rc < 0) {
         fail(mpv_error_string(rc));
         return;

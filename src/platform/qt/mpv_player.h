@@ -33,6 +33,7 @@ struct MpvOptions {
 };
 
 class MpvSpare;
+struct SpareTarget;
 
 // Makes mpv behave as the media player contract says: "Connecting..." until the file can
 // take a position; a position set meanwhile is applied once it can; after a seek, the
@@ -64,6 +65,7 @@ public:
     int volume() const override { return volume_; }
     void setHoldPoint(std::optional<double> seconds) override;
     void hintSeekTargets(const std::vector<double>& seconds) override;
+    void hintNextURL(const std::string& path, double start) override;
 
     // The pause of the game: picture, sound and position stand still whatever the screen's own
     // setPaused says, and go on as that says when it ends.
@@ -107,6 +109,12 @@ private:
     void unobserve();
     // The seek to seconds shows the spare's primed frame: its handle becomes the shown one.
     void takeSpare(double seconds);
+    // Hands the spare the targets hinted: those in the shown file, then the next opening.
+    void rehint();
+    // Opens file at start from a parked spare primed there (the player before this one was told
+    // the opening): its handle becomes the shown one. False: nothing primed there, opened as
+    // always.
+    bool openPrimed(const std::string& file, std::optional<double> start);
     void checkVideoOutput();
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
@@ -161,6 +169,8 @@ private:
     MpvOptions options_;
     std::string file_;  // the file of the last URL as mpv opened it
     std::unique_ptr<MpvSpare> spare_;
+    std::vector<double> hinted_;             // the positions of the last hint
+    std::unique_ptr<SpareTarget> next_;      // the next opening hinted, if any
 };
 
 }  // namespace tarvo::qt

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -21,92 +22,159 @@ std::int64_t steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Keeps the second window on the place of the player's widget, whatever the stage's scale.
+// Keeps a window of the top-level widget on the place of the player's widget, and shown while
+// that is, whatever the stage's scale and wherever the player's page lies.
 class FollowPlace : public QObject {
 public:
-    FollowPlace(QWidget& video, QWidget& other) : QObject(&other), other_(other) { video.installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            other_.setGeometry(static_cast<QWidget*>(watched)->geometry());
+    FollowPlace(QWidget& video, QWidget& other) : QObject(&other), video_(&video), other_(other) {
+        for (QWidget* w = &video; w && !w->isWindow(); w = w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_.emplace_back(w);
+        }
+        update();
+    }
+    ~FollowPlace() override {
+        for (const QPointer<QWidget>& w : watched_)
+            if (w) w->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                update();
+                break;
+            default: break;
+        }
         return false;
+    }
+    void update() {
+        if (!video_) return;
+        QWidget* top = video_->window();
+        other_.setGeometry(QRect(video_->mapTo(top, QPoint(0, 0)), video_->size()));
+        other_.setVisible(video_->isVisibleTo(top));
     }
 
 private:
+    QPointer<QWidget> video_;
     QWidget& other_;
+    std::vector<QPointer<QWidget>> watched_;
 };
+
+bool samePosition(double a, double b) { return std::abs(a - b) < 1e-9; }
 
 }  // namespace
 
-MpvSpare::MpvSpare(QWidget& video, QSize area, MpvOptions options) :
-    video_(&video), area_(area), options_(std::move(options)), alive_(std::make_shared<int>(0)) {}
+// Holds a parked spare: a child of the spare's window, so that the handle goes with the window
+// (before its native window does) when no player takes it.
+class ParkedSpare : public QObject {
+public:
+    ParkedSpare(QWidget& window, std::unique_ptr<MpvSpare> spare) : QObject(&window), spare_(std::move(spare)) {
+        QTimer::singleShot(kParkedForMs, this, [this] {
+            if (slot() != this) return;
+            slot() = nullptr;
+            if (auto* window = qobject_cast<QWidget*>(parent())) window->deleteLater();
+        });
+    }
+    ~ParkedSpare() override {
+        if (!spare_) return;
+        // The window is going: the spare must not delete it again.
+        spare_->windows_.clear();
+        spare_->beneath_ = nullptr;
+        spare_.reset();
+    }
+    static QPointer<ParkedSpare>& slot() {
+        static QPointer<ParkedSpare> parked;
+        return parked;
+    }
+    std::unique_ptr<MpvSpare> spare_;
+};
 
-// Made with the first handle: a video whose targets all seek quickly gets no second window.
-void MpvSpare::makeWindow() {
+MpvSpare::MpvSpare(QWidget& video, QSize area, MpvOptions options) :
+    video_(&video), shown_(&video), area_(area), options_(std::move(options)), alive_(std::make_shared<int>(0)) {}
+
+// Made with the first handle that needs one: a video whose targets all seek quickly gets no
+// second window.
+QWidget* MpvSpare::makeWindow() {
     QWidget& video = *video_;
-    other_ = new QWidget(video.parentWidget());
-    other_->setGeometry(video.geometry());
-    other_->setPalette(video.palette());
-    other_->setAutoFillBackground(true);
-    other_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    other_->setAttribute(Qt::WA_NativeWindow);
-    new FollowPlace(video, *other_);
-    other_->winId();
-    if (!video.isHidden()) other_->show();
-    video.raise();  // the native window made last lies on top (stackUnder left it there)
-    beneath_ = other_.data();
+    auto* other = new QWidget(video.window());
+    other->setPalette(video.palette());
+    other->setAutoFillBackground(true);
+    other->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    other->setAttribute(Qt::WA_NativeWindow);
+    other->winId();
+    new FollowPlace(video, *other);
+    if (shown_) shown_->raise();  // the native window made last lies on top
+    windows_.emplace_back(other);
+    return other;
 }
 
 MpvSpare::~MpvSpare() {
     alive_.reset();
     dropHandle();
-    // The player's handle is gone by now (it may have drawn in this window).
-    delete other_.data();
+    // The player's handle is gone by now (it may have drawn in these windows).
+    for (const QPointer<QWidget>& window : windows_) delete window.data();
 }
 
-void MpvSpare::hint(const std::string& file, const std::vector<double>& targets) {
-    file_ = file;
+void MpvSpare::hint(const std::vector<SpareTarget>& targets) {
     targets_ = targets;
     choose();
 }
 
 void MpvSpare::choose() {
-    if (file_.empty()) return dropHandle();
-    const auto keyframes = KeyframeIndex::lookUp(file_, [this] { choose(); }, alive_);
-    if (!keyframes) return;  // being read: chosen again once they are known
-    for (const double target : targets_) {
-        if (target < 0 || target >= keyframes->durationSeconds) continue;  // past the end: the last frame
-        if (!platform::seeksSlowly(keyframes->seconds, keyframes->framesPerSecond, target)) continue;
+    if (!video_) return;  // parked: it keeps what it primed
+    for (const SpareTarget& target : targets_) {
+        if (target.file.empty()) continue;
+        const auto keyframes = KeyframeIndex::lookUp(target.file, [this] { choose(); }, alive_);
+        if (!keyframes) return;  // being read: chosen again once they are known
+        if (target.seconds < 0 || target.seconds >= keyframes->durationSeconds) continue;  // past the end: the last frame
+        if (!platform::seeksSlowly(keyframes->seconds, keyframes->framesPerSecond, target.seconds)) continue;
         if (keyframes->framesPerSecond > 0) frameSeconds_ = 1 / keyframes->framesPerSecond;
         return prime(target);
     }
     if (state_ != State::HandingOver) dropHandle();
 }
 
-void MpvSpare::prime(double seconds) {
+QWidget* MpvSpare::windowFor(const SpareTarget& target) {
+    // An opening's window must outlive the player: one of the top-level's, never the player's.
+    const auto usable = [&](QWidget* window) {
+        return window && window != shown_ && (!target.opening || window != video_.data());
+    };
+    if (usable(beneath_)) return beneath_;
+    if (!target.opening && usable(video_.data())) return video_.data();
+    for (const QPointer<QWidget>& window : windows_)
+        if (usable(window.data())) return window.data();
+    return makeWindow();
+}
+
+void MpvSpare::prime(const SpareTarget& target) {
     // The old handle plays on (and is heard) until the new one does; primed after the hand-over.
     if (state_ == State::HandingOver) return;
-    if (mpv_ && loaded_ == file_ && target_ == seconds) return;
-    if (!mpv_ && !create()) return;
+    if (mpv_ && loaded_ == target.file && target_ == target) return;
+    QWidget* window = windowFor(target);
+    if (mpv_ && window != beneath_) dropHandle();  // a handle draws in the window it was made for
+    beneath_ = window;
+    if (!mpv_ && !create(*window)) return;
     mpv_set_property_string(mpv_, "pause", "yes");
-    target_ = seconds;
+    target_ = target;
+    decodedMs_.reset();
     state_ = State::Priming;
     ++primings_;
-    if (loaded_ != file_) {
-        loaded_ = file_;
-        if (loadFile(mpv_, file_, seconds, entryId_) < 0) dropHandle();
+    if (loaded_ != target.file) {
+        loaded_ = target.file;
+        if (loadFile(mpv_, target.file, target.seconds, entryId_) < 0) dropHandle();
         return;
     }
-    const std::string position = std::to_string(seconds);
+    const std::string position = std::to_string(target.seconds);
     const char* args[] = {"seek", position.c_str(), "absolute+exact", nullptr};
     mpv_command_async(mpv_, 0, args);
 }
 
-bool MpvSpare::create() {
-    if (!video_) return false;
-    if (!other_) makeWindow();
+bool MpvSpare::create(QWidget& window) {
     mpv_ = mpv_create();
     if (!mpv_) return false;
-    applyOptions(mpv_, options_, static_cast<std::uint64_t>(beneath_->winId()));
+    applyOptions(mpv_, options_, static_cast<std::uint64_t>(window.winId()));
     mpv_set_option_string(mpv_, "pause", "yes");
     mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
     if (mpv_initialize(mpv_) < 0) {
@@ -117,10 +185,93 @@ bool MpvSpare::create() {
 }
 
 void MpvSpare::release() {
-    file_.clear();
     targets_.clear();
     whenShown_ = nullptr;  // a hand-over under way ends here: the player has moved on
-    dropHandle();
+    shownStart_.reset();
+    const bool opening = target_ && target_->opening && (state_ == State::Priming || state_ == State::Ready);
+    if (opening && mpv_ && video_ && beneath_ && beneath_ != video_.data()) park();
+    else dropHandle();
+}
+
+void MpvSpare::park() {
+    std::unique_ptr<MpvSpare> parked(new MpvSpare(*video_, area_, options_));
+    parked->video_ = nullptr;
+    parked->shown_ = nullptr;
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    parked->mpv_ = std::exchange(mpv_, nullptr);
+    parked->loaded_ = std::exchange(loaded_, {});
+    parked->entryId_ = std::exchange(entryId_, -1);
+    parked->target_ = std::exchange(target_, std::nullopt);
+    parked->decodedMs_ = std::exchange(decodedMs_, std::nullopt);
+    parked->frameSeconds_ = frameSeconds_;
+    parked->state_ = std::exchange(state_, State::Idle);
+    parked->primings_ = primings_;
+    QWidget* window = std::exchange(beneath_, nullptr);
+    std::erase_if(windows_, [&](const QPointer<QWidget>& w) { return w.data() == window; });
+    for (FollowPlace* follow : window->findChildren<FollowPlace*>(Qt::FindDirectChildrenOnly)) delete follow;
+    window->hide();  // nothing of the next scene shows before its player takes it
+    parked->windows_.emplace_back(window);
+    parked->beneath_ = window;
+    mpv_set_wakeup_callback(parked->mpv_, &MpvSpare::wakeUp, parked.get());
+    if (parked->state_ == State::Priming && parked->decodedMs_)
+        parked->markReadyLater(static_cast<int>(std::max<std::int64_t>(0, *parked->decodedMs_ + kSpareDrawnAfterMs - steadyMs())));
+    // The events that came meanwhile are the parked spare's now.
+    QMetaObject::invokeMethod(&parked->context_, [spare = parked.get()] { spare->drain(); }, Qt::QueuedConnection);
+    dropParked();
+    ParkedSpare::slot() = new ParkedSpare(*window, std::move(parked));
+}
+
+std::unique_ptr<MpvSpare> MpvSpare::takeParked(const std::string& file, double start, QWidget& video) {
+    ParkedSpare* parked = ParkedSpare::slot().data();
+    if (!parked) return nullptr;
+    MpvSpare& spare = *parked->spare_;
+    spare.drain();
+    QWidget* window = spare.beneath_;
+    const bool fits = spare.mpv_ && spare.state_ == State::Ready && spare.target_ && spare.target_->file == file &&
+                      samePosition(spare.target_->seconds, start) && window && window->parentWidget() == video.window();
+    if (!fits) {
+        dropParked();
+        return nullptr;
+    }
+    std::unique_ptr<MpvSpare> taken = std::move(parked->spare_);
+    ParkedSpare::slot() = nullptr;
+    delete parked;
+    taken->attach(video);
+    taken->shownStart_ = SpareTarget{file, start, true};
+    taken->shownStartUntilMs_ = steadyMs() + 2000;
+    return taken;
+}
+
+void MpvSpare::dropParked() {
+    ParkedSpare* parked = ParkedSpare::slot().data();
+    if (!parked) return;
+    ParkedSpare::slot() = nullptr;
+    auto* window = qobject_cast<QWidget*>(parked->parent());
+    delete parked;  // the handle first, while its window still exists
+    delete window;
+}
+
+bool MpvSpare::hasParked() { return ParkedSpare::slot() != nullptr; }
+
+void MpvSpare::attach(QWidget& video) {
+    video_ = &video;
+    shown_ = &video;
+    targets_.clear();
+    if (beneath_) new FollowPlace(video, *beneath_);
+}
+
+void MpvSpare::takeWindowsOf(MpvSpare& before) {
+    for (QPointer<QWidget>& window : before.windows_)
+        if (window) windows_.push_back(std::move(window));
+    before.windows_.clear();
+    if (before.shown_) shown_ = before.shown_;
+    before.beneath_ = before.shown_ = nullptr;
+}
+
+bool MpvSpare::takeShownStart(const std::string& file, double seconds) {
+    if (!shownStart_ || shownStart_->file != file || !samePosition(shownStart_->seconds, seconds)) return false;
+    shownStart_.reset();
+    return steadyMs() <= shownStartUntilMs_;
 }
 
 void MpvSpare::dropHandle() {
@@ -132,6 +283,7 @@ void MpvSpare::dropHandle() {
     loaded_.clear();
     entryId_ = -1;
     target_.reset();
+    decodedMs_.reset();
     state_ = State::Idle;
 }
 
@@ -140,20 +292,22 @@ void MpvSpare::holdStill() {
 }
 
 bool MpvSpare::readyFor(const std::string& file, double seconds) const {
-    return state_ == State::Ready && mpv_ && loaded_ == file && target_ && std::abs(*target_ - seconds) < 1e-9;
+    if (shownStart_ && shownStart_->file == file && samePosition(shownStart_->seconds, seconds)) return true;
+    return state_ == State::Ready && mpv_ && loaded_ == file && target_ && samePosition(target_->seconds, seconds);
 }
 
 void MpvSpare::showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<void()> whenShown) {
     drain();
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     beneath_->raise();
-    QWidget* top = beneath_;
-    beneath_ = top == other_.data() ? video_.data() : other_.data();
+    std::swap(shown_, beneath_);
     std::swap(shown, mpv_);
     std::swap(entryId, entryId_);
     entryId_ = -1;  // whatever the old handle reports of its entry is not ours to judge
-    mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
+    if (target_ && target_->opening) loaded_.clear();  // the old handle has another file open, or none
+    if (mpv_) mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
     target_.reset();
+    decodedMs_.reset();
     state_ = State::HandingOver;
     whenShown_ = std::move(whenShown);
     handOverDueMs_ = steadyMs() + kSpareUnpauseDelayMs;
@@ -182,6 +336,12 @@ void MpvSpare::wakeUp(void* self) {
     }, Qt::QueuedConnection);
 }
 
+void MpvSpare::markReadyLater(int delayMs) {
+    QTimer::singleShot(delayMs, &context_, [this, serial = primings_] {
+        if (state_ == State::Priming && serial == primings_) state_ = State::Ready;
+    });
+}
+
 void MpvSpare::drain() {
     wakeUpPosted_.store(false, std::memory_order_release);
     while (mpv_) {
@@ -194,12 +354,11 @@ void MpvSpare::drain() {
             case MPV_EVENT_PLAYBACK_RESTART: {
                 // The frame at the target is decoded; ready once the window beneath has it.
                 double position = -1;
-                if (state_ == State::Priming && target_ &&
+                if (state_ == State::Priming && target_ && !decodedMs_ &&
                     mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0 &&
-                    position > *target_ - frameSeconds_ / 2 && position < *target_ + frameSeconds_ * 1.5) {
-                    QTimer::singleShot(kSpareDrawnAfterMs, &context_, [this, serial = primings_] {
-                        if (state_ == State::Priming && serial == primings_) state_ = State::Ready;
-                    });
+                    position > target_->seconds - frameSeconds_ / 2 && position < target_->seconds + frameSeconds_ * 1.5) {
+                    decodedMs_ = steadyMs();
+                    markReadyLater(kSpareDrawnAfterMs);
                 }
                 break;
             }
