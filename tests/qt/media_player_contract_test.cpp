@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <utility>
 
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/mpv_spare.h"
@@ -26,11 +27,28 @@ struct MpvRig : PlayerRig {
 };
 
 // Before each seek while playing, hints its target alone and waits until the spare is primed
-// on it, so that the seek takes the spare. The video has a single keyframe, at its start: every
-// target between 1 s and its last moments seeks slowly and must be primed.
+// on it, so that the seek takes the spare; before each opening at a start position, hints that
+// opening and waits until it is primed, so that the opening shows the parked spare. The video
+// has a single keyframe, at its start: every target between 1 s and its last moments seeks
+// slowly and must be primed.
 class PrimingPlayer : public platform::MediaPlayer {
 public:
     PrimingPlayer(MpvPlayer& player, QtPlatform& platform) : player_(player), platform_(platform) {}
+
+    void setStartPosition(double seconds) override {
+        start_ = seconds;
+        player_.setStartPosition(seconds);
+    }
+    void setURL(const std::string& path) override {
+        const double start = std::exchange(start_, 0.0);
+        if (path.empty() || start <= 1 || start >= kContractVideoSeconds - 0.5) return player_.setURL(path);
+        player_.hintNextURL(path, start);
+        const bool ready = waitUntil(platform_, [&] { return player_.spare() && player_.spare()->primedOnOpening(); });
+        if (!ready) ADD_FAILURE() << "no spare primed on the opening at " << start;
+        const int taken = MpvSpare::parkedTaken();
+        player_.setURL(path);
+        if (MpvSpare::parkedTaken() != taken + 1) ADD_FAILURE() << "the opening at " << start << " did not show the spare";
+    }
 
     void setCurrentPosition(double seconds) override {
         if (player_.status() == platform::kStatusPlaying && seconds > 1 && seconds < kContractVideoSeconds - 0.5) {
@@ -40,7 +58,6 @@ public:
         }
         player_.setCurrentPosition(seconds);
     }
-    void setURL(const std::string& path) override { player_.setURL(path); }
     std::string URL() const override { return player_.URL(); }
     std::string status() override { return player_.status(); }
     double currentPosition() override { return player_.currentPosition(); }
@@ -48,7 +65,6 @@ public:
     bool hasFailed() override { return player_.hasFailed(); }
     std::string errorText() override { return player_.errorText(); }
     bool isFinished() override { return player_.isFinished(); }
-    void setStartPosition(double seconds) override { player_.setStartPosition(seconds); }
     void setPaused(bool paused) override { player_.setPaused(paused); }
     bool isPaused() const override { return player_.isPaused(); }
     void setVolume(int percent) override { player_.setVolume(percent); }
@@ -57,6 +73,7 @@ public:
 private:
     MpvPlayer& player_;
     QtPlatform& platform_;
+    double start_ = 0;
 };
 
 struct PrimedMpvRig : PlayerRig {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,121 @@ TEST_F(MpvSpareTest, only_slow_targets_hold_a_spare) {
     ASSERT_TRUE(spareReady());
     player->stop();
     EXPECT_FALSE(player->spare()->holdsHandle());
+}
+
+// The next scene's start, primed while this scene plays, in the same file re-opened and in
+// another: the next player's opening shows that frame first (nothing black, nothing else) and
+// reads as any opening; playback, the screen's seek to the start and the end of the file go on
+// from the handle it took.
+TEST_F(MpvSpareTest, a_primed_opening_shows_its_frame_first_in_the_next_player) {
+    const std::string other = numberedVideo(folder.path(), "g100b.mp4",
+                                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 100 -keyint_min 100 -sc_threshold 0");
+    for (const bool otherFile : {false, true}) {
+        SCOPED_TRACE(otherFile ? "another file" : "the same file");
+        const std::string next = otherFile ? other : file;
+        player->setURL(file);
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() >= 0.2; }));
+        player->hintNextURL(next, at(150));
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->spare() && player->spare()->primedOnOpening(); }, 5000));
+        const int playing = frame();
+        ASSERT_TRUE(waitUntil(platform, [&] { return frame() > playing; }, 1000)) << "the shown picture stands still";
+        EXPECT_LT(frame(), 100);
+
+        // The scene's end: the screen stops, and the next opening of the screen has a player of
+        // its own. Until its picture shows, the last one of the scene may stay on the screen.
+        const int last = frame();
+        player->stop();
+        player->setURL("");
+        player.reset();
+        EXPECT_TRUE(MpvSpare::hasParked());
+        const int taken = MpvSpare::parkedTaken();
+        player = std::make_unique<MpvPlayer>(&window, QRect(0, 0, 320, 240), MpvOptions{"x11"});
+        player->setStartPosition(at(150));
+        player->setURL(next);
+        EXPECT_EQ(player->status(), platform::kStatusConnecting);
+        EXPECT_EQ(player->currentPosition(), 0.0);
+        EXPECT_EQ(MpvSpare::parkedTaken(), taken + 1) << "the opening did not take the parked spare";
+        EXPECT_FALSE(MpvSpare::hasParked());
+
+        std::vector<int> wrong;
+        int seen = -1;
+        waitUntil(platform, [&] {
+            seen = frame();
+            if (seen >= 0 && seen != 150 && (seen < last || seen > last + 2)) wrong.push_back(seen);
+            return seen == 150;
+        }, 1000);
+        EXPECT_EQ(seen, 150) << ::testing::PrintToString(wrong);
+        EXPECT_TRUE(wrong.empty()) << "shown before the start: " << ::testing::PrintToString(wrong);
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->status() != platform::kStatusConnecting; }));
+        EXPECT_EQ(player->status(), platform::kStatusPlaying);
+        EXPECT_FALSE(player->hasFailed());
+        EXPECT_EQ(player->URL(), next);
+        // The game screen sets the scene's start once open: no seek, and no frame but those after it.
+        EXPECT_NEAR(player->currentPosition(), at(150), 2.0 / kNumberedFps);
+        player->setCurrentPosition(at(150));
+        EXPECT_DOUBLE_EQ(player->currentPosition(), at(150));
+        int previous = frame();
+        wrong.clear();
+        const bool goesOn = waitUntil(platform, [&] {
+            const int now = frame();
+            if (now >= 0 && (now < previous || now > previous + 3)) wrong.push_back(now);
+            if (now >= 0) previous = now;
+            return now > 160;
+        }, 2000);
+        EXPECT_TRUE(goesOn) << "playback did not go on";
+        EXPECT_TRUE(wrong.empty()) << "after the start: " << ::testing::PrintToString(wrong);
+
+        // Pause and the end of the file follow the handle shown.
+        player->setPaused(true);
+        platform.pauseMs(200);
+        for (int i = 0; i < 20; ++i) platform.processEvents();
+        const double paused = player->currentPosition();
+        const int still = frame();
+        platform.pauseMs(300);
+        for (int i = 0; i < 20; ++i) platform.processEvents();
+        EXPECT_DOUBLE_EQ(player->currentPosition(), paused);
+        EXPECT_EQ(frame(), still);
+        player->setPaused(false);
+        player->setCurrentPosition(at(195));
+        EXPECT_TRUE(waitUntil(platform, [&] { return player->isFinished(); }, 3000));
+        EXPECT_EQ(player->status(), platform::kStatusEnded);
+    }
+}
+
+// An opening that is not the one primed opens as before: the parked spare is let go, and the
+// player opens its file from mpv at its own start.
+TEST_F(MpvSpareTest, an_opening_other_than_the_primed_one_opens_as_before) {
+    struct Case {
+        const char* name;
+        std::optional<int> start;
+        bool otherFile;
+    };
+    const std::string other = numberedVideo(folder.path(), "g100b.mp4",
+                                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 100 -keyint_min 100 -sc_threshold 0");
+    for (const Case& c : {Case{"another start", 120, false}, Case{"another file", 150, true},
+                          Case{"no start", std::nullopt, false}}) {
+        SCOPED_TRACE(c.name);
+        player->setURL(file);
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() >= 0.2; }));
+        player->hintNextURL(file, at(150));
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->spare() && player->spare()->primedOnOpening(); }, 5000));
+        player->stop();
+        player->setURL("");
+        player.reset();
+        const int taken = MpvSpare::parkedTaken();
+        player = std::make_unique<MpvPlayer>(&window, QRect(0, 0, 320, 240), MpvOptions{"x11"});
+        if (c.start) player->setStartPosition(at(*c.start));
+        const std::string url = c.otherFile ? other : file;
+        player->setURL(url);
+        EXPECT_EQ(player->status(), platform::kStatusConnecting);
+        EXPECT_EQ(MpvSpare::parkedTaken(), taken);
+        EXPECT_FALSE(MpvSpare::hasParked()) << "the spare is kept for nothing";
+        ASSERT_TRUE(waitUntil(platform, [&] { return player->status() != platform::kStatusConnecting; }));
+        const int expected = c.start.value_or(0);
+        EXPECT_TRUE(waitUntil(platform, [&] { const int f = frame(); return f >= expected && f <= expected + 10; }, 2000))
+            << "shows " << frame();
+        EXPECT_NEAR(player->currentPosition(), at(expected), 0.5);
+    }
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ private:
 
 bool samePosition(double a, double b) { return std::abs(a - b) < 1e-9; }
 
+int taken = 0;  // parked spares that players took
+
 }  // namespace
 
 // Holds a parked spare: a child of the spare's window, so that the handle goes with the window
@@ -237,6 +239,7 @@ std::unique_ptr<MpvSpare> MpvSpare::takeParked(const std::string& file, double s
     ParkedSpare::slot() = nullptr;
     delete parked;
     taken->attach(video);
+    ++tarvo::qt::taken;
     taken->shownStart_ = SpareTarget{file, start, true};
     taken->shownStartUntilMs_ = steadyMs() + 2000;
     return taken;
@@ -252,6 +255,8 @@ void MpvSpare::dropParked() {
 }
 
 bool MpvSpare::hasParked() { return ParkedSpare::slot() != nullptr; }
+
+int MpvSpare::parkedTaken() { return taken; }
 
 void MpvSpare::attach(QWidget& video) {
     video_ = &video;

@@ -94,8 +94,10 @@ public:
     void takeWindowsOf(MpvSpare& before);
     // Lets a parked spare go (the player opens something else).
     static void dropParked();
-    // Whether a spare is parked (for measurements and tests).
+    // Whether a spare is parked, and how many parked spares players have taken (for
+    // measurements and tests).
     static bool hasParked();
+    static int parkedTaken();
 
     // After a parked spare was shown: whether `seconds` in `file` is the start it showed, asked
     // once (the screen's seek to the start it opened at, which needs no seek).
