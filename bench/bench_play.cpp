@@ -5,8 +5,10 @@
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
 //   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
-//   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
-//   jumps with priming on and off; nothing else)
+//              [--scene-changes-only]
+//   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, the jumps
+//   and the scene changes with priming on and off; nothing else. --scene-changes-only: the
+//   scene changes alone)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,7 +289,7 @@ int main(int argc, char** argv) {
                          argc < 6 || std::string(argv[5]) != "--no-priming");
     }
     int rounds = 3, seeks = 30, jumps = 30;
-    bool withSeeks = true, jumpsOnly = false, withStrays = true;
+    bool withSeeks = true, jumpsOnly = false, withStrays = true, scenesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
@@ -296,6 +298,7 @@ int main(int argc, char** argv) {
         else if (arg == "--no-strays") withStrays = false;
         else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
         else if (arg == "--jumps-only") jumpsOnly = true;
+        else if (arg == "--scene-changes-only") scenesOnly = true;
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
@@ -307,6 +310,14 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return 2;
     const std::string program(self, static_cast<std::size_t>(length));
+    if (scenesOnly) {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const int status = bench::runSceneChangeBench(folder, rounds);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return status;
+    }
     if (jumpsOnly) {  // the spare's figures alone
         std::printf("A scene with jumps, against mpv playing the same file:\n");
         quickScene(program, folder, rounds);
@@ -319,6 +330,7 @@ int main(int argc, char** argv) {
         std::setlocale(LC_NUMERIC, "C");
         if (withSeeks && !jumpsOnly) status = bench::runSeekBench(folder, seeks);
         if (status == 0 && (withSeeks || jumpsOnly)) status = bench::runPrimeBench(folder, jumps);
+        if (status == 0 && (withSeeks || jumpsOnly)) status = bench::runSceneChangeBench(folder, rounds);
         if (withStrays && !jumpsOnly) {
             tarvo::qt::QtPlatform platform(app);
             const bench::StrayFrames seen = bench::playMissedWindows(platform, folder);

@@ -51,5 +51,8 @@ int runSeekBench(const std::filesystem::path& folder, int seeks);
 // Jumps with a spare decoder primed on the target and without: delays, wrong frames, and what
 // the spare costs (bench_play_prime.cpp).
 int runPrimeBench(const std::filesystem::path& folder, int jumps);
+// Scene changes on the real game screen with the next scene's start primed and without: the
+// delay to the next scene's first frame on the screen (bench_play_scenes.cpp).
+int runSceneChangeBench(const std::filesystem::path& folder, int rounds);
 
 }  // namespace bench

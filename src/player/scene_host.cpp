@@ -59,12 +59,9 @@ void frmMain::hintTargets(double position) {
         if (next) mediaMain->hintNextURL(next->path, next->start);
         else mediaMain->hintNextURL("", 0);
     }
-    if (!std::exchange(targetsChanged_, false)) return;
-    // A target at or past the scene's end is the scene's change (the opening above), not a seek.
-    std::vector<double> inScene;
-    for (const double at : eventTargets_)
-        if (sp.sceneEnd <= 0 || at < sp.sceneEnd) inScene.push_back(at);
-    mediaMain->hintSeekTargets(inScene);
+    // Every target stays one: a "play" segment past the scene's end plays whole, and the
+    // actions after it may jump back.
+    if (std::exchange(targetsChanged_, false)) mediaMain->hintSeekTargets(eventTargets_);
 }
 
 const std::optional<frmMain::Opening>& frmMain::nextOpening() {

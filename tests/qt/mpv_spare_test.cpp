@@ -128,6 +128,20 @@ TEST_F(MpvSpareTest, a_seek_during_the_hand_over_reads_its_own_target) {
     EXPECT_GT(position, at(99) + 0.3) << "playback did not go on";
 }
 
+// A jump out of a hold (the end of a window, of a "play" segment) shown from the spare: the
+// hold ends with it, and the position goes on from the target.
+TEST_F(MpvSpareTest, a_primed_jump_from_a_hold_plays_on_from_its_target) {
+    player->hintSeekTargets({at(150)});
+    ASSERT_TRUE(spareReady());
+    player->setHoldPoint(at(40));
+    ASSERT_TRUE(waitUntil(platform, [&] { return player->currentPosition() > at(40); }, 3000));
+    EXPECT_LE(frame(), 40) << "no frame past the hold point";
+    EXPECT_TRUE(jumpTo(150).empty());
+    EXPECT_TRUE(waitUntil(platform, [&] { return frame() > 155 && player->currentPosition() > at(155); }, 2000))
+        << "stands at " << player->currentPosition() << " showing " << frame();
+    EXPECT_LT(player->currentPosition(), at(190));
+}
+
 TEST_F(MpvSpareTest, only_slow_targets_hold_a_spare) {
     // Wait until the keyframes are known, so that the spare has decided.
     auto guard = std::make_shared<int>(0);

@@ -34,6 +34,7 @@ void MpvPlayer::hintSeekTargets(const std::vector<double>& seconds) {
 }
 
 void MpvPlayer::hintNextURL(const std::string& path, double start) {
+    if (getenv("NONEXT")) return;
     if (path.empty() || !std::isfinite(start)) next_.reset();
     else next_ = std::make_unique<SpareTarget>(SpareTarget{mpvFile(path), start, true});
     rehint();
@@ -68,6 +69,9 @@ void MpvPlayer::takeSpare(double seconds) {
         return;
     }
     pollEvents();  // what the old handle said is dealt with under its state
+    // That may hold the old handle on its last frame before the hold point again: the seek
+    // leaves it, as it does any hold.
+    hold_.restart();
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     unobserve();
     spare_->showIn(mpv_, entryId_, [this, seconds, serial = urlSerial_] {

@@ -13,6 +13,7 @@
 #include "platform/media_seek.h"
 #include "platform/qt/keyframe_index.h"
 #include "platform/qt/mpv_setup.h"
+#include "platform/qt/x11_native.h"
 
 namespace tarvo::qt {
 namespace {
@@ -22,12 +23,12 @@ std::int64_t steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Keeps a window of the top-level widget on the place of the player's widget, and shown while
-// that is, whatever the stage's scale and wherever the player's page lies.
+// Keeps one of the spare's windows on the place of the player's widget, and shown while that
+// is, whatever the stage's scale. Its parent is the widget's parent or the top-level widget.
 class FollowPlace : public QObject {
 public:
     FollowPlace(QWidget& video, QWidget& other) : QObject(&other), video_(&video), other_(other) {
-        for (QWidget* w = &video; w && !w->isWindow(); w = w->parentWidget()) {
+        for (QWidget* w = &video; w && w != other.parentWidget(); w = w->parentWidget()) {
             w->installEventFilter(this);
             watched_.emplace_back(w);
         }
@@ -50,10 +51,10 @@ public:
         return false;
     }
     void update() {
-        if (!video_) return;
-        QWidget* top = video_->window();
-        other_.setGeometry(QRect(video_->mapTo(top, QPoint(0, 0)), video_->size()));
-        other_.setVisible(video_->isVisibleTo(top));
+        QWidget* parent = other_.parentWidget();
+        if (!video_ || !parent) return;
+        other_.setGeometry(QRect(video_->mapTo(parent, QPoint(0, 0)), video_->size()));
+        other_.setVisible(video_->isVisibleTo(parent));
     }
 
 private:
@@ -64,7 +65,16 @@ private:
 
 bool samePosition(double a, double b) { return std::abs(a - b) < 1e-9; }
 
-int taken = 0;  // parked spares that players took
+int parkedTakenCount = 0;  // parked spares that players took
+
+// The native window among the top-level's own that holds the player's widget: its page, or the
+// widget itself where the page has no native window of its own.
+QWidget* branchOf(QWidget& video) {
+    QWidget* top = video.window();
+    for (QWidget* w = &video; w && w != top; w = w->parentWidget())
+        if (w->internalWinId() && w->nativeParentWidget() == top) return w;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -97,19 +107,44 @@ MpvSpare::MpvSpare(QWidget& video, QSize area, MpvOptions options) :
     video_(&video), shown_(&video), area_(area), options_(std::move(options)), alive_(std::make_shared<int>(0)) {}
 
 // Made with the first handle that needs one: a video whose targets all seek quickly gets no
-// second window.
-QWidget* MpvSpare::makeWindow() {
+// second window. A window for a position in the shown file is a sibling of the player's widget;
+// one for an opening a child of the top-level widget, which outlives the player's page, stacked
+// beneath the page until it is shown.
+QWidget* MpvSpare::makeWindow(bool opening) {
     QWidget& video = *video_;
-    auto* other = new QWidget(video.window());
+    QWidget* parent = opening ? video.window() : video.parentWidget();
+    if (!parent) return nullptr;
+    auto* other = new QWidget(parent);
     other->setPalette(video.palette());
     other->setAutoFillBackground(true);
     other->setAttribute(Qt::WA_DontCreateNativeAncestors);
     other->setAttribute(Qt::WA_NativeWindow);
     other->winId();
     new FollowPlace(video, *other);
-    if (shown_) shown_->raise();  // the native window made last lies on top
+    if (opening) stackBeneath(*other);
+    else if (shown_ && !isTopLevels(*shown_)) shown_->raise();  // the native window made last lies on top
     windows_.emplace_back(other);
     return other;
+}
+
+bool MpvSpare::isTopLevels(const QWidget& window) const {
+    return video_ && window.parentWidget() == video_->window() && &window != video_.data();
+}
+
+void MpvSpare::stackBeneath(QWidget& window) {
+    if (QWidget* branch = video_ ? branchOf(*video_) : nullptr; branch && branch != &window)
+        stackX11Window(window.winId(), branch->winId(), false);
+    else window.lower();
+}
+
+// A window of the top-level's goes just above the page, so that the stage's own windows over
+// the picture (the pause, the held picture) stay above it; the others as siblings do.
+void MpvSpare::bringUp(QWidget& window) {
+    if (shown_ && shown_ != &window && isTopLevels(*shown_)) stackBeneath(*shown_);
+    if (!isTopLevels(window)) return window.raise();
+    if (QWidget* branch = video_ ? branchOf(*video_) : nullptr; branch && branch != &window)
+        stackX11Window(window.winId(), branch->winId(), true);
+    else window.raise();
 }
 
 MpvSpare::~MpvSpare() {
@@ -139,15 +174,15 @@ void MpvSpare::choose() {
 }
 
 QWidget* MpvSpare::windowFor(const SpareTarget& target) {
-    // An opening's window must outlive the player: one of the top-level's, never the player's.
+    // An opening's window must outlive the player: one of the top-level's.
     const auto usable = [&](QWidget* window) {
-        return window && window != shown_ && (!target.opening || window != video_.data());
+        return window && window != shown_ && (!target.opening || isTopLevels(*window));
     };
     if (usable(beneath_)) return beneath_;
-    if (!target.opening && usable(video_.data())) return video_.data();
+    if (usable(video_.data())) return video_.data();
     for (const QPointer<QWidget>& window : windows_)
         if (usable(window.data())) return window.data();
-    return makeWindow();
+    return makeWindow(target.opening);
 }
 
 void MpvSpare::prime(const SpareTarget& target) {
@@ -155,6 +190,7 @@ void MpvSpare::prime(const SpareTarget& target) {
     if (state_ == State::HandingOver) return;
     if (mpv_ && loaded_ == target.file && target_ == target) return;
     QWidget* window = windowFor(target);
+    if (!window) return;
     if (mpv_ && window != beneath_) dropHandle();  // a handle draws in the window it was made for
     beneath_ = window;
     if (!mpv_ && !create(*window)) return;
@@ -191,7 +227,7 @@ void MpvSpare::release() {
     whenShown_ = nullptr;  // a hand-over under way ends here: the player has moved on
     shownStart_.reset();
     const bool opening = target_ && target_->opening && (state_ == State::Priming || state_ == State::Ready);
-    if (opening && mpv_ && video_ && beneath_ && beneath_ != video_.data()) park();
+    if (opening && mpv_ && video_ && beneath_ && isTopLevels(*beneath_)) park();
     else dropHandle();
 }
 
@@ -239,7 +275,7 @@ std::unique_ptr<MpvSpare> MpvSpare::takeParked(const std::string& file, double s
     ParkedSpare::slot() = nullptr;
     delete parked;
     taken->attach(video);
-    ++tarvo::qt::taken;
+    ++parkedTakenCount;
     taken->shownStart_ = SpareTarget{file, start, true};
     taken->shownStartUntilMs_ = steadyMs() + 2000;
     return taken;
@@ -256,7 +292,7 @@ void MpvSpare::dropParked() {
 
 bool MpvSpare::hasParked() { return ParkedSpare::slot() != nullptr; }
 
-int MpvSpare::parkedTaken() { return taken; }
+int MpvSpare::parkedTaken() { return parkedTakenCount; }
 
 void MpvSpare::attach(QWidget& video) {
     video_ = &video;
@@ -304,7 +340,7 @@ bool MpvSpare::readyFor(const std::string& file, double seconds) const {
 void MpvSpare::showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<void()> whenShown) {
     drain();
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    beneath_->raise();
+    bringUp(*beneath_);
     std::swap(shown_, beneath_);
     std::swap(shown, mpv_);
     std::swap(entryId, entryId_);

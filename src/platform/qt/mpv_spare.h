@@ -60,8 +60,8 @@ struct SpareTarget {
 
 class MpvSpare {
 public:
-    // video: the player's widget. The spare's windows are children of its top-level widget,
-    // over the same place.
+    // video: the player's widget. The spare's windows lie over the same place: siblings of it,
+    // or children of its top-level widget for an opening.
     MpvSpare(QWidget& video, QSize area, MpvOptions options);
     ~MpvSpare();
     MpvSpare(const MpvSpare&) = delete;
@@ -121,7 +121,12 @@ private:
     // The window for a target's handle: not the shown one, and one of the top-level's for an
     // opening.
     QWidget* windowFor(const SpareTarget& target);
-    QWidget* makeWindow();
+    QWidget* makeWindow(bool opening);
+    // Whether the window is one of the top-level widget's (an opening's), not the page's.
+    bool isTopLevels(const QWidget& window) const;
+    // Stacks such a window just beneath the player's page, or just above it (the raise).
+    void stackBeneath(QWidget& window);
+    void bringUp(QWidget& window);
     bool create(QWidget& window);
     void drain();
     void markReadyLater(int delayMs);
@@ -134,7 +139,7 @@ private:
 
     QObject context_;  // of the spare's timers and posted calls, which go with it
     QPointer<QWidget> video_;
-    std::vector<QPointer<QWidget>> windows_;  // made by the spare, children of the top-level
+    std::vector<QPointer<QWidget>> windows_;  // made by the spare: siblings of video_, or the top-level's
     QWidget* shown_ = nullptr;    // the window of the shown handle
     QWidget* beneath_ = nullptr;  // the window of the spare's handle
     QSize area_;

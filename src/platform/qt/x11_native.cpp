@@ -111,6 +111,16 @@ void clearX11WindowTitle(std::uintptr_t window) {
     XFlush(display);
 }
 
+void stackX11Window(std::uintptr_t window, std::uintptr_t sibling, bool above) {
+    Display* display = x11Display();
+    if (!display || window == 0 || sibling == 0) return;
+    XWindowChanges changes{};
+    changes.sibling = static_cast<::Window>(sibling);
+    changes.stack_mode = above ? Above : Below;
+    XConfigureWindow(display, static_cast<::Window>(window), CWSibling | CWStackMode, &changes);
+    XFlush(display);
+}
+
 bool windowManagerRunning() {
     Display* display = x11Display();
     if (!display) return true;  // not X11: leave it to Qt

@@ -24,6 +24,10 @@ std::optional<bool> keyIsDownOnX11(int virtualKey);
 // application's name instead), but a game without a name has an empty caption.
 void clearX11WindowTitle(std::uintptr_t window);
 
+// Stacks a native child window directly above or below a sibling of it (both children of the
+// same native window); Qt can only raise a window to the top or lower it to the bottom.
+void stackX11Window(std::uintptr_t window, std::uintptr_t sibling, bool above);
+
 // Whether a window manager that follows the desktop conventions (_NET_SUPPORTING_WM_CHECK)
 // runs on the display: without one, nobody acts on a request for fullscreen.
 bool windowManagerRunning();
