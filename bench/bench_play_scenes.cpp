@@ -1,6 +1,7 @@
 // Scene changes on the real game screen, with the spare decoder primed on the next scene's start
 // and without: a game of short scenes, each starting far after a keyframe (a keyframe every 250
-// frames), in two files taken in turn, so that each change opens another file. The delay is from
+// frames), in two files taken in turn, so that each change opens another file. The stage holds
+// the last scene's picture until the next screen has drawn, as in the game. The delay is from
 // the game screen's opening for the next scene (the last one has just closed) to that scene's
 // first frame on the screen, read from the frame marker by a thread straight from the X server,
 // about once a millisecond. Wrong: frames seen on the way that are neither the last scene's
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +41,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kScenes = 8;
-constexpr double kSceneSeconds = 4.0;
-constexpr int kKeyframeEvery = 250;
+constexpr double kSceneSeconds = 3.0;
+constexpr int kKeyframeEvery = 250;  // the other file: every 251
 
-// Scene i starts at this frame: 130 frames after a keyframe, in file i % 2.
-int firstFrame(int i) { return (1 + i / 2) * kKeyframeEvery + 130; }
+// Scene i starts at this frame, 59 to 247 frames after a keyframe in either file; the marker
+// counts to 1023.
+constexpr int kFirstFrames[kScenes] = {130, 310, 440, 600, 700, 830, 920, 1000};
+int firstFrame(int i) { return kFirstFrames[i]; }
 double seconds(int frame) { return (frame - 0.3) / kFps; }  // an exact seek there shows that frame
 int lastFrame(int i) { return static_cast<int>((seconds(firstFrame(i)) + kSceneSeconds) * kFps); }
 
@@ -99,7 +103,8 @@ public:
 };
 
 struct Changes {
-    std::vector<double> delays;
+    std::vector<double> delays;   // to the first frame of the next scene shown
+    int late = 0;                 // changes whose first frame shown was not the scene's first
     int wrong = 0, missed = 0;
 };
 
@@ -152,12 +157,13 @@ void playGame(tarvo::qt::QtPlatform& platform, const fs::path& folder, Changes& 
         const int target = firstFrame(static_cast<int>(i)), before = lastFrame(static_cast<int>(i) - 1);
         std::optional<double> delay;
         for (const Seen& s : seen) {
-            if (s.at < openings.at[i]) continue;
-            if (s.frame == target) {
+            if (s.at < openings.at[i] || s.frame < 0) continue;
+            if (s.frame >= target && s.frame <= target + 30) {
                 delay = std::chrono::duration<double, std::milli>(s.at - openings.at[i]).count();
+                if (s.frame != target) ++changes.late;
                 break;
             }
-            if (s.frame >= 0 && (s.frame < before - 3 || s.frame > before + 3)) ++changes.wrong;
+            if (s.frame < before - 3 || s.frame > before + 3) ++changes.wrong;
         }
         if (delay) changes.delays.push_back(*delay);
         else ++changes.missed;
@@ -176,11 +182,13 @@ int runSceneChangeBench(const fs::path& folder, int rounds) {
             << "\r\nendtime " << number(start + kSceneSeconds) << "\r\n";
     }
     std::printf("\nScene changes on the game screen, with the next scene's start primed and without (%d rounds of "
-                "%d changes each, %.0f s scenes taking two files in turn, each start 130 frames after a keyframe, "
+                "%d changes each, %.0f s scenes taking two files in turn, each start 59 to 247 frames after a keyframe, "
                 "H.264 a keyframe every 250 frames):\n", rounds, kScenes - 1, kSceneSeconds);
-    std::printf("(delay: from the game screen's opening for the next scene to its first frame on the screen; wrong: "
-                "frames on the way that are neither the last scene's last nor the new scene's first)\n");
-    std::printf("%-8s %9s %9s %9s %7s %7s\n", "priming", "median", "p90", "max", "wrong", "missed");
+    std::printf("(delay: from the game screen's opening for the next scene, right after the last one closed, to the "
+                "first frame of the next scene on the screen; late: changes whose first frame shown was a later one "
+                "than the scene's first, which the held picture of the last scene covered; wrong: frames on the way "
+                "that are neither the last scene's last nor the next one's)\n");
+    std::printf("%-8s %9s %9s %9s %7s %7s %7s\n", "priming", "median", "p90", "max", "late", "wrong", "missed");
     Changes on, off;
     for (int round = 0; round < rounds; ++round)
         for (const bool priming : {true, false}) {
@@ -196,8 +204,8 @@ int runSceneChangeBench(const fs::path& folder, int rounds) {
         const Changes& c = priming ? on : off;
         const Figures f = figures(c.delays);
         const double longest = c.delays.empty() ? 0 : *std::max_element(c.delays.begin(), c.delays.end());
-        std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms %7d %7d\n", priming ? "on" : "off", f.median, f.p90, longest,
-                    c.wrong, c.missed);
+        std::printf("%-8s %6.1f ms %6.1f ms %6.1f ms %4d/%-2zu %7d %7d\n", priming ? "on" : "off", f.median, f.p90,
+                    longest, c.late, c.delays.size(), c.wrong, c.missed);
     }
     std::fflush(stdout);
     return 0;

@@ -379,6 +379,7 @@ void MpvPlayer::setURL(const std::string& path) {
     file_.clear();
     hinted_.clear();
     next_.reset();
+    primedPicture_ = false;
     if (spare_) spare_->release();  // primed on an opening, it is parked for openPrimed
     if (!mpv_) {
         fail("the video player could not start");

@@ -77,6 +77,9 @@ public:
     std::function<void()> onBeforeStop;
     // Whether playback of the last URL has shown its first picture.
     bool hasShownPicture() const { return pictureShown_; }
+    // Whether that picture was shown from a primed spare: it was on the screen before playback
+    // went on, not only decoded.
+    bool hasShownPrimedPicture() const { return pictureShown_ && primedPicture_; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
     // Waits, without processing events, until any player has news from mpv or maxMs have
@@ -157,6 +160,7 @@ private:
     bool eof_ = false;  // mpv's eof-reached, as last pushed
     bool videoChecked_ = false;
     bool pictureShown_ = false;
+    bool primedPicture_ = false;  // the last URL opened from a parked spare (openPrimed)
     std::string error_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;

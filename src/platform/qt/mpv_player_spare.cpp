@@ -121,7 +121,7 @@ bool MpvPlayer::openPrimed(const std::string& file, std::optional<double> start)
             // Opened where a position set meanwhile would take it: no seek is needed there.
             if (pendingSeek_ && std::abs(*pendingSeek_ - at) < 1e-9) pendingSeek_.reset();
             opened();
-            pictureShown_ = true;
+            pictureShown_ = primedPicture_ = true;
             checkVideoOutput();
         }
         applyPause();

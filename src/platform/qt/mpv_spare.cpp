@@ -5,9 +5,11 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "platform/media_seek.h"
@@ -54,8 +56,14 @@ public:
         QWidget* parent = other_.parentWidget();
         if (!video_ || !parent) return;
         other_.setGeometry(QRect(video_->mapTo(parent, QPoint(0, 0)), video_->size()));
-        other_.setVisible(video_->isVisibleTo(parent));
+        // Shown with the player's widget, not before: the page is shown, and the stage's
+        // windows raised over it, after its player opened its file.
+        const bool shown = video_->isVisible();
+        if (shown && other_.isHidden() && whenShown) QMetaObject::invokeMethod(&other_, whenShown, Qt::QueuedConnection);
+        other_.setVisible(shown);
     }
+    // Runs once the window has been shown, after what showed it.
+    std::function<void()> whenShown;
 
 private:
     QPointer<QWidget> video_;
@@ -137,14 +145,16 @@ void MpvSpare::stackBeneath(QWidget& window) {
     else window.lower();
 }
 
-// A window of the top-level's goes just above the page, so that the stage's own windows over
-// the picture (the pause, the held picture) stay above it; the others as siblings do.
+// A window of the top-level's goes to the top, over the stage's held picture of the screen
+// before (its own windows shown later, as the pause, are raised over it); the others are raised
+// as siblings. A window of the top-level's that was shown goes beneath the page again.
 void MpvSpare::bringUp(QWidget& window) {
     if (shown_ && shown_ != &window && isTopLevels(*shown_)) stackBeneath(*shown_);
-    if (!isTopLevels(window)) return window.raise();
-    if (QWidget* branch = video_ ? branchOf(*video_) : nullptr; branch && branch != &window)
-        stackX11Window(window.winId(), branch->winId(), true);
-    else window.raise();
+    window.raise();
+    // QWidget::raise leaves the native window where it is when the widget is the last of its
+    // parent's already, and a window stacked beneath the page is.
+    if (isTopLevels(window))
+        if (QWindow* native = window.windowHandle()) native->raise();
 }
 
 MpvSpare::~MpvSpare() {
@@ -298,7 +308,12 @@ void MpvSpare::attach(QWidget& video) {
     video_ = &video;
     shown_ = &video;
     targets_.clear();
-    if (beneath_) new FollowPlace(video, *beneath_);
+    if (!beneath_) return;
+    // Shown when the next page is: raised then over what the stage raised with it.
+    auto* follow = new FollowPlace(video, *beneath_);
+    follow->whenShown = [this, window = QPointer<QWidget>(beneath_)] {
+        if (window && window == shown_) bringUp(*window);
+    };
 }
 
 void MpvSpare::takeWindowsOf(MpvSpare& before) {

@@ -140,7 +140,9 @@ void Stage::holdPicture() {
 void Stage::liftPictureWhenDrawn() {
     const bool drawn = page_ && page_->widget().isVisible() && page_->hasDrawn();
     drawnChecks_ = drawn ? drawnChecks_ + 1 : 0;
-    if (drawnChecks_ < kDrawnChecks && ++curtainChecks_ < kCurtainChecks) return;
+    // A primed picture was on the screen before its player said so: one check lets the page paint.
+    const int checks = drawn && page_->hasDrawnPrimed() ? 1 : kDrawnChecks;
+    if (drawnChecks_ < checks && ++curtainChecks_ < kCurtainChecks) return;
     liftPicture();
 }
 

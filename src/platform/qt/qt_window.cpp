@@ -191,6 +191,12 @@ void QtWindow::setFrozen(bool frozen) {
     for (auto& player : players_) player->setFrozen(frozen);
 }
 
+bool QtWindow::hasDrawnPrimed() const {
+    for (const auto& player : players_)
+        if (player->hasShownPrimedPicture()) return true;
+    return false;
+}
+
 bool QtWindow::hasDrawn() const {
     if (players_.empty()) return true;
     for (const auto& player : players_)

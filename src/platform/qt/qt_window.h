@@ -91,6 +91,8 @@ public:
     bool hasMediaPlayer() const { return !players_.empty(); }
     // Whether the page shows its picture: at once without a player, else once a player has.
     bool hasDrawn() const;
+    // Whether a player of the page shows a picture that is certainly on the screen (primed).
+    bool hasDrawnPrimed() const;
     // The pause: freezes the timers and the players, or lets them go on as the screen left them.
     void setFrozen(bool frozen);
     void setVolume(int percent);
