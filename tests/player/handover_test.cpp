@@ -1,9 +1,11 @@
 // Where the game screen hands over: at the end of a scene and when the lives run out.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/program.h"
+#include "game/text_file.h"
 #include "game/scene_player.h"
 #include "player_rig.h"
 
@@ -48,6 +50,64 @@ INSTANTIATE_TEST_SUITE_P(
                      {S::Game, S::Movie}, MovieMode::Attract},
         SceneEndCase{"StartScreenEvenWithCredits", 2, "", "", "credits.avi", {S::Game, S::Start},
                      MovieMode::None}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game screen tells its player what opens after the scene once the change is near (the
+// scene's end within 3 s, or a target of the current event at or past it), so that a player
+// can prime it: the next scene's video (this one's without a "videofile" line) at its start, or
+// the ending movie after the last scene. Only a hint: what plays is as without it.
+struct NextOpeningCase {
+    const char* name;
+    std::string first, second;  // the scripts; "" second: no such file
+    std::int16_t sceneIndex;    // which one plays first
+    std::string file;           // hinted, "" for none
+    double start;
+    double from, to;            // the first hint with that file comes while the video is between
+};
+void PrintTo(const NextOpeningCase& c, std::ostream* os) { *os << c.name; }
+
+class NextOpening : public PlayerTest, public ::testing::WithParamInterface<NextOpeningCase> {};
+
+TEST_P(NextOpening, IsHintedOnceTheSceneChangeIsNear) {
+    const NextOpeningCase& c = GetParam();
+    rig.touch("w.avi");
+    rig.touch("end.avi");
+    scenes({c.first, c.second.empty() ? "starttime 1\n" : c.second});
+    if (c.second.empty()) std::filesystem::remove(rig.path("s2.txt"));
+    rig.game.sceneIndex = c.sceneIndex;
+    rig.game.currentScene = rig.game.sceneFiles[static_cast<std::size_t>(c.sceneIndex)];
+    rig.game.endingFile = "end.avi";
+    rig.game.endingStart = 2.5;
+    play();
+    std::vector<sim::SimNextURLHint> hints;
+    for (const sim::SimNextURLHint& hint : rig.sim.nextURLHints())
+        if (hint.t < at(c.to) + 1000) hints.push_back(hint);  // the first scene's, and its end
+    const auto first = std::find_if(hints.begin(), hints.end(), [](const auto& h) { return !h.path.empty(); });
+    if (c.file.empty()) {
+        EXPECT_EQ(first, hints.end()) << first->path;
+        return;
+    }
+    ASSERT_NE(first, hints.end()) << "no opening hinted";
+    EXPECT_EQ(first->player, "mediaMain");
+    EXPECT_EQ(first->path, resolveGamePath(rig.folder.path(), c.file).string());
+    EXPECT_DOUBLE_EQ(first->start, c.start);
+    EXPECT_GE(first->t, at(c.from));
+    EXPECT_LE(first->t, at(c.to));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, NextOpening,
+    ::testing::Values(
+        NextOpeningCase{"TheNextScenesVideoAtItsStart", "videofile v.avi\nendtime 6\n",
+                        "videofile w.avi\nstarttime 12.5\nendtime 13\n", 1, "w.avi", 12.5, 3.0, 3.1},
+        NextOpeningCase{"ThisVideoWhenTheNextSceneNamesNone", "videofile v.avi\nendtime 6\n",
+                        "starttime 4\nendtime 5\n", 1, "v.avi", 4, 3.0, 3.1},
+        NextOpeningCase{"EarlierWhenAJumpCanEndTheScene",
+                        "videofile v.avi\nendtime 6\nevent 1 1.5 - GO\nif_miss\njump 7\nend_entry\nend_event\n",
+                        "videofile w.avi\nstarttime 12.5\nendtime 13\n", 1, "w.avi", 12.5, 0.0, 1.5},
+        NextOpeningCase{"TheEndingAfterTheLastScene", "videofile v.avi\nendtime 6\n", "videofile v.avi\nendtime 6\n",
+                        2, "end.avi", 2.5, 3.0, 3.1},
+        NextOpeningCase{"NothingWhenTheNextScriptCannotBeRead", "videofile v.avi\nendtime 6\n", "", 1, "", 0, 0, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, SceneEndStopsAndClosesTheVideo) {

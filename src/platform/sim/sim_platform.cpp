@@ -46,6 +46,10 @@ void SimMediaPlayer::log(const std::string& call, const std::string& argument) {
     sim_.mediaCalls_.push_back(SimMediaCall{sim_.now_, name_, call, argument});
 }
 
+void SimMediaPlayer::hintNextURL(const std::string& path, double start) {
+    sim_.nextURLHints_.push_back(SimNextURLHint{sim_.now_, name_, path, start});
+}
+
 void SimMediaPlayer::setURL(const std::string& path) {
     log("setURL", path);
     url_ = path;

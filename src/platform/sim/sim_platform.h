@@ -107,6 +107,8 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    // Kept apart from the media calls (nothing plays differently for it): SimPlatform::nextURLHints.
+    void hintNextURL(const std::string& path, double start) override;
     // The pause of the game, apart from the screen's own setPaused.
     void setFrozen(bool frozen) { hold(paused_, frozen); }
     bool isFrozen() const { return frozen_; }
@@ -242,6 +244,14 @@ public:
 };
 
 // A call the screens made on a media player: "setURL", "seek" or "stop".
+// A hint of the next opening that a player was given (MediaPlayer::hintNextURL).
+struct SimNextURLHint {
+    std::int64_t t = 0;
+    std::string player;
+    std::string path;  // "": none
+    double start = 0;
+};
+
 struct SimMediaCall {
     std::int64_t t = 0;
     std::string player;    // the control's name ("mediaMain", "mediaMovie")
@@ -321,6 +331,7 @@ public:
 
     // Every call made on a media player, in order, and every showing of a window, by name.
     const std::vector<SimMediaCall>& mediaCalls() const { return mediaCalls_; }
+    const std::vector<SimNextURLHint>& nextURLHints() const { return nextURLHints_; }
     const std::vector<std::string>& shownLog() const { return shownLog_; }
 
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
@@ -351,6 +362,7 @@ private:
     std::vector<std::string> windowLog_;
     std::vector<std::string> shownLog_;
     std::vector<SimMediaCall> mediaCalls_;
+    std::vector<SimNextURLHint> nextURLHints_;
     std::vector<SimMessage> messages_;
     MemoryHighScoreStore memoryHighScores_;
     bool highScoresInMemory_ = false;
