@@ -45,6 +45,7 @@ void MpvPlayer::takeSpare(double seconds) {
     timePos_ = seconds;
     eof_ = false;
     hasVideo_ = readTracks(mpv_).video;
+    endSent_.reset();  // the primed handle plays to no end of its own (MpvSpare::prime)
 }
 
 }  // namespace tarvo::qt
