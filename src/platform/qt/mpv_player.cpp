@@ -39,7 +39,9 @@ struct News {
     std::mutex mutex;
     std::condition_variable arrived;
     bool pending = false;
-    std::optional<std::int64_t> holdPassesAt;  // a held position passes its point then
+    // When a waiting screen must read the players again though mpv has told nothing: a held
+    // position passes its point then, or a spare's hand-over is due.
+    std::vector<std::int64_t> dueAt;
 };
 News& news() {
     static News shared;
@@ -133,11 +135,11 @@ void MpvPlayer::wakeUp(void* self) {
 void MpvPlayer::waitForNews(int maxMs) {
     std::unique_lock<std::mutex> lock(news().mutex);
     std::int64_t until = steadyMs() + maxMs;
-    if (news().holdPassesAt) until = std::min(until, *news().holdPassesAt);
+    for (const std::int64_t due : news().dueAt) until = std::min(until, due);
     news().arrived.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, until - steadyMs())),
                             [] { return news().pending; });
     news().pending = false;
-    if (news().holdPassesAt && steadyMs() >= *news().holdPassesAt) news().holdPassesAt.reset();
+    std::erase_if(news().dueAt, [now = steadyMs()](std::int64_t due) { return due <= now; });
 }
 
 void MpvPlayer::applyEnd() {
@@ -170,16 +172,19 @@ void MpvPlayer::eofReached(bool reached) {
     eof_ = reached;
 }
 
+void MpvPlayer::wakeWaitsBy(std::int64_t steadyMs) {
+    const std::lock_guard<std::mutex> lock(news().mutex);
+    std::erase_if(news().dueAt, [now = ::tarvo::qt::steadyMs()](std::int64_t due) { return due <= now; });
+    news().dueAt.push_back(steadyMs);
+}
+
 void MpvPlayer::wakeWhenHoldPasses() {
     const std::optional<std::int64_t> passes = hold_.passesAtMs();
     if (!passes) {
         holdPasses_.stop();
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(news().mutex);
-        news().holdPassesAt = *passes;
-    }
+    wakeWaitsBy(*passes);
     holdPasses_.start(static_cast<int>(std::max<std::int64_t>(0, *passes - steadyMs())));
 }
 

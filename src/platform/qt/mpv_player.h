@@ -120,6 +120,8 @@ private:
     void eofReached(bool reached);
     // Ends the program's waits for events when a held position passes the hold point.
     void wakeWhenHoldPasses();
+    // Ends the waits without processing events (waitForNews) by then, at the latest.
+    static void wakeWaitsBy(std::int64_t steadyMs);
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
