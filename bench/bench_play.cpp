@@ -5,8 +5,10 @@
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
 //   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
+//              [--strays-only]
 //   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
 //   jumps with priming on and off; nothing else)
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,7 +295,7 @@ int main(int argc, char** argv) {
                          argc < 6 || std::string(argv[5]) != "--no-priming");
     }
     int rounds = 3, seeks = 30, jumps = 30;
-    bool withSeeks = true, jumpsOnly = false, withStrays = true;
+    bool withSeeks = true, jumpsOnly = false, withStrays = true, straysOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
@@ -302,7 +304,9 @@ int main(int argc, char** argv) {
         else if (arg == "--no-strays") withStrays = false;
         else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
         else if (arg == "--jumps-only") jumpsOnly = true;
+        else if (arg == "--strays-only") straysOnly = true;  // the game screen's jumps alone
     }
+    if (straysOnly) withSeeks = jumpsOnly = false, withStrays = true;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
         return 2;
@@ -318,7 +322,7 @@ int main(int argc, char** argv) {
         quickScene(program, folder, rounds);
         primedScene(program, folder, rounds);
     }
-    else sideBySide(program, folder, rounds);
+    else if (!straysOnly) sideBySide(program, folder, rounds);
     int status = 0;
     if (withSeeks || jumpsOnly || withStrays) {
         QApplication app(argc, argv);
@@ -333,6 +337,12 @@ int main(int argc, char** argv) {
                         seen.windows, seen.segments, seen.framesSeen);
             for (const std::string& line : seen.details) std::printf("  %s\n", line.c_str());
             std::printf("  frames shown past a window's or segment's end before its jump: %d (target 0)\n", seen.strays);
+            const bench::Figures still = bench::figures(seen.jumpStillMs);
+            const double longest = seen.jumpStillMs.empty() ? 0 : *std::max_element(seen.jumpStillMs.begin(), seen.jumpStillMs.end());
+            std::printf("  the picture standing still at a jump, beyond its frames' own time: %zu jumps, "
+                        "median %.1f ms, p90 %.1f ms, max %.1f ms (target: within one frame, 33.4 ms); "
+                        "the longest while playing on: %.1f ms\n",
+                        seen.jumpStillMs.size(), still.median, still.p90, longest, seen.playingStillMs);
         }
     }
     std::error_code ec;

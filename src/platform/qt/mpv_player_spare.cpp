@@ -33,6 +33,9 @@ void MpvPlayer::takeSpare(double seconds) {
         }
         pollEvents();
     });
+    // A screen waiting without processing events (a "play" segment) reads the player, and so
+    // ends the hand-over, once it is due.
+    wakeWaitsBy(spare_->handOverDueMs());
     mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
     observe();
@@ -45,6 +48,7 @@ void MpvPlayer::takeSpare(double seconds) {
     timePos_ = seconds;
     eof_ = false;
     hasVideo_ = readTracks(mpv_).video;
+    endSent_.reset();  // the primed handle plays to no end of its own (MpvSpare::prime)
 }
 
 }  // namespace tarvo::qt

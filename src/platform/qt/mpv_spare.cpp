@@ -88,6 +88,7 @@ void MpvSpare::prime(double seconds) {
     if (mpv_ && loaded_ == file_ && target_ == seconds) return;
     if (!mpv_ && !create()) return;
     mpv_set_property_string(mpv_, "pause", "yes");
+    mpv_set_property_string(mpv_, "end", "none");  // the hold's end of the handle shown before
     target_ = seconds;
     state_ = State::Priming;
     ++primings_;

@@ -62,6 +62,8 @@ public:
     // Ends the hand-over once it is due. A timer does it too, but a screen that waits without
     // processing events (a "play" segment) still reads the position: each read calls this.
     void settle();
+    // When the hand-over under way is due (steady clock, ms).
+    std::int64_t handOverDueMs() const { return handOverDueMs_; }
 
     // For measurements: whether a handle is held, and how many primings were started.
     bool holdsHandle() const { return mpv_ != nullptr; }
