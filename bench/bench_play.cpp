@@ -5,10 +5,17 @@
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
 //   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
+<<<<<<< HEAD
 //              [--scene-changes-only]
 //   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, the jumps
 //   and the scene changes with priming on and off; nothing else. --scene-changes-only: the
 //   scene changes alone)
+=======
+//              [--strays-only]
+//   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
+//   jumps with priming on and off; nothing else)
+#include <algorithm>
+>>>>>>> main
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +36,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/process_memory.h"
 #include "platform/qt/qt_stage.h"
 #include "runtime/runner.h"
 #include "end_screen.h"
@@ -278,6 +286,11 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every process measured as Tarvo, and this one with its players (the seek and spare
+    // figures), keeps its memory as the program does, which does this first in its main: with
+    // glibc's arena per thread the game screen here peaked a megabyte and more above the program
+    // playing the same scene. The mpv program, started by exec, keeps its own allocator's ways.
+    tarvo::capMallocArenas();
     if (argc == 2 && std::string(argv[1]) == "--bare-loop") {
         QApplication app(argc, argv);
         return bareLoop(app);
@@ -289,7 +302,11 @@ int main(int argc, char** argv) {
                          argc < 6 || std::string(argv[5]) != "--no-priming");
     }
     int rounds = 3, seeks = 30, jumps = 30;
+<<<<<<< HEAD
     bool withSeeks = true, jumpsOnly = false, withStrays = true, scenesOnly = false;
+=======
+    bool withSeeks = true, jumpsOnly = false, withStrays = true, straysOnly = false;
+>>>>>>> main
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
@@ -298,8 +315,13 @@ int main(int argc, char** argv) {
         else if (arg == "--no-strays") withStrays = false;
         else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
         else if (arg == "--jumps-only") jumpsOnly = true;
+<<<<<<< HEAD
         else if (arg == "--scene-changes-only") scenesOnly = true;
+=======
+        else if (arg == "--strays-only") straysOnly = true;  // the game screen's jumps alone
+>>>>>>> main
     }
+    if (straysOnly) withSeeks = jumpsOnly = false, withStrays = true;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_play needs an X display (Xvfb :N & DISPLAY=:N)\n");
         return 2;
@@ -323,7 +345,7 @@ int main(int argc, char** argv) {
         quickScene(program, folder, rounds);
         primedScene(program, folder, rounds);
     }
-    else sideBySide(program, folder, rounds);
+    else if (!straysOnly) sideBySide(program, folder, rounds);
     int status = 0;
     if (withSeeks || jumpsOnly || withStrays) {
         QApplication app(argc, argv);
@@ -339,6 +361,12 @@ int main(int argc, char** argv) {
                         seen.windows, seen.segments, seen.framesSeen);
             for (const std::string& line : seen.details) std::printf("  %s\n", line.c_str());
             std::printf("  frames shown past a window's or segment's end before its jump: %d (target 0)\n", seen.strays);
+            const bench::Figures still = bench::figures(seen.jumpStillMs);
+            const double longest = seen.jumpStillMs.empty() ? 0 : *std::max_element(seen.jumpStillMs.begin(), seen.jumpStillMs.end());
+            std::printf("  the picture standing still at a jump, beyond its frames' own time: %zu jumps, "
+                        "median %.1f ms, p90 %.1f ms, max %.1f ms (target: within one frame, 33.4 ms); "
+                        "the longest while playing on: %.1f ms\n",
+                        seen.jumpStillMs.size(), still.median, still.p90, longest, seen.playingStillMs);
         }
     }
     std::error_code ec;

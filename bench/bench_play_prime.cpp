@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ long selfStatus(const std::string& name) {
 
 struct Shown {
     bool priming = false;
+    bool fromHold = false;  // each jump made as the game screen makes it at a window's end
     std::unique_ptr<QWidget> window;
     std::unique_ptr<tarvo::qt::MpvPlayer> player;
     std::unique_ptr<QTimer> tick;  // the game screen's 1 ms timer
@@ -108,9 +110,11 @@ bool waitFor(tarvo::qt::QtPlatform& platform, double ms, const std::function<boo
     return done();
 }
 
-Shown open(tarvo::qt::QtPlatform& platform, const std::filesystem::path& file, bool priming, int place) {
+Shown open(tarvo::qt::QtPlatform& platform, const std::filesystem::path& file, bool priming, int place,
+           bool fromHold = false) {
     Shown s;
     s.priming = priming;
+    s.fromHold = fromHold;
     s.window = std::make_unique<QWidget>();
     s.window->setGeometry(place * 460, 0, 450, 430);
     tarvo::qt::MpvOptions options;
@@ -133,6 +137,10 @@ void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target, int keyframeEve
     s.player->setPaused(false);
     s.player->hintSeekTargets({position});
     runFor(platform, 600);
+    // The game screen holds playback at the end of a window whose outcome jumps, and jumps once
+    // it reads the end passed.
+    std::optional<double> holdAt;
+    if (s.fromHold) s.player->setHoldPoint(holdAt = s.player->currentPosition() + 0.75);
     const auto* spare = s.player->spare();
     Hearing quiet({s.player->handle(), spare ? spare->handle() : nullptr});
     const auto listening = Clock::now();
@@ -147,10 +155,18 @@ void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target, int keyframeEve
         platform.processEvents();
         hearing.sample();
     }
+    if (holdAt) {
+        const auto waiting = Clock::now();
+        while (s.player->currentPosition() <= *holdAt && msSince(waiting) < 3000) {
+            platform.processEvents();
+            hearing.sample();
+        }
+    }
     QWidget& area = s.player->videoWidget();
     const int before = shownFrame(area);
     const auto start = Clock::now();
     s.player->setCurrentPosition(position);
+    s.player->setHoldPoint(std::nullopt);
     const SeekSeen seen = watchSeek(area, before, target, start, [&] {
         platform.processEvents();
         hearing.sample();
@@ -230,19 +246,23 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
     std::printf("\nJumps with a spare primed on the target and without (%d each, 640x480 29.97 fps H.264 with a "
                 "440 Hz tone, hint 1 s ahead; target: g250 median <= 10 ms, p90 <= 33 ms; g15 median <= 8.9 ms; "
                 "no wrong frame; no silence over one frame, 33.4 ms):\n", jumps);
-    std::printf("%-10s %-8s %9s %9s %7s %7s %7s %7s %17s %13s\n", "video", "priming", "median", "p90", "wrong",
+    std::printf("%-10s %-13s %9s %9s %7s %7s %7s %7s %17s %13s\n", "video", "priming", "median", "p90", "wrong",
                 "after", "missed", "primed", "silence med/max", "playing max");
     std::printf("(delay: from setCurrentPosition to the target frame on screen; wrong: frames between the seek and the "
                 "target neither from before it nor the target, a black one included; after: frames in the 200 ms "
                 "after the target that go back (stale) or skip; primed: jumps shown from a ready spare / jumps to a "
                 "target more than 15 frames after its keyframe, the only ones primed; silence: the "
                 "longest stretch at a jump with no audio position moving on; playing: the same over 400 ms of plain "
-                "playback before each jump, the measure's own grain)\n");
+                "playback before each jump, the measure's own grain; at hold: the jump made as the game screen makes "
+                "it at a window's end, playback held at a point 0.75 s on and the seek made once the position reads "
+                "it passed, the silence counted from before the point)\n");
     for (const int every : {15, 250}) {
         const std::filesystem::path file = makeVideo(folder, {"h264", every, 30, true});
         // Both players side by side, the jumps taking turns, so that a busy moment falls on both.
         std::vector<Shown> shown;
-        for (const bool priming : {false, true}) shown.push_back(open(platform, file, priming, priming ? 1 : 0));
+        for (const bool fromHold : {false, true})
+            for (const bool priming : {false, true})
+                shown.push_back(open(platform, file, priming, (fromHold ? 2 : 0) + (priming ? 1 : 0), fromHold));
         std::mt19937 random(static_cast<unsigned>(every));
         std::uniform_int_distribution<int> pick(15, static_cast<int>(30 * kFps) - 60);
         for (int i = 0; i < jumps; ++i) {
@@ -257,8 +277,9 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
             const double longest = s.silences.empty() ? 0 : *std::max_element(s.silences.begin(), s.silences.end());
             const double playing = s.quiet.empty() ? 0 : *std::max_element(s.quiet.begin(), s.quiet.end());
             const std::string primed = std::to_string(s.primed) + "/" + std::to_string(s.slow);
-            std::printf("h264 g%-5d %-8s %6.1f ms %6.1f ms %7d %7d %7d %7s %7.1f/%6.1f ms %10.1f ms\n", every,
-                        s.priming ? "on" : "off", f.median, f.p90, s.wrong, s.wrongAfter, s.missed, primed.c_str(),
+            const std::string priming = std::string(s.priming ? "on" : "off") + (s.fromHold ? ", at hold" : "");
+            std::printf("h264 g%-5d %-13s %6.1f ms %6.1f ms %7d %7d %7d %7s %7.1f/%6.1f ms %10.1f ms\n", every,
+                        priming.c_str(), f.median, f.p90, s.wrong, s.wrongAfter, s.missed, primed.c_str(),
                         silence.median, longest, playing);
         }
         std::fflush(stdout);

@@ -149,11 +149,16 @@ StrayFrames playMissedWindows(tarvo::qt::QtPlatform& platform, const fs::path& f
     where.start(100);
     std::atomic<bool> reading{true};
     std::vector<int> shown;  // each frame as it first shows after another one
+    std::vector<double> shownAt;  // and when, in ms
     std::thread reader([&] {
         int last = -1;
+        const auto began = std::chrono::steady_clock::now();
         while (reading) {
             const int frame = readFrame(display, band);
-            if (frame >= 0 && frame != last) shown.push_back(last = frame);
+            if (frame >= 0 && frame != last) {
+                shown.push_back(last = frame);
+                shownAt.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(700));
         }
     });
@@ -176,6 +181,18 @@ StrayFrames playMissedWindows(tarvo::qt::QtPlatform& platform, const fs::path& f
         }
         return -1;
     };
+    // A jump is a step other than a frame or two on; it is over once the frame after its target
+    // shows, the target having had its own frame's time.
+    const double frameMs = 1000 / kFps;
+    auto jumpsAt = [&](std::size_t k) { return shown[k] - shown[k - 1] > 3 || shown[k] < shown[k - 1]; };
+    for (std::size_t k = 1; k < shown.size(); ++k) {
+        if (jumpsAt(k)) {
+            if (k + 1 < shown.size() && shown[k + 1] == shown[k] + 1)
+                result.jumpStillMs.push_back(shownAt[k + 1] - shownAt[k - 1] - 2 * frameMs);
+        } else if (shown[k] == shown[k - 1] + 1 && !(k > 1 && jumpsAt(k - 1))) {
+            result.playingStillMs = std::max(result.playingStillMs, shownAt[k] - shownAt[k - 1] - frameMs);
+        }
+    }
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const double at = shown[k] / kFps;
         const int window = skipped(at);

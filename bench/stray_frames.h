@@ -21,6 +21,10 @@ struct StrayFrames {
     int framesSeen = 0;     // distinct frames read from the screen
     int strays = 0;         // of those, frames from footage that a jump skips
     std::vector<std::string> details;  // one line per stray frame
+    // At each jump, how long the picture stood still beyond the frames' own time: from the last
+    // frame before the jump showing to the one after its target showing, less two frames.
+    std::vector<double> jumpStillMs;
+    double playingStillMs = 0;  // the longest wait beyond a frame's time between frames in order
 };
 
 // Plays `windows` windows (1 to 30) in a generated video made in folder.

@@ -72,14 +72,14 @@ TEST_F(MpvSpareTest, a_primed_target_shows_at_once_and_playback_goes_on_from_it)
     ASSERT_TRUE(waitUntil(platform, [&] { return frame() > playing; }, 1000)) << "the shown picture stands still";
     EXPECT_LT(frame(), 100);
 
-    EXPECT_TRUE(jumpTo(150).empty());
+    EXPECT_EQ(jumpTo(150), std::vector<int>{}) << "frames neither from before the jump nor its target";
     EXPECT_TRUE(waitUntil(platform, [&] { return frame() > 152; }, 1000)) << "playback did not go on";
     EXPECT_GT(player->currentPosition(), at(150));
 
     // The spare primes again on the next hint; a pause right after the jump holds the new handle.
     player->hintSeekTargets({at(60)});
     ASSERT_TRUE(spareReady());
-    EXPECT_TRUE(jumpTo(60).empty());
+    EXPECT_EQ(jumpTo(60), std::vector<int>{}) << "frames neither from before the jump nor its target";
     player->setPaused(true);
     const auto position = [&] {
         platform.pauseMs(200);
@@ -104,7 +104,7 @@ TEST_F(MpvSpareTest, a_primed_target_shows_at_once_and_playback_goes_on_from_it)
     // The end of the file comes from the handle shown.
     player->hintSeekTargets({at(190)});
     ASSERT_TRUE(spareReady());
-    EXPECT_TRUE(jumpTo(190).empty());
+    EXPECT_EQ(jumpTo(190), std::vector<int>{}) << "frames neither from before the jump nor its target";
     EXPECT_TRUE(waitUntil(platform, [&] { return player->isFinished(); }, 3000));
     EXPECT_EQ(player->status(), platform::kStatusEnded);
 }

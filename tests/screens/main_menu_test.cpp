@@ -78,7 +78,9 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
             const Rect r = w.place(column[i]);
             EXPECT_GE(r.left, rightOf(list)) << column[i] << " is not right of the list";
             EXPECT_EQ(r.left, w.place("cmdPlay").left) << column[i] << " is out of the column";
-            if (i > 0) EXPECT_GE(r.top, bottomOf(w.place(column[i - 1]))) << column[i] << " is out of order";
+            if (i > 0) {
+                EXPECT_GE(r.top, bottomOf(w.place(column[i - 1]))) << column[i] << " is out of order";
+            }
         }
         EXPECT_EQ(w.option("optKeyboard")->caption(), "Keyboard");
         EXPECT_EQ(w.option("optJoystick")->caption(), "Joystick");

@@ -6,11 +6,8 @@
 
 namespace tarvo::qt {
 namespace {
-// Frame times and script times are written with a few decimals: a frame this close after the
-// point counts as at it.
+// A frame this close after the point counts as at it.
 constexpr double kSlack = 1e-4;
-// Playback holds this many frames before the first past the point.
-constexpr int kLeadFrames = 2;
 }  // namespace
 
 int FrameHold::framesToPass(double position, double frameSeconds) const {
@@ -28,17 +25,38 @@ bool FrameHold::setPoint(std::optional<double> point) {
     return true;
 }
 
-bool FrameHold::holdsOn(double position, double frameSeconds, std::int64_t nowMs) {
-    const int frames = framesToPass(position, frameSeconds);
-    if (held_ || frames < 1 || frames > kLeadFrames) return false;
+std::optional<double> FrameHold::endFor(double position, double frameSeconds, double duration) const {
+    if (!point_ || frameSeconds <= 0 || position > *point_ + kSlack) return std::nullopt;
+    if (duration > 0 && *point_ + frameSeconds >= duration) return std::nullopt;
+    return *point_ + kSlack;
+}
+
+bool FrameHold::isFrameBefore(double position, double end) { return position < end - kSlack / 2; }
+
+void FrameHold::hold(double frame, double frameSeconds, int framesToPass, std::int64_t passesAtMs) {
     held_ = true;
-    heldFrame_ = position;
+    heldFrame_ = frame;
     frameSeconds_ = frameSeconds;
-    framesToPass_ = frames;
-    heldAt_ = nowMs;
-    passesAt_ = nowMs + static_cast<std::int64_t>(std::ceil(frames * frameSeconds * 1000));
+    framesToPass_ = framesToPass;
+    passesAt_ = passesAtMs;
     floor_.reset();
-    return true;
+}
+
+void FrameHold::frameTold(double position, double frameSeconds, std::int64_t atMs, bool ending) {
+    told_ = position;
+    toldAt_ = atMs;
+    if (held_ || !ending || frameSeconds <= 0 || framesToPass(position, frameSeconds) != 1) return;
+    hold(position, frameSeconds, 1, atMs + static_cast<std::int64_t>(std::ceil(frameSeconds * 1000)));
+}
+
+void FrameHold::stoppedAtEnd(double frameSeconds, std::int64_t nowMs) {
+    if (held_ || frameSeconds <= 0 || !point_) return;
+    if (!told_) return hold(*point_, frameSeconds, 1, nowMs);
+    // The frames from the one told last up to the last one at or before the point, each for its
+    // time after that was told.
+    const int frames = framesToPass(*told_, frameSeconds);
+    const auto passes = toldAt_ + static_cast<std::int64_t>(std::ceil(frames * frameSeconds * 1000));
+    hold(*told_ + std::max(frames - 1, 0) * frameSeconds, frameSeconds, std::min(frames, 1), passes);
 }
 
 std::optional<std::int64_t> FrameHold::passesAtMs() const {
@@ -48,10 +66,7 @@ std::optional<std::int64_t> FrameHold::passesAtMs() const {
 
 double FrameHold::position(double mpvPosition, std::int64_t nowMs) {
     if (stillSince_) nowMs = std::min(nowMs, *stillSince_);
-    if (held_) {
-        const auto shown = static_cast<int>(static_cast<double>(nowMs - heldAt_) / (frameSeconds_ * 1000));
-        return heldFrame_ + std::min(std::max(shown, 0), framesToPass_) * frameSeconds_;
-    }
+    if (held_) return nowMs >= passesAt_ ? heldFrame_ + framesToPass_ * frameSeconds_ : heldFrame_;
     if (floor_ && mpvPosition <= heldFrame_) return *floor_;
     floor_.reset();
     return mpvPosition;
@@ -64,13 +79,13 @@ void FrameHold::setStill(bool still, std::int64_t nowMs) {
         return;
     }
     const std::int64_t stood = nowMs - *std::exchange(stillSince_, std::nullopt);
-    heldAt_ += stood;
     passesAt_ += stood;
 }
 
 void FrameHold::restart() {
     held_ = false;
     floor_.reset();
+    told_.reset();
 }
 
 }  // namespace tarvo::qt

@@ -39,7 +39,9 @@ struct News {
     std::mutex mutex;
     std::condition_variable arrived;
     bool pending = false;
-    std::optional<std::int64_t> holdPassesAt;  // a held position passes its point then
+    // When a waiting screen must read the players again though mpv has told nothing: a held
+    // position passes its point then, or a spare's hand-over is due.
+    std::vector<std::int64_t> dueAt;
 };
 News& news() {
     static News shared;
@@ -133,16 +135,47 @@ void MpvPlayer::wakeUp(void* self) {
 void MpvPlayer::waitForNews(int maxMs) {
     std::unique_lock<std::mutex> lock(news().mutex);
     std::int64_t until = steadyMs() + maxMs;
-    if (news().holdPassesAt) until = std::min(until, *news().holdPassesAt);
+    for (const std::int64_t due : news().dueAt) until = std::min(until, due);
     news().arrived.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(0, until - steadyMs())),
                             [] { return news().pending; });
     news().pending = false;
-    if (news().holdPassesAt && steadyMs() >= *news().holdPassesAt) news().holdPassesAt.reset();
+    std::erase_if(news().dueAt, [now = steadyMs()](std::int64_t due) { return due <= now; });
 }
 
-void MpvPlayer::checkHold() {
-    if (state_ != State::Playing || seekTarget_ || seeksInFlight_ > 0 || !timePos_ || eof_) return;
-    if (hold_.holdsOn(*timePos_, frameSeconds_, steadyMs())) applyPause();
+void MpvPlayer::applyEnd() {
+    std::optional<double> end;
+    if (state_ == State::Playing && !seekedPastEnd_) {
+        const std::optional<double> at = seekTarget_ ? seekTarget_ : timePos_;
+        end = hold_.endFor(at.value_or(0.0), frameSeconds_, duration_);
+    }
+    if (end == endSent_ || !mpv_) return;
+    endSent_ = end;
+    mpv_set_property_string(mpv_, "end", end ? std::to_string(*end).c_str() : "none");
+}
+
+void MpvPlayer::framed(double position) {
+    timePos_ = position;
+    const bool ending = endSent_ && !seekTarget_ && seeksInFlight_ == 0;
+    const bool held = hold_.held();
+    hold_.frameTold(position, frameSeconds_, steadyMs(), ending);
+    if (hold_.held() != held) wakeWhenHoldPasses();
+}
+
+void MpvPlayer::eofReached(bool reached) {
+    if (reached && endSent_) {
+        // mpv stopped at the hold's end, not at the file's: the screen sees the point passed
+        // once the frame shown has had its time.
+        hold_.stoppedAtEnd(frameSeconds_, steadyMs());
+        wakeWhenHoldPasses();
+        reached = false;
+    }
+    eof_ = reached;
+}
+
+void MpvPlayer::wakeWaitsBy(std::int64_t steadyMs) {
+    const std::lock_guard<std::mutex> lock(news().mutex);
+    std::erase_if(news().dueAt, [now = ::tarvo::qt::steadyMs()](std::int64_t due) { return due <= now; });
+    news().dueAt.push_back(steadyMs);
 }
 
 void MpvPlayer::wakeWhenHoldPasses() {
@@ -151,17 +184,14 @@ void MpvPlayer::wakeWhenHoldPasses() {
         holdPasses_.stop();
         return;
     }
-    {
-        const std::lock_guard<std::mutex> lock(news().mutex);
-        news().holdPassesAt = *passes;
-    }
+    wakeWaitsBy(*passes);
     holdPasses_.start(static_cast<int>(std::max<std::int64_t>(0, *passes - steadyMs())));
 }
 
 void MpvPlayer::setHoldPoint(std::optional<double> seconds) {
     drainIfWoken();
-    if (hold_.setPoint(seconds)) applyPause();
-    else checkHold();
+    if (hold_.setPoint(seconds)) wakeWhenHoldPasses();  // ended: mpv plays on from where it stood
+    applyEnd();
 }
 
 void MpvPlayer::pollEvents() {
@@ -177,10 +207,12 @@ void MpvPlayer::pollEvents() {
         // Pushed values from before a restart may have come after it in this drain: once per
         // opening or seek, read what holds now.
         double position = 0;
-        if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) timePos_ = position;
-        eof_ = readFlag("eof-reached");
+        if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0 &&
+            (!endSent_ || FrameHold::isFrameBefore(position, *endSent_)))
+            framed(position);
+        eofReached(readFlag("eof-reached"));
     }
-    checkHold();
+    applyEnd();
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
@@ -249,10 +281,11 @@ void MpvPlayer::handle(const mpv_event& event) {
             const bool on = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
             switch (event.reply_userdata) {
                 case kTimePosObserver:
-                    if (isDouble) timePos_ = number;  // unavailable: the last value stands
+                    // Unavailable: the last value stands. Told at the hold's end: no frame's.
+                    if (isDouble && (!endSent_ || FrameHold::isFrameBefore(number, *endSent_))) framed(number);
                     break;
                 case kDurationObserver: duration_ = number; break;
-                case kEofObserver: eof_ = on; break;
+                case kEofObserver: eofReached(on); break;
                 case kSeekableObserver:
                     if (on && loaded_ && state_ == State::Connecting) opened();
                     break;
@@ -319,6 +352,7 @@ void MpvPlayer::opened() {
     frameSeconds_ = fps > 0 ? 1 / fps : 0;
     refresh_ = true;
     if (pendingSeek_) sendSeek(*std::exchange(pendingSeek_, std::nullopt));
+    applyEnd();
 }
 
 void MpvPlayer::sendSeek(double seconds) {
@@ -373,6 +407,7 @@ void MpvPlayer::setURL(const std::string& path) {
     lastPosition_ = 0;
     hold_ = FrameHold{};
     frameSeconds_ = 0;
+    if (std::exchange(endSent_, std::nullopt) && mpv_) mpv_set_property_string(mpv_, "end", "none");
     pausedForSeek_ = false;
     error_.clear();
     const std::optional<double> start = std::exchange(startPosition_, std::nullopt);
@@ -432,7 +467,7 @@ void MpvPlayer::applyPause() {
     hold_.setStill(paused_ || frozen_, steadyMs());
     wakeWhenHoldPasses();
     if (spare_) spare_->holdStill();
-    const bool pause = paused_ || frozen_ || hold_.held() || pausedForSeek_;
+    const bool pause = paused_ || frozen_ || pausedForSeek_;
     if (mpv_) mpv_set_property_string(mpv_, "pause", pause ? "yes" : "no");
 }
 
@@ -487,19 +522,24 @@ void MpvPlayer::setCurrentPosition(double seconds) {
             pendingSeek_ = seconds;
             break;
         case State::Playing: {
-            const bool fromHold = hold_.held();
+            // mpv stands at the hold's end (or has just reached it).
+            const bool fromHold = hold_.held() || (endSent_ && readFlag("eof-reached"));
             hold_.restart();
+            wakeWhenHoldPasses();
             if (spare_ && spare_->readyFor(file_, seconds)) {
                 // The primed frame shows at once; the hand-over unpauses the new handle.
                 pausedForSeek_ = false;
                 takeSpare(seconds);
+                applyEnd();
                 break;
             }
-            // From a hold, mpv stays paused until the target shows: playing on while it seeks
-            // would show the frames after the held one, or those it decodes on the way.
+            // From a hold, mpv stays paused until the target shows: once its end follows the
+            // target, playing on while it seeks would show the frames after the point.
             pausedForSeek_ = pausedForSeek_ || fromHold;
+            if (pausedForSeek_) applyPause();
             sendSeek(seconds);  // also from the end: playback goes on from the target
             if (!seekTarget_ && std::exchange(pausedForSeek_, false)) applyPause();  // no seek was sent
+            applyEnd();
             break;
         }
         case State::Ended:
@@ -524,6 +564,7 @@ void MpvPlayer::stop() {
     seekTarget_.reset();
     lastPosition_ = 0;
     hold_.restart();
+    wakeWhenHoldPasses();
     pausedForSeek_ = false;
 }
 

@@ -122,11 +122,17 @@ private:
     // Sets mpv's zoom so that a picture smaller than its area is not stretched.
     void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
-    void applyPause();  // mpv pauses for the screen's pause, the game's or a hold
-    // Holds on the frame that mpv shows now if it is the last before the hold point.
-    void checkHold();
+    void applyPause();  // mpv pauses for the screen's pause or the game's
+    // Gives mpv the end that the hold point asks for (FrameHold::endFor), when it changed.
+    void applyEnd();
+    // mpv told of the frame at position.
+    void framed(double position);
+    // mpv's eof-reached: at the hold's end a hold, else the end of the file.
+    void eofReached(bool reached);
     // Ends the program's waits for events when a held position passes the hold point.
     void wakeWhenHoldPasses();
+    // Ends the waits without processing events (waitForNews) by then, at the latest.
+    static void wakeWaitsBy(std::int64_t steadyMs);
     bool readFlag(const char* property);
     // At the end of a file that mpv keeps open, once no seek is under way.
     bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
@@ -166,7 +172,8 @@ private:
     bool paused_ = false;
     bool frozen_ = false;
     FrameHold hold_;
-    bool pausedForSeek_ = false;  // a seek from a hold: paused until its target shows
+    std::optional<double> endSent_;  // mpv's end as last set (nullopt: none)
+    bool pausedForSeek_ = false;     // a seek from a hold: paused until its target shows
     QTimer holdPasses_;          // wakes the program when a held position passes the point
     double frameSeconds_ = 0;    // one frame of the open file (0: unknown, no hold)
     int volume_ = 50;

@@ -84,6 +84,9 @@ void MpvPlayer::takeSpare(double seconds) {
         }
         pollEvents();
     });
+    // A screen waiting without processing events (a "play" segment) reads the player, and so
+    // ends the hand-over, once it is due.
+    wakeWaitsBy(spare_->handOverDueMs());
     mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
     observe();
@@ -95,6 +98,7 @@ void MpvPlayer::takeSpare(double seconds) {
     timePos_ = seconds;
     eof_ = false;
     hasVideo_ = readTracks(mpv_).video;
+    endSent_.reset();  // the primed handle plays to no end of its own (MpvSpare::prime)
 }
 
 // The opening reads as any opening does: "Connecting..." until the primed frame has been on the
@@ -128,6 +132,9 @@ bool MpvPlayer::openPrimed(const std::string& file, std::optional<double> start)
         pollEvents();
     });
     spare_->holdStill();  // what the handle before played stops at once
+    // A screen that waits for the opening without processing events reads the player, and so
+    // ends the hand-over, once it is due.
+    wakeWaitsBy(spare_->handOverDueMs());
     mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
     observe();

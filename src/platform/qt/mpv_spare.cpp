@@ -205,6 +205,7 @@ void MpvSpare::prime(const SpareTarget& target) {
     beneath_ = window;
     if (!mpv_ && !create(*window)) return;
     mpv_set_property_string(mpv_, "pause", "yes");
+    mpv_set_property_string(mpv_, "end", "none");  // the hold's end of the handle shown before
     target_ = target;
     decodedMs_.reset();
     state_ = State::Priming;

@@ -84,6 +84,8 @@ public:
     // Ends the hand-over once it is due. A timer does it too, but a screen that waits without
     // processing events (a "play" segment) still reads the position: each read calls this.
     void settle();
+    // When the hand-over under way is due (steady clock, ms).
+    std::int64_t handOverDueMs() const { return handOverDueMs_; }
 
     // The parked spare primed on `file` at `start`, ready, made the spare of the player whose
     // widget is `video` (its hint empty): the caller shows it with showIn. Any other parked
