@@ -5,17 +5,11 @@
 // Prints CPU, peak memory and UI-thread wake-ups with the ratio to mpv.
 //
 //   bench_play [--rounds N] [--seeks N] [--no-seeks] [--jumps N] [--jumps-only] [--no-strays]
-<<<<<<< HEAD
-//              [--scene-changes-only]
+//              [--strays-only] [--scene-changes-only]
 //   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, the jumps
-//   and the scene changes with priming on and off; nothing else. --scene-changes-only: the
-//   scene changes alone)
-=======
-//              [--strays-only]
-//   (--jumps-only: scenes with jumps, all quick and with a spare primed, against mpv, and the
-//   jumps with priming on and off; nothing else)
+//   and the scene changes with priming on and off; nothing else. --strays-only: the stray
+//   frames alone. --scene-changes-only: the scene changes alone)
 #include <algorithm>
->>>>>>> main
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,11 +296,7 @@ int main(int argc, char** argv) {
                          argc < 6 || std::string(argv[5]) != "--no-priming");
     }
     int rounds = 3, seeks = 30, jumps = 30;
-<<<<<<< HEAD
-    bool withSeeks = true, jumpsOnly = false, withStrays = true, scenesOnly = false;
-=======
-    bool withSeeks = true, jumpsOnly = false, withStrays = true, straysOnly = false;
->>>>>>> main
+    bool withSeeks = true, jumpsOnly = false, withStrays = true, straysOnly = false, scenesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
@@ -315,11 +305,8 @@ int main(int argc, char** argv) {
         else if (arg == "--no-strays") withStrays = false;
         else if (arg == "--jumps" && i + 1 < argc) jumps = std::atoi(argv[++i]);
         else if (arg == "--jumps-only") jumpsOnly = true;
-<<<<<<< HEAD
-        else if (arg == "--scene-changes-only") scenesOnly = true;
-=======
         else if (arg == "--strays-only") straysOnly = true;  // the game screen's jumps alone
->>>>>>> main
+        else if (arg == "--scene-changes-only") scenesOnly = true;
     }
     if (straysOnly) withSeeks = jumpsOnly = false, withStrays = true;
     if (!std::getenv("DISPLAY")) {
