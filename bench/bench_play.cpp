@@ -29,6 +29,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/process_memory.h"
 #include "platform/qt/qt_stage.h"
 #include "runtime/runner.h"
 #include "end_screen.h"
@@ -278,6 +279,11 @@ void sideBySide(const std::string& self, const fs::path& folder, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every process measured as Tarvo, and this one with its players (the seek and spare
+    // figures), keeps its memory as the program does, which does this first in its main: with
+    // glibc's arena per thread the game screen here peaked a megabyte and more above the program
+    // playing the same scene. The mpv program, started by exec, keeps its own allocator's ways.
+    tarvo::capMallocArenas();
     if (argc == 2 && std::string(argv[1]) == "--bare-loop") {
         QApplication app(argc, argv);
         return bareLoop(app);

@@ -2,8 +2,6 @@
 // main menu, or the title of the game given on the command line (then the menu never shows and
 // leaving the game ends the program). The program's own folder, the folder of the executable,
 // is the first folder of the game library.
-#include <malloc.h>
-
 #include <QApplication>
 #include <QIcon>
 #include <QRect>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/process_memory.h"
 #include "app/screens.h"
 #include "app/settings_file.h"
 #include "app/start.h"
@@ -89,11 +88,8 @@ void warn(const std::string& warning) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Two malloc arenas, before any thread starts. glibc gives each new thread an arena of its
-    // own, up to eight a core, and mpv starts and ends a dozen threads for each video: over long
-    // play the arenas' leftovers keep growing the program, where two keep it flat
-    // (scripts/soak-memory.sh). MALLOC_ARENA_MAX in the environment still decides when it is set.
-    if (!environment("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+    // Before any thread starts.
+    tarvo::capMallocArenas();
     const tarvo::CommandLineResult command = tarvo::readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!command.line) {
         std::cout << command.output;

@@ -276,6 +276,32 @@ TEST_F(QtWindowTest, the_message_box_has_the_text_the_title_and_only_ok) {
 // A game's text of megabytes would exceed what the X server takes in one request: captions,
 // labels, buttons and each line of a box show at most 1,000 characters, and the program keeps
 // the whole text.
+// A label right of its window's area (the game screen's read-outs) is not seen: its changes
+// cost the toolkit nothing until the window grows over it, when it shows the latest text.
+TEST_F(QtWindowTest, a_label_outside_its_window_shows_its_latest_text_once_inside) {
+    auto menu = platform_.createWindow("frmMainMenu");
+    QWidget& form = static_cast<QtWindow&>(*menu).widget();
+    menu->setBorderStyle(platform::BorderStyle::Sizable);
+    menu->setInnerSize(4065, 3975);  // 271 x 265
+    platform::Label* outside = menu->addLabel("lblTimer", Rect{4500, 480, 1215, 375});
+    platform::Label* inside = menu->addLabel("lblScore", Rect{360, 0, 2175, 375});
+    menu->show();
+    QLabel* shownOutside = form.findChild<QLabel*>(QStringLiteral("lblTimer"));
+    QLabel* shownInside = form.findChild<QLabel*>(QStringLiteral("lblScore"));
+    ASSERT_TRUE(shownOutside && shownInside);
+    for (const char* text : {"1.000", "1.033", "1.067"}) {
+        outside->setText(text);
+        inside->setText(text);
+        EXPECT_EQ(outside->text(), text);
+        EXPECT_EQ(shownInside->text(), QString::fromLatin1(text));
+    }
+    EXPECT_EQ(shownOutside->text(), QString()) << "the toolkit lays out and repaints for a label no one sees";
+    form.resize(400, 265);  // as the user widens the window
+    EXPECT_EQ(shownOutside->text(), QStringLiteral("1.067"));
+    outside->setText("2.000");
+    EXPECT_EQ(shownOutside->text(), QStringLiteral("2.000"));
+}
+
 TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
     const std::string huge(3 << 20, 'N');
     const QString cut = QString(1000, QLatin1Char('N')) + QStringLiteral("...");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -67,7 +68,31 @@ QString shownLines(const std::string& text) {
 
 // Labels paint their own background, in the toolkit's colours until told otherwise, so that
 // they look the same on any window background.
-QtLabel::QtLabel(QLabel* label) : label_(label) {
+namespace {
+
+// Calls back when the watched widgets move or change size.
+class PlaceWatch : public QObject {
+public:
+    explicit PlaceWatch(std::function<void()> moved) : moved_(std::move(moved)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) moved_();
+        return false;
+    }
+
+private:
+    std::function<void()> moved_;
+};
+
+}  // namespace
+
+QtLabel::QtLabel(QLabel* label) :
+    label_(label), placeWatch_(std::make_unique<PlaceWatch>([this] {
+        if (textHeld_) showText();
+    })) {
+    label_->installEventFilter(placeWatch_.get());
+    if (QWidget* window = label_->parentWidget()) window->installEventFilter(placeWatch_.get());
     label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setAutoFillBackground(true);
@@ -79,7 +104,19 @@ void QtLabel::setText(const std::string& text) {
     // The playback tick sets the same texts again a thousand times a second. (Both start empty.)
     if (text == text_) return;
     text_ = text;
-    label_->setText(displayText(text));
+    showText();
+}
+
+void QtLabel::showText() {
+    textHeld_ = outsideWindow();
+    if (!textHeld_) label_->setText(displayText(text_));
+}
+
+bool QtLabel::outsideWindow() const {
+    const QWidget* window = label_->parentWidget();
+    // Until the window is given a size, any place may turn out to lie inside it.
+    return window && window->testAttribute(Qt::WA_Resized) && !window->rect().isEmpty() &&
+           !label_->geometry().intersects(window->rect());
 }
 
 void QtLabel::setVisible(bool visible) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QObject;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -46,8 +48,16 @@ public:
 
 private:
     void applyFont();
+    // A label wholly outside its window (the game screen's read-outs right of its area) is never
+    // seen: its text reaches the toolkit once the label lies inside the window (the label or
+    // the window moved or resized), not at each change, where every change had the toolkit lay
+    // out and repaint the window (the playback position's read-out, once a frame).
+    void showText();
+    bool outsideWindow() const;
 
     QLabel* label_;
+    std::unique_ptr<QObject> placeWatch_;  // follows the label's and its window's geometry
+    bool textHeld_ = false;                // the toolkit's label shows an older text
     std::string text_;
     platform::Font font_;
     double scale_ = 1;
