@@ -18,7 +18,6 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,7 +65,9 @@ struct Shown {
 // audio position on; the longest stretch without.
 class Hearing {
 public:
-    explicit Hearing(std::vector<mpv_handle*> handles) : handles_(std::move(handles)), last_(handles_.size(), -1) {}
+    // heardNow: a silence is counted from now, as if sound had just been heard.
+    explicit Hearing(std::vector<mpv_handle*> handles, bool heardNow = false) :
+        handles_(std::move(handles)), last_(handles_.size(), -1), heard_(heardNow), at_(Clock::now()) {}
     void sample() {
         bool advanced = false;
         for (std::size_t i = 0; i < handles_.size(); ++i) {
@@ -137,10 +138,6 @@ void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target, int keyframeEve
     s.player->setPaused(false);
     s.player->hintSeekTargets({position});
     runFor(platform, 600);
-    // The game screen holds playback at the end of a window whose outcome jumps, and jumps once
-    // it reads the end passed.
-    std::optional<double> holdAt;
-    if (s.fromHold) s.player->setHoldPoint(holdAt = s.player->currentPosition() + 0.75);
     const auto* spare = s.player->spare();
     Hearing quiet({s.player->handle(), spare ? spare->handle() : nullptr});
     const auto listening = Clock::now();
@@ -155,12 +152,16 @@ void jump(tarvo::qt::QtPlatform& platform, Shown& s, int target, int keyframeEve
         platform.processEvents();
         hearing.sample();
     }
-    if (holdAt) {
+    if (s.fromHold) {
+        // The game screen holds playback at the end of a window whose outcome jumps, and jumps
+        // once it reads the end passed. mpv stops decoding sound at the point, and its audio
+        // position goes unknown while the last of it plays out: the silence is counted from the
+        // point passed, when that sound has been played.
+        const double holdAt = s.player->currentPosition() + 0.3;
+        s.player->setHoldPoint(holdAt);
         const auto waiting = Clock::now();
-        while (s.player->currentPosition() <= *holdAt && msSince(waiting) < 3000) {
-            platform.processEvents();
-            hearing.sample();
-        }
+        while (s.player->currentPosition() <= holdAt && msSince(waiting) < 3000) platform.processEvents();
+        hearing = Hearing({s.player->handle(), spare ? spare->handle() : nullptr}, true);
     }
     QWidget& area = s.player->videoWidget();
     const int before = shownFrame(area);
@@ -254,8 +255,8 @@ int runPrimeBench(const std::filesystem::path& folder, int jumps) {
                 "target more than 15 frames after its keyframe, the only ones primed; silence: the "
                 "longest stretch at a jump with no audio position moving on; playing: the same over 400 ms of plain "
                 "playback before each jump, the measure's own grain; at hold: the jump made as the game screen makes "
-                "it at a window's end, playback held at a point 0.75 s on and the seek made once the position reads "
-                "it passed, the silence counted from before the point)\n");
+                "it at a window's end, playback held at a point 0.3 s on and the seek made once the position reads "
+                "it passed, the silence counted from then, the sound up to the point having been played)\n");
     for (const int every : {15, 250}) {
         const std::filesystem::path file = makeVideo(folder, {"h264", every, 30, true});
         // Both players side by side, the jumps taking turns, so that a busy moment falls on both.
