@@ -34,7 +34,6 @@ void MpvPlayer::hintSeekTargets(const std::vector<double>& seconds) {
 }
 
 void MpvPlayer::hintNextURL(const std::string& path, double start) {
-    if (getenv("NONEXT")) return;
     if (path.empty() || !std::isfinite(start)) next_.reset();
     else next_ = std::make_unique<SpareTarget>(SpareTarget{mpvFile(path), start, true});
     rehint();
