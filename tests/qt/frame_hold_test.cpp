@@ -74,6 +74,22 @@ TEST(FrameHold, the_held_frame_reads_for_its_time_from_when_it_was_told_then_the
     EXPECT_FALSE(playing.held()) << "mpv plays past the point: no end is in force";
 }
 
+// mpv's end of the file comes where it stopped: near the point when it stopped there, else
+// short of it (an end for an earlier point, or a file shorter than it said).
+TEST(FrameHold, an_end_is_the_points_only_after_one_of_its_last_two_frames) {
+    const struct {
+        double told;  // < 0: none told since the seek
+        bool near;
+    } cases[] = {{-1, true}, {4.96, true}, {5.0, true}, {4.92, false}, {3.0, false}, {5.04, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        FrameHold hold;
+        hold.setPoint(5.0);
+        if (c.told >= 0) hold.frameTold(c.told, kFrame, 0, false);
+        EXPECT_EQ(hold.toldNearPoint(kFrame), c.near);
+    }
+}
+
 // The game's pause stops a held position as it stops playback: the rest of the frame's time
 // comes after it, not during it.
 TEST(FrameHold, a_pause_while_held_stops_the_position) {

@@ -59,6 +59,12 @@ void FrameHold::stoppedAtEnd(double frameSeconds, std::int64_t nowMs) {
     hold(*told_ + std::max(frames - 1, 0) * frameSeconds, frameSeconds, std::min(frames, 1), passes);
 }
 
+bool FrameHold::toldNearPoint(double frameSeconds) const {
+    if (!told_) return true;
+    const int frames = framesToPass(*told_, frameSeconds);
+    return frames >= 1 && frames <= 2;
+}
+
 std::optional<std::int64_t> FrameHold::passesAtMs() const {
     if (!held_ || stillSince_) return std::nullopt;
     return passesAt_;

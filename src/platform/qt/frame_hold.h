@@ -34,6 +34,9 @@ public:
     // holds, whether or not it told of that frame. Ignored while held.
     void stoppedAtEnd(double frameSeconds, std::int64_t nowMs);
     bool held() const { return held_; }
+    // Whether the frame told last is one of the last two at or before the point (or none was
+    // told since the last seek): where mpv stops at the point's end.
+    bool toldNearPoint(double frameSeconds) const;
     // When the position passes the point while held and not still (a wake-up is due then), else
     // nullopt.
     std::optional<std::int64_t> passesAtMs() const;

@@ -150,11 +150,13 @@ void MpvPlayer::applyEnd() {
     }
     if (end == endSent_ || !mpv_) return;
     endSent_ = end;
+    endMovedSinceFrame_ = true;
     mpv_set_property_string(mpv_, "end", end ? std::to_string(*end).c_str() : "none");
 }
 
 void MpvPlayer::framed(double position) {
     timePos_ = position;
+    endMovedSinceFrame_ = false;
     const bool ending = endSent_ && !seekTarget_ && seeksInFlight_ == 0;
     const bool held = hold_.held();
     hold_.frameTold(position, frameSeconds_, steadyMs(), ending);
@@ -163,11 +165,18 @@ void MpvPlayer::framed(double position) {
 
 void MpvPlayer::eofReached(bool reached) {
     if (reached && endSent_) {
-        // mpv stopped at the hold's end, not at the file's: the screen sees the point passed
-        // once the frame shown has had its time.
-        hold_.stoppedAtEnd(frameSeconds_, steadyMs());
-        wakeWhenHoldPasses();
         reached = false;
+        if (seekTarget_ || seeksInFlight_ > 0) {
+            // Told of an end from before the seek: read afresh once playback has restarted.
+        } else if (hold_.toldNearPoint(frameSeconds_)) {
+            // mpv stopped at the hold's end, not at the file's: the screen sees the point
+            // passed once the frame shown has had its time.
+            hold_.stoppedAtEnd(frameSeconds_, steadyMs());
+            wakeWhenHoldPasses();
+        } else if (!endMovedSinceFrame_) {
+            reached = true;  // the file ends short of the point (its length was told wrong)
+        }
+        // Else the end of an earlier point, moved on since: mpv plays on towards the new one.
     }
     eof_ = reached;
 }

@@ -173,6 +173,7 @@ private:
     bool frozen_ = false;
     FrameHold hold_;
     std::optional<double> endSent_;  // mpv's end as last set (nullopt: none)
+    bool endMovedSinceFrame_ = false;  // the end changed after mpv last told of a frame
     bool pausedForSeek_ = false;     // a seek from a hold: paused until its target shows
     QTimer holdPasses_;          // wakes the program when a held position passes the point
     double frameSeconds_ = 0;    // one frame of the open file (0: unknown, no hold)
