@@ -41,11 +41,12 @@ fs::path programFolder(const char* argv0) {
     return ec ? fs::absolute(argv0, ec).parent_path() : self.parent_path();
 }
 
-// A message for the standard error on one line: the loader's may hold a second.
+// A message for the standard error on one line (the loader's may hold a second), with every
+// other control byte that a game's names may hold written out.
 std::string oneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-    return text;
+    return tarvo::printable(text);
 }
 
 // The game given on the command line, loaded; or the status to end with, its line written.
@@ -68,10 +69,10 @@ GivenGame loadGivenGame(const fs::path& path, tarvo::GameState& game, tarvo::Hig
     }
     given.load = tarvo::loadGameDefinition(game, given.folder, full.filename().string(), store);
     if (!given.load.ok) {
-        std::cerr << "tarvo: " << full.string() << " is refused: " << oneLine(given.load.error) << '\n';
+        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: " << oneLine(given.load.error) << '\n';
         given.failure = tarvo::kExitRefusedGame;
     } else if (game.sceneCount == 0) {
-        std::cerr << "tarvo: " << full.string() << " is refused: it names no scene\n";
+        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: it names no scene\n";
         given.failure = tarvo::kExitRefusedGame;
     }
     return given;
@@ -82,7 +83,7 @@ bool displayAvailable() {
 }
 
 void warn(const std::string& warning) {
-    if (!warning.empty()) std::cerr << warning << '\n';
+    if (!warning.empty()) std::cerr << oneLine(warning) << '\n';
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
 
     // High scores of games whose folder cannot be written are kept in the user's data folder.
     const fs::path dataHome = tarvo::userDataHome(environment);
-    tarvo::SpareHighScores highScores(tarvo::fileHighScores(), dataHome.empty() ? fs::path() : dataHome / "tarvo" / "scores");
+    tarvo::SpareHighScores highScores(tarvo::fileHighScores(), dataHome.empty() ? fs::path() : dataHome / "tarvo" / "scores",
+                                      tarvo::folderIsWritable, tarvo::systemDataFolders(environment));
 
     std::error_code ec;
     const bool gameGiven = !line.game.empty() && !fs::is_directory(line.game, ec);
