@@ -94,8 +94,10 @@ void frmMainMenu::listGames() {
     for (const LibraryGame& game : games_) names.push_back(game.shownName);
     fileGames_->setNames(names);
     if (!ctx_.library.empty()) fileGames_->setEmptyText(emptyLibraryText(ctx_.library));
-    for (const LibraryGame& game : games_)
-        fileGames_->setToolTip(game.shownName, gameSummary(game.folder, game.fileName));
+    // A tip reads its definition when it shows: the list itself reads no file.
+    fileGames_->setToolTips([this](std::size_t row) {
+        return row < games_.size() ? gameSummary(games_[row].folder, games_[row].fileName) : std::string();
+    });
     // The last game played is selected, else the first, so that Enter plays it at once.
     const auto last = std::find_if(games_.begin(), games_.end(), [&](const LibraryGame& game) {
         return ctx_.choice && game.path() == ctx_.choice->game;
