@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QRect>
+#include <QTimer>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -86,6 +88,43 @@ void warn(const std::string& warning) {
     if (!warning.empty()) std::cerr << oneLine(warning) << '\n';
 }
 
+// Saves each change of a setting soon after it is made (a volume step, F11, the window moved,
+// a game or the input chosen), and what is left at the end: only the keys that changed, so
+// that another program running beside this one keeps its own changes. A warning that a save
+// gave is not repeated by the saves after it.
+class SettingsKeeper {
+public:
+    // garbage: the file holds no settings; it is replaced at once, so it is reported only once.
+    SettingsKeeper(fs::path file, const tarvo::Settings& remembered, const tarvo::Settings& start,
+                   std::function<tarvo::Settings()> now, bool garbage) :
+        file_(std::move(file)), saved_(remembered), remembered_(remembered), start_(start), now_(std::move(now)) {
+        if (garbage) {
+            tarvo::saveSettings(file_, saved_, saved_, &lastWarning_);
+            warn(lastWarning_);
+        }
+        QObject::connect(&timer_, &QTimer::timeout, [this] { save(); });
+        timer_.start(kCheckMs);
+    }
+    void save() {
+        const tarvo::Settings kept = tarvo::settingsToKeep(remembered_, start_, now_());
+        if (kept == saved_) return;
+        std::string warning;
+        tarvo::saveSettings(file_, saved_, kept, &warning);
+        if (warning != lastWarning_) warn(warning);
+        lastWarning_ = warning;
+        saved_ = kept;
+    }
+
+private:
+    static constexpr int kCheckMs = 500;
+    fs::path file_;
+    tarvo::Settings saved_;
+    const tarvo::Settings remembered_, start_;
+    std::function<tarvo::Settings()> now_;
+    std::string lastWarning_;
+    QTimer timer_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +176,8 @@ int main(int argc, char** argv) {
 
     const fs::path settingsFile = tarvo::settingsPath();
     std::string warning;
-    const tarvo::Settings remembered = tarvo::readSettings(settingsFile, &warning);
+    bool garbage = false;
+    const tarvo::Settings remembered = tarvo::readSettings(settingsFile, &warning, &garbage);
     warn(warning);
     const tarvo::Settings start = tarvo::withCommandLine(remembered, line);
 
@@ -162,6 +202,18 @@ int main(int argc, char** argv) {
             platform.messageBox(tarvo::warningsText(given.load.warnings), tarvo::kProgramName);
         first = tarvo::screenOf(given.load.first);
     }
+    SettingsKeeper keeper(settingsFile, remembered, start, [&] {
+        tarvo::Settings now = start;
+        now.volume = platform.volume();
+        if (const auto shown = platform.stage().placement()) {
+            now.fullScreen = shown->fullScreen;
+            if (shown->normal) now.stage = tarvo::Placement{shown->normal->x(), shown->normal->y(),
+                                                            shown->normal->width(), shown->normal->height()};
+        }
+        now.joystick = choice.joystick;
+        now.lastGame = choice.game.string();
+        return now;
+    }, garbage);
     const int ran = tarvo::runReportingFaults(
         [&] {
             tarvo::runScreens(context, first, [&scene, gameGiven](tarvo::Context& c, tarvo::ScreenId id) {
@@ -173,20 +225,6 @@ int main(int argc, char** argv) {
         std::cerr);
     if (ran != tarvo::kExitOk) return ran;
 
-    tarvo::Settings atEnd = start;
-    atEnd.volume = platform.volume();
-    if (const auto shown = platform.stage().placement()) {
-        atEnd.fullScreen = shown->fullScreen;
-        if (shown->normal) atEnd.stage = tarvo::Placement{shown->normal->x(), shown->normal->y(),
-                                                          shown->normal->width(), shown->normal->height()};
-    }
-    atEnd.joystick = choice.joystick;
-    atEnd.lastGame = choice.game.string();
-    const tarvo::Settings kept = tarvo::settingsToKeep(remembered, start, atEnd);
-    if (kept != remembered) {
-        fs::create_directories(settingsFile.parent_path(), ec);
-        tarvo::writeSettings(settingsFile, kept, &warning);
-        warn(warning);
-    }
+    keeper.save();
     return tarvo::kExitOk;
 }

@@ -2,7 +2,9 @@
 #include "game/file_write.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +30,25 @@ fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.p
 // The temporary file of a write: ".NAME." and six characters of mkstemp, beside the file.
 std::string temporaryPrefix(const fs::path& path) { return "." + path.filename().string() + "."; }
 
+constexpr int kLockWaitMs = 3000;
+
 }  // namespace
+
+FolderLock::FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_.get() < 0) {
+        reason_ = systemReason(errno);
+        return;
+    }
+    for (int waited = 0;; waited += 10) {
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= kLockWaitMs) break;
+        const timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    reason_ = errno == EWOULDBLOCK ? "another program keeps its folder locked" : systemReason(errno);
+    fd_.close();
+}
 
 bool liesInsideFolder(const fs::path& folder, const fs::path& path) {
     std::error_code ec;

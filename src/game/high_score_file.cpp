@@ -20,40 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a save waits for another program's save to finish before it gives up: a save takes
-// milliseconds, so only a stuck program holds the lock that long.
-constexpr int kLockWaitMs = 3000;
-
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
-
-// An exclusive lock on the folder that holds the file, for the read and the write of one save.
-// The file itself cannot carry the lock: each save replaces it by a new one.
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder) :
-        fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_.get() < 0) {
-            reason_ = std::generic_category().message(errno);
-            return;
-        }
-        for (int waited = 0;; waited += 10) {
-            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) return;
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (waited >= kLockWaitMs) break;
-            const timespec pause{0, 10'000'000};
-            ::nanosleep(&pause, nullptr);
-        }
-        reason_ = errno == EWOULDBLOCK ? "another program keeps its folder locked"
-                                       : std::generic_category().message(errno);
-        fd_.close();
-    }
-    bool held() const { return fd_.get() >= 0; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    Descriptor fd_;  // closing it lets go of the lock
-    std::string reason_;
-};
 
 // Why an existing entry cannot be the high-score file; "" when it is a regular file or absent.
 std::string existingEntryProblem(const fs::path& path) {

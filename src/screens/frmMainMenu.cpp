@@ -42,7 +42,10 @@ frmMainMenu::frmMainMenu(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmMainMenu")) {
     window_->setInnerSize(4065, 3975);
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
-    window_->onClose([this] { screenClosed_ = kTrue; });
+    window_->onClose([this] {
+        keepInputOption();
+        screenClosed_ = kTrue;
+    });
 
     // Controls are created in their tab order, which reads the screen as a player does: the
     // list on the left, then the column on the right from top to bottom.
@@ -81,7 +84,14 @@ void frmMainMenu::cmdPlay_Click() {
     startSelectedGame();
 }
 
-void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
+void frmMainMenu::cmdQuit_Click() {
+    keepInputOption();
+    handOver(ScreenId::None);
+}
+
+void frmMainMenu::keepInputOption() {
+    if (ctx_.choice) ctx_.choice->joystick = optJoystick_->isSelected();
+}
 
 void frmMainMenu::cmdAbout_Click() {
     ctx_.platform.messageBox(programCaption() + "\r\n\r\n" + kProgramSummary, std::string("About ") + kProgramName);

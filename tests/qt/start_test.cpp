@@ -92,7 +92,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
 
     fs::create_directories(file.parent_path());
     const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv"};
-    ASSERT_TRUE(writeSettings(file, kept, &warning)) << warning;
+    ASSERT_TRUE(saveSettings(file, Settings{}, kept, &warning)) << warning;
     EXPECT_EQ(readSettings(file, &warning), kept);
     EXPECT_EQ(warning, "");
 
@@ -106,7 +106,8 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         {"[sound]\nvolume=-3\n[stage]\nx=1\ny=2\n", Settings{false, std::nullopt, 0, false, ""}, ""},
         {"[stage]\nfullscreen=maybe\n[input]\nmode=gamepad\n[sound]\nvolume=loud\n", Settings{},
          "(stage/fullscreen, sound/volume, input/mode)"},
-        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "cannot be read; the defaults are used"},
+        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "holds no settings (it is not UTF-8 text); the defaults are used"},
+        {"[sound]\nvolume=40\nnoise\n", Settings{}, "holds no settings (line 3 is neither a [section] nor a key=value)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -124,7 +125,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     fs::create_directories(file);
     EXPECT_EQ(readSettings(file, &warning), Settings{});
     EXPECT_NE(warning.find("is not a regular file"), std::string::npos) << warning;
-    EXPECT_FALSE(writeSettings(file, kept, &warning));
+    EXPECT_FALSE(saveSettings(file, Settings{}, kept, &warning));
     EXPECT_NE(warning.find("not saved"), std::string::npos) << warning;
     EXPECT_TRUE(fs::is_directory(file));
 }
