@@ -277,14 +277,19 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
                                         "event 1.0 3.0 - UP!\r\nif_entry U\r\nscoremod 200\r\nend_entry\r\nend_event\r\n";
     fs::permissions(game, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    // Root writes anywhere: the program then runs as nobody, with a home that nobody owns.
+    // Root writes anywhere: the program then runs as nobody, with a home that nobody owns, beside
+    // its log in the program's folder, which nobody can reach wherever the build lies.
     std::vector<std::string> command{folder_.program().string(), "--fullscreen", (game / "mini.trv").string()};
+    fs::path log = this->log();
     if (::geteuid() == 0) {
         command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        fs::create_directories(home_);
-        shell("chown -R 65534:65534 " + quoted(home_.string()));
+        log = folder_.path() / "as-nobody" / "tarvo.log";
+        fs::create_directories(log.parent_path() / "home");
+        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        shell("chown -R 65534:65534 " + quoted(log.parent_path().string()));
     }
-    const fs::path scores = home_ / ".local" / "share" / "tarvo" / "scores";
+    const fs::path scores = log.parent_path() / "home" / ".local" / "share" / "tarvo" / "scores";
     const auto record = [&] {
         std::error_code ec;
         for (fs::directory_iterator it(scores, ec), end; !ec && it != end; it.increment(ec))
@@ -304,7 +309,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
         return desktop_.grab(stage, kTopStrip);
     };
 
-    program_ = std::make_unique<Process>(command, server_.display(), log());
+    program_ = std::make_unique<Process>(command, server_.display(), log);
     const WindowId box = desktop_.waitForNewWindow("^Tarvo$", mapped_, 60s);
     desktop_.shot(box, "where-the-score-is-kept");
     desktop_.focus(box);
@@ -318,7 +323,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     ASSERT_EQ(leaveTitle(), 0);
     EXPECT_FALSE(fs::exists(game / "mini.hi"));
 
-    program_ = std::make_unique<Process>(command, server_.display(), log());
+    program_ = std::make_unique<Process>(command, server_.display(), log);
     stage = title();
     const Image withRecord = playFromTitle(stage);
     desktop_.shot(stage, "next-run-shows-the-record");
@@ -326,7 +331,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     desktop_.key("p");
     desktop_.key("Escape");
     ASSERT_EQ(ended(), 0);
-    const std::string said = readFile(log());
+    const std::string said = readFile(log);
     EXPECT_EQ(said.find("cannot be written"), said.rfind("cannot be written")) << "said more than once: " << said;
     EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;
 }
