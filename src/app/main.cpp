@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
 
     tarvo::qt::QtPlatform platform(app);
     platform.keepHighScoresIn(highScores);
+    platform.setNoMenu(gameGiven);
     platform.setVolume(start.volume);
     tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);

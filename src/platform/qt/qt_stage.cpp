@@ -270,8 +270,9 @@ void Stage::watchPointer() {
 
 void Stage::showPaused(bool paused) {
     const bool pad = keys_.padChosen && keys_.padChosen();
-    pausedHint_->setText(pad ? QStringLiteral("P or Start to resume, Esc or Guide for the menu")
-                             : QStringLiteral("P to resume, Esc for the menu"));
+    const QString leave = keys_.noMenu && keys_.noMenu() ? QStringLiteral("to leave") : QStringLiteral("for the menu");
+    pausedHint_->setText(pad ? QStringLiteral("P or Start to resume, Esc or Guide ") + leave
+                             : QStringLiteral("P to resume, Esc ") + leave);
     placeOverlays();
     for (QLabel* label : {pausedLabel_, pausedHint_}) {
         label->setVisible(paused && page_);

@@ -21,6 +21,7 @@ struct StageKeys {
     std::function<void(int)> changeVolume;    // 9 and 0: -10 and +10
     std::function<void()> away;               // the program lost the focus, or was minimised
     std::function<bool()> padChosen;          // the pause's hint names the pad's Start too
+    std::function<bool()> noMenu;             // Esc leaves the program: there is no menu to go to
 };
 
 // Where the stage appears when it is first shown.

@@ -240,6 +240,7 @@ void QtWindow::applyGeometry() {
 
 void QtWindow::show() {
     if (closed_) return;
+    platform_.screenShown();
     if (stage_) {
         stage_->present(*this);
         return;
