@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     platform.keepHighScoresIn(highScores);
     platform.setNoMenu(gameGiven);
     platform.setVolume(start.volume);
-    tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen};
+    tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen, start.maximised};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);
     platform.stage().setFirstPlacement(placement);
 
@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
         now.volume = platform.volume();
         if (const auto shown = platform.stage().placement()) {
             now.fullScreen = shown->fullScreen;
+            now.maximised = shown->maximised;
             if (shown->normal) now.stage = tarvo::Placement{shown->normal->x(), shown->normal->y(),
                                                             shown->normal->width(), shown->normal->height()};
         }

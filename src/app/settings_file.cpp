@@ -152,6 +152,7 @@ Settings readSettings(const fs::path& file, std::string* warning, bool* garbage)
     }
     Reader read(stored);
     settings.fullScreen = read.flag("stage/fullscreen", false);
+    settings.maximised = read.flag("stage/maximized", false);
     const auto x = read.whole("stage/x"), y = read.whole("stage/y");
     const auto width = read.whole("stage/width"), height = read.whole("stage/height");
     if (x && y && width && height) {
@@ -173,6 +174,7 @@ Settings readSettings(const fs::path& file, std::string* warning, bool* garbage)
 std::map<std::string, std::string> settingsValues(const Settings& settings) {
     std::map<std::string, std::string> values;
     values["stage/fullscreen"] = settings.fullScreen ? "true" : "false";
+    values["stage/maximized"] = settings.maximised ? "true" : "false";
     if (settings.stage) {
         values["stage/x"] = std::to_string(settings.stage->x);
         values["stage/y"] = std::to_string(settings.stage->y);

@@ -45,6 +45,7 @@ struct Settings {
     int volume = kDefaultVolume;     // 0 to 100
     bool joystick = false;           // the input option
     std::string lastGame;            // the full path of the game last chosen in the menu
+    bool maximised = false;          // the window maximised (or so before fullscreen began)
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -91,7 +91,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     EXPECT_EQ(warning, "");
 
     fs::create_directories(file.parent_path());
-    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv"};
+    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv", true};
     ASSERT_TRUE(saveSettings(file, Settings{}, kept, &warning)) << warning;
     EXPECT_EQ(readSettings(file, &warning), kept);
     EXPECT_EQ(warning, "");
