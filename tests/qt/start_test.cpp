@@ -65,8 +65,11 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
         std::vector<std::string> words;
         const char* says;
     } wrong[] = {
-        {{"--bogus"}, "Unknown option 'bogus'"},
-        {{"--volume"}, "Missing value after '--volume'"},
+        {{"--bogus"}, "tarvo: unknown option --bogus\n"},
+        {{"-x"}, "tarvo: unknown option -x\n"},
+        {{"--volume"}, "tarvo: --volume needs a whole number from 0 to 100\n"},
+        {{"--games"}, "tarvo: --games needs a folder\n"},
+        {{"--fullscreen=yes"}, "tarvo: --fullscreen takes no value\n"},
         {{"--volume", "101"}, "from 0 to 100, not \"101\""},
         {{"--volume", "loud"}, "not \"loud\""},
         {{"--fullscreen", "--windowed"}, "exclude each other"},
