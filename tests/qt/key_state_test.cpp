@@ -115,6 +115,9 @@ TEST_F(QtKeyStateTest, a_press_let_go_before_any_read_is_seen_by_the_next_pass) 
 // pass to read them) belong to the screen before: the continue screen neither continues nor
 // leaves for them. A key still held when it shows is held there.
 TEST_F(QtKeyStateTest, a_press_let_go_before_a_screen_shows_is_no_press_on_it) {
+    // The game screen shows first: the stage stays up while the screens change inside it.
+    const std::unique_ptr<Window> before = platform_.createWindow("frmMain");
+    before->show();
     const std::unique_ptr<Window> screen = platform_.createWindow("frmGenericContinue");
     press(Qt::Key_2);
     release(Qt::Key_2);
