@@ -90,8 +90,8 @@ void warn(const std::string& warning) {
 
 // Saves each change of a setting soon after it is made (a volume step, F11, the window moved,
 // a game or the input chosen), and what is left at the end: only the keys that changed, so
-// that another program running beside this one keeps its own changes. A warning that a save
-// gave is not repeated by the saves after it.
+// that another program running beside this one keeps its own changes. A save that failed is
+// tried again at the next check; its warning is not repeated.
 class SettingsKeeper {
 public:
     // garbage: the file holds no settings; it is replaced at once, so it is reported only once.
@@ -109,10 +109,10 @@ public:
         const tarvo::Settings kept = tarvo::settingsToKeep(remembered_, start_, now_());
         if (kept == saved_) return;
         std::string warning;
-        tarvo::saveSettings(file_, saved_, kept, &warning);
+        // What could not be saved is tried again with the next change, or at the end.
+        if (tarvo::saveSettings(file_, saved_, kept, &warning)) saved_ = kept;
         if (warning != lastWarning_) warn(warning);
         lastWarning_ = warning;
-        saved_ = kept;
     }
 
 private:

@@ -206,8 +206,8 @@ TEST_F(FrontEndTest, AGameThatCannotBePlayedEndsTheProgramAtOnceWithOneLine) {
     EXPECT_FALSE(fs::exists(home_)) << "nothing was written for a game that was not played";
 }
 
-// F11 and a volume step in one run are there in the next; a garbage settings file gives the
-// defaults and one warning.
+// F11 and a volume step in one run are saved as they are made and there in the next; a garbage
+// settings file gives the defaults and one warning, and is replaced.
 TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsFileIsPassedOver) {
     const fs::path settings = home_ / ".config" / "tarvo" / "tarvo.conf";
     const std::string game = (folder_.path() / "demo.trv").string();
@@ -217,6 +217,8 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     desktop_.key("F11");
     waitUntil("fullscreen", 10s, [&] { return fillsTheScreen(stage); });
     desktop_.key("0");  // 50 + 10
+    waitUntil("the volume saved while the program runs", 20s,
+              [&] { return readFile(settings).find("volume=60") != std::string::npos; });
     ASSERT_EQ(leaveTitle(), 0);
     const std::string first = readFile(settings);
     EXPECT_NE(first.find("fullscreen=true"), std::string::npos) << first;
@@ -240,6 +242,7 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     for (std::size_t at = said.find("the settings file"); at != std::string::npos; at = said.find("the settings file", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 1u) << said;
+    EXPECT_EQ(readFile(settings).find("garbage"), std::string::npos) << "the garbage stays, to be reported again";
 }
 
 // A game in the user's own games folder, beside a program that has none: listed, played, and
