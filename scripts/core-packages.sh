@@ -71,6 +71,8 @@ if [ -z "$dll" ] || [ -z "$check" ] || [ -z "$sim" ]; then
   echo "core-packages: no Windows build in $windows_build (tarvo_libretro.dll, tarvo-check.exe, tarvo-sim.exe): no Windows package"
   exit 0
 fi
+# The record of the Windows libraries (built if missing: the Windows build links them).
+bash scripts/deps.sh windows build
 windows=$stage/windows
 mkdir -p "$windows"
 for file in "$dll" "$check" "$sim"; do x86_64-w64-mingw32-strip --strip-unneeded -o "$windows/$(basename "$file")" "$file"; done
