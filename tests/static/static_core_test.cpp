@@ -108,6 +108,11 @@ TEST_P(StaticCoreFonts, are_found_where_they_ship_or_the_picture_shows_without_t
     const int scoreLine = yellowPixels(front.picture, retro::kBaseWidth, 0, 0, retro::kBaseWidth, 40);
     const long lit = std::count_if(front.picture.begin(), front.picture.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; });
     EXPECT_GT(lit, static_cast<long>(front.picture.size()) / 3) << "the scene's picture shows";
+    // Nothing of the system's FFmpeg, FreeType or fontconfig came into the process with it.
+    const std::string maps = TempFolder::readAll("/proc/self/maps");
+    for (const char* library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libswresample",
+                                "libfreetype", "libfontconfig"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
     if (place.found) {
         EXPECT_GT(scoreLine, 100) << "the score line is drawn";
         EXPECT_EQ(logLines(front, "no font found"), 0);
