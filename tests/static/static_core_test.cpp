@@ -51,6 +51,9 @@ TEST(StaticCore, needs_only_the_c_library) {
                                                  [&](const auto& a, const auto& b) { return number(a) < number(b); });
     std::cout << "the core needs glibc " << newest << " or later\n";
     RecordProperty("glibc", newest);
+    // Ubuntu 22.04's C library, the oldest among the systems of this toolchain's time: the C++
+    // runtime's arc4random (2.36) is taken from the core's own.
+    EXPECT_LE(number(newest), number("2.35")) << "a symbol of glibc " << newest;
 }
 
 // The fonts that the build puts beside the core.
