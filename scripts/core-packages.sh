@@ -63,7 +63,7 @@ readme dist/core/README-linux.txt "$linux"
 pack "tarvo_libretro-$version-linux-x86_64.zip" "$linux"
 
 # The Windows build's files, wherever in its folder it puts them.
-find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null; }
+find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null || true; }
 dll=$(find_windows tarvo_libretro.dll)
 check=$(find_windows tarvo-check.exe)
 sim=$(find_windows tarvo-sim.exe)
