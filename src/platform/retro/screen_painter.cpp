@@ -71,6 +71,10 @@ ScreenPainter::ScreenPainter() = default;
 
 ScreenPainter::~ScreenPainter() { sws_freeContext(scaler_); }
 
+bool ScreenPainter::hasFaces() {
+    return faces_.find("Courier", true) != nullptr && faces_.find("", false) != nullptr;
+}
+
 void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
     // Each pixel is filled once: black only where no window covers the picture.
     const RetroWindow* window = platform.shownWindow();
