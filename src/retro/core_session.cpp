@@ -17,8 +17,8 @@ namespace tarvo::retro {
 namespace {
 
 // The desktop keys the core passes on, in the order of their bits in an input word.
-constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
-                                        0x50 /* P */, 0x13 /* Pause */};
+constexpr std::array<int, 7> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
+                                        0x50 /* P */, 0x13 /* Pause */, platform::VK_C};
 
 std::uint64_t hashOfFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
