@@ -46,8 +46,10 @@ int pointsToPixels(double points, double scale) {
     return std::max(1, static_cast<int>(std::lround(points * 96 / 72 * scale)));
 }
 
-std::string pausedHint(bool padChosen) {
-    return padChosen ? "P or Start to resume, Esc or Guide for the menu" : "P to resume, Esc for the menu";
+std::string pausedHint(bool padChosen, bool leavesToMenu, const char* padLeave) {
+    const std::string where = leavesToMenu ? " for the menu" : " to leave";
+    if (!padChosen) return "P to resume, Esc" + where;
+    return "P or Start to resume, Esc or " + std::string(padLeave) + where;
 }
 
 int captionPadding(double scale) { return std::max(2, static_cast<int>(std::lround(6 * scale))); }

@@ -45,7 +45,9 @@ int pointsToPixels(double points, double scale);
 inline constexpr const char* kPausedTitle = "PAUSED";
 inline constexpr double kPausedPoints = 16, kPausedHintPoints = 9.75;
 inline constexpr const char* kPausedFace = "Courier";
-std::string pausedHint(bool padChosen);
+// The hint names the pad's Start where the pad is chosen, and the pad's way out (padLeave);
+// Esc leads to the menu, or out of the game where there is none to go back to.
+std::string pausedHint(bool padChosen, bool leavesToMenu = true, const char* padLeave = "Guide");
 
 // Captions: white lines on a dark box over the lower part of the picture, in the desktop's
 // default face at a size that grows with the stage.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/screens.h"
+#include "game/captions.h"
 #include "game/definition.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
@@ -92,8 +94,12 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
 CoreSession::~CoreSession() { stop(); }
 
 void CoreSession::start(const Checkpoint& from) {
+    // The player's choice of captions is no part of where the game stands: a run taken up
+    // from a save state keeps the one made before it.
     run_ = std::make_unique<SessionRun>();
     SessionRun& run = *run_;
+    run.platform.setCaptionsShown(captionsShown_);
+    run.platform.captionLanguages = desktopLanguages([](const char* name) { return std::getenv(name); });
     run.game = from.game;
     run.scene = from.scene;
     run.context.folder = folder_;
@@ -145,6 +151,7 @@ void CoreSession::stop() {
     run_->platform.halt();
     run_->runScreens();
     if (run_->thread.joinable()) run_->thread.join();
+    captionsShown_ = run_->platform.captionsShown();
     run_.reset();
 }
 

@@ -51,6 +51,8 @@ TEST(StageText, FacesRoundingScaleAndPause) {
     EXPECT_EQ(pointsToPixels(9.75, 2), 26);
     EXPECT_EQ(pausedHint(false), "P to resume, Esc for the menu");
     EXPECT_EQ(pausedHint(true), "P or Start to resume, Esc or Guide for the menu");
+    EXPECT_EQ(pausedHint(true, false, "Select and Start"), "P or Start to resume, Esc or Select and Start to leave");
+    EXPECT_EQ(pausedHint(false, false), "P to resume, Esc to leave");
 }
 
 TEST(StageText, TheCaptionBoxLiesInThePicturesLowerPart) {

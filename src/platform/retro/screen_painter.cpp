@@ -67,7 +67,8 @@ void ScreenPainter::paintPaused(bool padChosen, Canvas& canvas) {
     if (!face) return;
     const int big = platform::pointsToPixels(platform::kPausedPoints, scale_);
     const int small = platform::pointsToPixels(platform::kPausedHintPoints, scale_);
-    const std::string title = platform::kPausedTitle, hint = platform::pausedHint(padChosen);
+    // The core has no menu behind the game: leaving ends it, and a RetroPad has no Guide.
+    const std::string title = platform::kPausedTitle, hint = platform::pausedHint(padChosen, false, "Select and Start");
     const int padX = static_cast<int>(std::lround(12 * scale_)), padY = static_cast<int>(std::lround(4 * scale_));
     // As the desktop's stage shows it: the title in the middle of the page, the hint below it.
     const int titleW = face->width(title, big) + 2 * padX, titleH = face->lineHeight(big) + 2 * padY;
