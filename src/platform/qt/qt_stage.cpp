@@ -248,8 +248,6 @@ void Stage::refreshCaptions() {
     updateCaption();
 }
 
-QString Stage::captionShown() const { return captionLabel_->isVisible() ? captionLabel_->text() : QString(); }
-
 void Stage::updateCaption() {
     const QString text = page_ ? shownText(page_->captionText()) : QString();
     if (text == captionLabel_->text() && captionLabel_->isVisible() == !text.isEmpty()) return;

@@ -78,8 +78,6 @@ public:
     // The page's captions, or whether they show, have changed: they are shown as they are now,
     // and followed while the page has any.
     void refreshCaptions();
-    // The caption lines shown now ("" for none).
-    QString captionShown() const;
 
     std::function<void()> onCloseBox;
 

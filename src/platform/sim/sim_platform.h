@@ -333,7 +333,6 @@ public:
 
     // Each caption text as it shows (shown) and as it goes, with the window that shows it.
     std::function<void(const std::string& window, const std::string& text, bool shown)> onCaption;
-    const std::string& captionShown() const { return captionShown_; }
 
     // Windows: the open window of that name (the newest one), else nullptr.
     SimWindow* window(const std::string& name);
