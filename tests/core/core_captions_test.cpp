@@ -54,6 +54,17 @@ TEST(CoreCaptions, ShowUnderThePictureAndCTurnsThemOffAndOn) {
     session->runFrame(c);
     for (int i = 0; i < 5; ++i) session->runFrame(0);
     EXPECT_GT(captionPixels(session->picture()).box, 5000) << "C again did not bring them back";
+
+    // The pause holds the caption under its own title and hint.
+    const retro::InputWord p = retro::keyBit(0x50);
+    session->runFrame(p);
+    for (int i = 0; i < 5; ++i) session->runFrame(0);
+    keep(session->picture(), "core-captions-paused");
+    EXPECT_GT(captionPixels(session->picture()).box, 5000) << "the pause took the caption away";
+    EXPECT_GT(yellowPixels(session->picture(), retro::kBaseWidth, 0, retro::kBaseHeight / 3, retro::kBaseWidth,
+                           retro::kBaseHeight / 3),
+              500)
+        << "no PAUSED";
 }
 
 }  // namespace
