@@ -241,4 +241,32 @@ std::string captionTextAt(const CaptionTrack& track, double seconds) {
     return text;
 }
 
+CaptionIndex::CaptionIndex(std::shared_ptr<const CaptionTrack> track) : track_(std::move(track)) {
+    if (!track_) return;
+    const std::vector<Caption>& captions = track_->captions;
+    byStart_.resize(captions.size());
+    for (std::size_t i = 0; i < captions.size(); ++i) byStart_[i] = i;
+    std::stable_sort(byStart_.begin(), byStart_.end(),
+                     [&](std::size_t a, std::size_t b) { return captions[a].start < captions[b].start; });
+    double latest = 0;
+    for (std::size_t i : byStart_) latestEnd_.push_back(latest = std::max(latest, captions[i].end));
+}
+
+std::string CaptionIndex::textAt(double seconds) const {
+    if (!track_) return {};
+    const std::vector<Caption>& captions = track_->captions;
+    // Those that began by then, latest first, while any of them may still show.
+    auto begun = std::upper_bound(byStart_.begin(), byStart_.end(), seconds,
+                                  [&](double t, std::size_t i) { return t < captions[i].start; });
+    std::vector<std::size_t> shown;
+    for (auto at = begun - byStart_.begin(); at > 0 && latestEnd_[static_cast<std::size_t>(at - 1)] > seconds; --at) {
+        const std::size_t i = byStart_[static_cast<std::size_t>(at - 1)];
+        if (seconds < captions[i].end) shown.push_back(i);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::string text;
+    for (std::size_t i : shown) text += (text.empty() ? "" : "\n") + captions[i].text;
+    return text;
+}
+
 }  // namespace tarvo

@@ -60,4 +60,20 @@ std::shared_ptr<const CaptionTrack> loadCaptions(const std::filesystem::path& ga
 // joined with LF; "" for none.
 std::string captionTextAt(const CaptionTrack& track, double seconds);
 
+// The same answer for a stage that asks at every frame (or every millisecond of a virtual
+// clock): the captions by their start, each with the latest end of those before it, so that a
+// question costs a search and the captions that show, not the whole track.
+class CaptionIndex {
+public:
+    CaptionIndex() = default;
+    explicit CaptionIndex(std::shared_ptr<const CaptionTrack> track);
+    bool empty() const { return !track_; }
+    std::string textAt(double seconds) const;
+
+private:
+    std::shared_ptr<const CaptionTrack> track_;
+    std::vector<std::size_t> byStart_;  // indexes into the track, by start time
+    std::vector<double> latestEnd_;     // the latest end of byStart_[0..i]
+};
+
 }  // namespace tarvo

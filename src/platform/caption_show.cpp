@@ -4,8 +4,8 @@
 namespace tarvo::platform {
 
 std::string CaptionShow::textNow(bool on) const {
-    if (!on || !track_ || !player_ || player_->URL() != video_) return {};
-    return captionTextAt(*track_, player_->currentPosition());
+    if (!on || index_.empty() || !player_ || player_->URL() != video_) return {};
+    return index_.textAt(player_->currentPosition());
 }
 
 }  // namespace tarvo::platform

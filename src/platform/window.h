@@ -165,16 +165,16 @@ public:
     void set(MediaPlayer* player, std::string video, std::shared_ptr<const CaptionTrack> track) {
         player_ = player;
         video_ = std::move(video);
-        track_ = std::move(track);
+        index_ = CaptionIndex(std::move(track));
     }
-    bool hasTrack() const { return track_ != nullptr; }
+    bool hasTrack() const { return !index_.empty(); }
     // The lines at the player's position; "" when off, without a track or another URL plays.
     std::string textNow(bool on) const;
 
 private:
     MediaPlayer* player_ = nullptr;
     std::string video_;
-    std::shared_ptr<const CaptionTrack> track_;
+    CaptionIndex index_;
 };
 
 // Shared by both backends: the names of a folder's files matching a pattern ("*.trv"),

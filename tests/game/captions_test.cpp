@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,29 @@ TEST(CaptionTextAt, ShowsFromTheStartUntilBeforeTheEndAndStacksOverlaps) {
     const CaptionTrack track{"", {{1, 2, "one", 1}, {1.5, 3, "two", 5}}};
     const std::vector<std::pair<double, std::string>> cases = {
         {0.999, ""}, {1, "one"}, {1.5, "one\ntwo"}, {2, "two"}, {2.999, "two"}, {3, ""}};
-    for (const auto& [at, text] : cases) EXPECT_EQ(captionTextAt(track, at), text) << at;
+    const CaptionIndex index(std::make_shared<const CaptionTrack>(track));
+    for (const auto& [at, text] : cases) {
+        EXPECT_EQ(captionTextAt(track, at), text) << at;
+        EXPECT_EQ(index.textAt(at), text) << at;
+    }
+}
+
+// The index that the stages ask gives what the track says, for tracks out of order, with
+// overlaps and long captions over short ones.
+TEST(CaptionIndex, AgreesWithTheTrackEverywhere) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        auto track = std::make_shared<CaptionTrack>();
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const double start = static_cast<double>(random() % 1000) / 10;
+            const double length = static_cast<double>(1 + random() % (i % 7 == 0 ? 600 : 40)) / 10;
+            track->captions.push_back({start, start + length, "c" + std::to_string(i), i + 1});
+        }
+        const CaptionIndex index(track);
+        for (double t = -1; t < 170; t += 0.05) ASSERT_EQ(index.textAt(t), captionTextAt(*track, t)) << round << " " << t;
+    }
+    EXPECT_EQ(CaptionIndex().textAt(1), "");
 }
 
 TEST(LoadCaptions, ReadsTheFileBesideTheVideoAsTheGameFilesAreRead) {
