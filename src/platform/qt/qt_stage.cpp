@@ -269,7 +269,8 @@ void Stage::placeCaption() {
     const platform::PixelBox box = platform::captionBox(area, text.width(), text.height(), scale_);
     captionLabel_->setGeometry(box.left, box.top, box.width, box.height);
     captionLabel_->raise();
-    for (QLabel* above : {pausedLabel_, pausedHint_, volumeLabel_})
+    // The held picture of the screen before stays over the new one's captions until it goes.
+    for (QLabel* above : {curtain_, pausedLabel_, pausedHint_, volumeLabel_})
         if (above->isVisible()) above->raise();
 }
 
@@ -383,7 +384,7 @@ bool Stage::handleKey(const QKeyEvent& key) {
             keys_.changeVolume(key.key() == Qt::Key_0 ? 10 : -10);
             return true;
         case Qt::Key_C:
-            // Elsewhere C is the menu's: the list of games finds a name by its first letter.
+            // Only where a video plays: elsewhere nothing has captions, and the key stays the screen's.
             if (!page_ || !page_->hasMediaPlayer() || !keys_.toggleCaptions ||
                 (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
                 return false;
