@@ -53,6 +53,11 @@ ScreenPainter::ScreenPainter() = default;
 
 ScreenPainter::~ScreenPainter() { sws_freeContext(scaler_); }
 
+bool ScreenPainter::hasFaces() {
+    return faces_.find(platform::installedFamily("Courier"), true) != nullptr &&
+           faces_.find(platform::installedFamily(""), false) != nullptr;
+}
+
 void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
     // Each pixel is filled once: black only where no window covers the picture.
     const RetroWindow* window = platform.shownWindow();

@@ -30,6 +30,8 @@ public:
 
     // Paints the platform's shown window and box into canvas (black where there is none).
     void paint(const RetroPlatform& platform, Canvas& canvas);
+    // Whether the faces for the screens' texts were found (false: texts are left out).
+    bool hasFaces();
 
 private:
     // False (nothing painted) for a window of no size.
