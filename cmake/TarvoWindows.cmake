@@ -1,0 +1,16 @@
+# The Windows build: the tools (and the core, with FFmpeg's static libraries) as files that need
+# nothing but Windows' own DLLs, and their tests, run under wine.
+set(tarvo_windows_static -static -static-libgcc -static-libstdc++)
+if(TARGET tarvo_av)
+  add_subdirectory(src/tools)
+  foreach(tool tarvo-check tarvo-sim)
+    target_link_options(${tool} PRIVATE ${tarvo_windows_static})
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+  endforeach()
+else()
+  message(STATUS "FFmpeg's libraries not found: no tools, no core")
+endif()
+if(TARVO_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
