@@ -1,15 +1,29 @@
-# The Windows build: the tools (and the core, with FFmpeg's static libraries) as files that need
-# nothing but Windows' own DLLs, and their tests, run under wine.
+# The Windows build: the core and the tools as files that need nothing but Windows' own DLLs
+# (FFmpeg and FreeType from scripts/deps.sh, the C and C++ runtimes linked in), and their tests,
+# run under wine. Every file lands at the top of the build folder.
 set(tarvo_windows_static -static -static-libgcc -static-libstdc++)
-if(TARGET tarvo_av)
-  add_subdirectory(src/tools)
-  foreach(tool tarvo-check tarvo-sim)
-    target_link_options(${tool} PRIVATE ${tarvo_windows_static})
-    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
-  endforeach()
-else()
-  message(STATUS "FFmpeg's libraries not found: no tools, no core")
+if(NOT TARGET tarvo_av)
+  message(FATAL_ERROR "FFmpeg's libraries for Windows are missing from ${TARVO_WINDOWS_DEPS}: "
+                      "bash scripts/deps.sh windows ${CMAKE_BINARY_DIR} builds them")
 endif()
+add_subdirectory(src/tools)
+foreach(tool tarvo-check tarvo-sim)
+  target_link_options(${tool} PRIVATE ${tarvo_windows_static})
+  set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endforeach()
+
+if(TARGET tarvo_retro)
+  pkg_check_modules(CORE_TEXT REQUIRED IMPORTED_TARGET freetype2)
+  target_link_libraries(tarvo_retro PUBLIC PkgConfig::CORE_TEXT)
+  # The libretro API is one header, the same for every system.
+  find_path(LIBRETRO_INCLUDE_DIR libretro.h PATHS /usr/include PATH_SUFFIXES libretro-common
+            NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_subdirectory(src/retro)
+  target_link_options(tarvo_libretro PRIVATE ${tarvo_windows_static})
+  set_target_properties(tarvo_libretro PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+                                                  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endif()
+
 if(TARVO_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

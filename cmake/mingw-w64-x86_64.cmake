@@ -13,12 +13,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The tests run the programs through wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-# pkg-config finds only the libraries built for Windows (scripts/deps.sh windows), never the
-# machine's own: TARVO_WINDOWS_DEPS is the folder that holds their include/ and lib/.
-set(TARVO_WINDOWS_DEPS "" CACHE PATH "Where scripts/deps.sh put the static libraries for Windows")
-if(TARVO_WINDOWS_DEPS)
-  set(ENV{PKG_CONFIG_LIBDIR} "${TARVO_WINDOWS_DEPS}/lib/pkgconfig")
-else()
-  set(ENV{PKG_CONFIG_LIBDIR} "/nonexistent")
-endif()
-set(ENV{PKG_CONFIG_PATH} "")
+# pkg-config is pointed at the libraries built for Windows by the Windows configuration
+# (CMakeLists.txt): this file is read again for every compiler test, which would reset it.

@@ -12,10 +12,19 @@
 
 namespace tarvo::files {
 
+// Whether the program runs on Windows, for what the user is handed (a cmd script, not a shell's).
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 // A path from a UTF-8 name, and the UTF-8 name of a path. On Windows the narrow conversions of
 // std::filesystem use the system's code page, which cannot hold every name a game may use.
 std::filesystem::path pathOf(std::string_view utf8);
 std::string textOf(const std::filesystem::path& path);
+// The UTF-8 name with "/" between its parts on every system, as reports show it.
+std::string genericTextOf(const std::filesystem::path& path);
 
 // The program's arguments as UTF-8 (on Windows argv holds them in the system's code page).
 std::vector<std::string> utf8Arguments(int argc, char** argv);
@@ -35,9 +44,12 @@ public:
     EntryKind kind() const { return kind_; }  // what the path names, links followed
     std::uintmax_t size() const { return size_; }
     bool isLoop() const { return loop_; }        // the links on the way lead in a circle
+    bool notFound() const { return notFound_; }  // nothing of that name, or no such folder on the way
     const std::string& reason() const { return reason_; }  // why it is not open, or why a read failed
     // Reads up to n bytes: the count, 0 at the end, -1 (reason() set) on an error.
     std::ptrdiff_t read(char* buffer, std::size_t n);
+    // Moves the read position (SEEK_SET, SEEK_CUR, SEEK_END): the new position, -1 on an error.
+    std::int64_t seek(std::int64_t offset, int whence);
 
 private:
     static constexpr std::intptr_t kClosed = -1;
@@ -45,6 +57,7 @@ private:
     EntryKind kind_ = EntryKind::missing;
     std::uintmax_t size_ = 0;
     bool loop_ = false;
+    bool notFound_ = false;
     std::string reason_;
 };
 

@@ -42,6 +42,7 @@ struct Descriptor {
 
 fs::path pathOf(std::string_view utf8) { return fs::path(std::string(utf8)); }
 std::string textOf(const fs::path& path) { return path.string(); }
+std::string genericTextOf(const fs::path& path) { return path.generic_string(); }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
@@ -53,6 +54,7 @@ InputFile::InputFile(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         loop_ = errno == ELOOP;
+        notFound_ = errno == ENOENT;
         reason_ = reasonOf(errno);
         return;
     }
@@ -90,6 +92,12 @@ std::ptrdiff_t InputFile::read(char* buffer, std::size_t n) {
         reason_ = reasonOf(errno);
         return -1;
     }
+}
+
+std::int64_t InputFile::seek(std::int64_t offset, int whence) {
+    const off_t at = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
+    if (at < 0) reason_ = reasonOf(errno);
+    return at;
 }
 
 bool liesInsideFolder(const fs::path& folder, const fs::path& path) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cwctype>
 #include <random>
 #include <system_error>
@@ -116,6 +117,7 @@ std::wstring folded(std::wstring text) {
 
 fs::path pathOf(std::string_view utf8) { return fs::path(wideOf(utf8)); }
 std::string textOf(const fs::path& path) { return utf8Of(path.native()); }
+std::string genericTextOf(const fs::path& path) { return utf8Of(path.generic_wstring()); }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     int count = 0;
@@ -139,6 +141,7 @@ InputFile::InputFile(const fs::path& path) {
             kind_ = EntryKind::other;
             return;
         }
+        notFound_ = errnoOf(code) == ENOENT;
         reason_ = reasonOf(errnoOf(code));
         return;
     }
@@ -183,6 +186,17 @@ std::ptrdiff_t InputFile::read(char* buffer, std::size_t n) {
         return -1;
     }
     return static_cast<std::ptrdiff_t>(got);
+}
+
+std::int64_t InputFile::seek(std::int64_t offset, int whence) {
+    const DWORD method = whence == SEEK_CUR ? FILE_CURRENT : whence == SEEK_END ? FILE_END : FILE_BEGIN;
+    LARGE_INTEGER distance, at;
+    distance.QuadPart = offset;
+    if (!::SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), distance, &at, method)) {
+        reason_ = lastReason();
+        return -1;
+    }
+    return at.QuadPart;
 }
 
 bool liesInsideFolder(const fs::path& folder, const fs::path& path) {

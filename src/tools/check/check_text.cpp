@@ -5,6 +5,7 @@
 
 #include "game/text_file.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -38,7 +39,7 @@ FileLookup lookUpGameFile(const std::filesystem::path& folder, const std::string
     std::replace(exact.begin(), exact.end(), '\\', '/');
     exact.erase(0, exact.find_first_not_of('/'));
     result.caseDiffers = !std::filesystem::is_regular_file(folder / exact, ec);
-    result.diskName = found.lexically_relative(folder).generic_string();
+    result.diskName = files::genericTextOf(found.lexically_relative(folder));
     return result;
 }
 
