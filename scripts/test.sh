@@ -44,6 +44,18 @@ echo "== clang build (real backend tests)"
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WITH_QT=ON >/dev/null
 cmake --build build-clang -j "$jobs" --target test_qt
 
+# The core and the tools for Windows, built with mingw-w64 against FFmpeg and FreeType built
+# from Debian's sources (scripts/deps.sh, cached), and their tests as Windows runs them: under
+# wine, headless, against the Linux programs above.
+echo "== Windows build and tests under wine"
+windows_start=$(date +%s)
+bash scripts/deps.sh windows build-windows
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_LINUX_BUILD="$root/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
+echo "windows: built and tested in $(( $(date +%s) - windows_start )) s"
+
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVO_WITH_QT=OFF -DTARVO_FUZZ=ON >/dev/null

@@ -202,9 +202,10 @@ std::string foldCase(std::string_view name) {
     return out;
 }
 
-bool entryExists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+// Whether the folder holds an entry of exactly that name (in that letter case too).
+bool entryExists(const fs::path& folder, const std::string& part) {
+    const auto onDisk = files::nameOnDisk(folder / files::pathOf(part));
+    return onDisk && *onDisk == part;
 }
 
 // The entry of folder whose name equals part without regard to case. Of several such entries
@@ -278,7 +279,7 @@ fs::path resolveGamePath(const fs::path& folder, const std::string& name) {
         }
         if (part != "..") ++added;
         const fs::path named = files::pathOf(part);
-        if (part == ".." || missingFrom != 0 || entryExists(path / named)) {
+        if (part == ".." || missingFrom != 0 || entryExists(path, part)) {
             path /= named;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ std::string genericTextOf(const std::filesystem::path& path);
 
 // The program's arguments as UTF-8 (on Windows argv holds them in the system's code page).
 std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// The name of the folder's entry that path names, as the folder holds it (a link itself, not
+// followed); nullopt when there is none. Where names are found whatever their letter case
+// (Windows), it may differ from the name asked for.
+std::optional<std::string> nameOnDisk(const std::filesystem::path& path);
 
 enum class EntryKind { missing, regular, folder, other };
 

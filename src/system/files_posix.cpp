@@ -46,6 +46,12 @@ std::string genericTextOf(const fs::path& path) { return path.generic_string(); 
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+std::optional<std::string> nameOnDisk(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return path.filename().string();
+}
+
 std::string reasonOf(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 InputFile::InputFile(const fs::path& path) {

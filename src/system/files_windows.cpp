@@ -129,6 +129,16 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return out;
 }
 
+std::optional<std::string> nameOnDisk(const fs::path& path) {
+    // A pattern's wildcards would match other names: such a name is on no disk.
+    if (path.filename().native().find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    ::FindClose(search);
+    return utf8Of(found.cFileName);
+}
+
 std::string reasonOf(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 InputFile::InputFile(const fs::path& path) {

@@ -139,7 +139,7 @@ std::string cmdRefusal(const std::string& name) {
 std::string cmdComment(const std::string& text) {
     std::string out = "rem ";
     for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
-    return out + "\r\n";
+    return out + "\n";
 }
 
 const ScriptForm& formOf(RecipeForm form) {
@@ -153,12 +153,12 @@ const ScriptForm& formOf(RecipeForm form) {
         },
         [] { return std::string("\n"); }, "-map '0:a?' -map '0:s?'"};
     static const ScriptForm cmd{
-        "@echo off\r\nrem made by tarvo-check --keyframes\r\nsetlocal DisableDelayedExpansion\r\nchcp 65001 >nul\r\n",
+        "@echo off\nrem made by tarvo-check --keyframes\nsetlocal DisableDelayedExpansion\nchcp 65001 >nul\n",
         cmdQuoted, cmdComment, cmdRefusal,
         [](const std::string& target) {
-            return "if exist " + target + " (echo tarvo-check: not overwritten: " + target + " 1>&2 & exit /b 1)\r\n";
+            return "if exist " + target + " (echo tarvo-check: not overwritten: " + target + " 1>&2 & exit /b 1)\n";
         },
-        [] { return std::string(" || exit /b 1\r\n"); }, "-map \"0:a?\" -map \"0:s?\""};
+        [] { return std::string(" || exit /b 1\n"); }, "-map \"0:a?\" -map \"0:s?\""};
     return form == RecipeForm::windowsCmd ? cmd : posix;
 }
 
