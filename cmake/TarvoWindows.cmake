@@ -12,17 +12,12 @@ foreach(tool tarvo-check tarvo-sim)
   set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endforeach()
 
-if(TARGET tarvo_retro)
-  pkg_check_modules(CORE_TEXT REQUIRED IMPORTED_TARGET freetype2)
-  target_link_libraries(tarvo_retro PUBLIC PkgConfig::CORE_TEXT)
-  # The libretro API is one header, the same for every system.
-  find_path(LIBRETRO_INCLUDE_DIR libretro.h PATHS /usr/include PATH_SUFFIXES libretro-common
-            NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  add_subdirectory(src/retro)
-  target_link_options(tarvo_libretro PRIVATE ${tarvo_windows_static})
-  set_target_properties(tarvo_libretro PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-                                                  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+if(NOT TARGET tarvo_libretro)
+  message(FATAL_ERROR "The core for Windows needs libretro.h (Debian's libretro-dev) and FreeType for Windows")
 endif()
+target_link_options(tarvo_libretro PRIVATE ${tarvo_windows_static})
+set_target_properties(tarvo_libretro PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+                                                RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
 if(TARVO_TESTS)
   enable_testing()

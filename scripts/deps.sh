@@ -114,9 +114,24 @@ ffmpeg_src=$fetched
 fetch freetype
 freetype_src=$fetched
 
+# What the packages say of the libraries inside: their sources and how they were configured.
+write_built_from() {
+  {
+    echo "Built by Tarvo's scripts/deps.sh from Debian's source packages (apt-get source):"
+    for src in "$ffmpeg_src" "$freetype_src"; do
+      echo "  $(sed -n '1s/^\([^ ]*\) (\([^)]*\)).*/\1 \2/p' "$src/debian/changelog")"
+    done
+    echo "FFmpeg, configured with:"
+    printf '  %s\n' "${ffmpeg_flags[@]}" | sed "s|$build/||g"
+    echo "FreeType, configured with (CMake):"
+    printf '  %s\n' "${freetype_flags[@]}"
+  } > "$prefix/built-from.txt"
+}
+
 # The libraries are current when they were built from these sources with these settings.
 key=$(printf '%s\n' "$ffmpeg_src" "$freetype_src" "${ffmpeg_flags[@]}" "${freetype_flags[@]}" | sha256sum | cut -c1-16)
 if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ]; then
+  write_built_from
   say "$target libraries are current in $prefix"
   exit 0
 fi
@@ -142,5 +157,7 @@ make -C "$work/ffmpeg" -j "$jobs" >>"$work/ffmpeg.log" 2>&1 || { tail -n 40 "$wo
 make -C "$work/ffmpeg" install >>"$work/ffmpeg.log" 2>&1 || { tail -n 40 "$work/ffmpeg.log"; exit 1; }
 say "FFmpeg built in $((SECONDS - ffmpeg_start)) s"
 
+write_built_from
+rm -rf "$work"
 echo "$key" > "$prefix/.built"
 say "$target libraries in $prefix ($((SECONDS - start)) s; PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig)"
