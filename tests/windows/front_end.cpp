@@ -161,7 +161,7 @@ int run(const std::vector<std::string>& args) {
         }
     }
     if (!save(out / "final.state")) ++failures;
-    std::ofstream(out / "run.txt") << "frames " << frames << "\nshown " << framesShown << "\nsound " << soundFrames
+    std::ofstream(out / "run.txt", std::ios::binary) << "frames " << frames << "\nshown " << framesShown << "\nsound " << soundFrames
                                    << "\nsize " << width << "x" << height << "\nshutdown " << shutdownAsked << "\n";
     core.get<void (*)()>("retro_unload_game")();
     core.get<void (*)()>("retro_deinit")();
