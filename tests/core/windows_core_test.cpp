@@ -116,7 +116,9 @@ TEST_F(WindowsCoreTest, the_demo_played_with_the_solvers_inputs_ends_as_tarvo_si
                                                       std::to_string(retro::kBaseWidth) + "x" +
                                                       std::to_string(retro::kBaseHeight) + "\nshutdown 0\n");
     // The record is the file the Windows core wrote. Its last state, restored on Linux, gives the
-    // same score and lives, but shows the ending again with no record (a fault left open here).
+    // same score and lives; the replay from the ending's opening there cannot save the record:
+    // the state holds the high-score file as Windows names it ("Peli äänellä\demo.hi"), which
+    // on Linux leads outside the folder. The title is checked where Linux's own name is kept.
     expectTheSimulatorsEnd("out/final.state", "the Windows core's last state", false);
     std::printf("tarvo-sim on Linux: score %d, lives %d, high score %lld; the Windows core: high score file %s",
                 sim_.result.state.score, sim_.result.state.lives, static_cast<long long>(sim_.saved),
