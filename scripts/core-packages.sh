@@ -63,7 +63,7 @@ readme dist/core/README-linux.txt "$linux"
 pack "tarvo_libretro-$version-linux-x86_64.zip" "$linux"
 
 # The Windows build's files, wherever in its folder it puts them.
-find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null; }
+find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null || true; }
 dll=$(find_windows tarvo_libretro.dll)
 check=$(find_windows tarvo-check.exe)
 sim=$(find_windows tarvo-sim.exe)
@@ -71,6 +71,8 @@ if [ -z "$dll" ] || [ -z "$check" ] || [ -z "$sim" ]; then
   echo "core-packages: no Windows build in $windows_build (tarvo_libretro.dll, tarvo-check.exe, tarvo-sim.exe): no Windows package"
   exit 0
 fi
+# The record of the Windows libraries (built if missing: the Windows build links them).
+bash scripts/deps.sh windows build
 windows=$stage/windows
 mkdir -p "$windows"
 for file in "$dll" "$check" "$sim"; do x86_64-w64-mingw32-strip --strip-unneeded -o "$windows/$(basename "$file")" "$file"; done

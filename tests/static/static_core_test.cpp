@@ -51,6 +51,9 @@ TEST(StaticCore, needs_only_the_c_library) {
                                                  [&](const auto& a, const auto& b) { return number(a) < number(b); });
     std::cout << "the core needs glibc " << newest << " or later\n";
     RecordProperty("glibc", newest);
+    // Ubuntu 22.04's C library, the oldest among the systems of this toolchain's time: the C++
+    // runtime's arc4random (2.36) is taken from the core's own.
+    EXPECT_LE(number(newest), number("2.35")) << "a symbol of glibc " << newest;
 }
 
 // The fonts that the build puts beside the core.
@@ -108,6 +111,11 @@ TEST_P(StaticCoreFonts, are_found_where_they_ship_or_the_picture_shows_without_t
     const int scoreLine = yellowPixels(front.picture, retro::kBaseWidth, 0, 0, retro::kBaseWidth, 40);
     const long lit = std::count_if(front.picture.begin(), front.picture.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; });
     EXPECT_GT(lit, static_cast<long>(front.picture.size()) / 3) << "the scene's picture shows";
+    // Nothing of the system's FFmpeg, FreeType or fontconfig came into the process with it.
+    const std::string maps = TempFolder::readAll("/proc/self/maps");
+    for (const char* library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libswresample",
+                                "libfreetype", "libfontconfig"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
     if (place.found) {
         EXPECT_GT(scoreLine, 100) << "the score line is drawn";
         EXPECT_EQ(logLines(front, "no font found"), 0);
