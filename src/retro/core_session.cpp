@@ -13,6 +13,7 @@
 #include "game/program.h"
 #include "retro/core_run.h"
 #include "runtime/runner.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
@@ -74,7 +75,7 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
+    const DefinitionLoad load = loadGameDefinition(game, session->folder_, files::textOf(definition.filename()), store);
     if (!load.ok) {
         if (error) *error = load.error;
         return nullptr;
