@@ -21,6 +21,7 @@
 #include "app/screens.h"
 #include "app/settings_file.h"
 #include "app/start.h"
+#include "game/captions.h"
 #include "game/high_score_spare.h"
 #include "game/library.h"
 #include "game/program.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv) {
     platform.keepHighScoresIn(highScores);
     platform.setNoMenu(gameGiven);
     platform.setVolume(start.volume);
+    platform.setCaptionsShown(start.captions);
+    platform.captionLanguages = tarvo::desktopLanguages(environment);
     tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen, start.maximised};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);
     platform.stage().setFirstPlacement(placement);
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
                                                             shown->normal->width(), shown->normal->height()};
         }
         now.joystick = choice.joystick;
+        now.captions = platform.captionsShown();
         now.lastGame = choice.game.string();
         return now;
     }, garbage);

@@ -12,18 +12,34 @@
 #include <cerrno>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "game/descriptor.h"
-#include "game/file_write.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A descriptor closed on every way out of the function that opened it.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return fd_; }
+    int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
+
+private:
+    int fd_;
+};
+
 // Far above any settings file this program writes; a larger one is no settings file.
 constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
+// How long a save waits for another program's save to end: a save takes milliseconds.
+constexpr int kLockWaitMs = 3000;
 // A stage smaller than the stage's own minimum, or larger than any screen, is no placement.
 constexpr int kMinStage = 160, kMaxStage = 16384, kMaxOffset = 65535;
 
@@ -162,6 +178,7 @@ Settings readSettings(const fs::path& file, std::string* warning, bool* garbage)
     if (const auto volume = read.whole("sound/volume")) settings.volume = std::clamp(*volume, 0, 100);
     settings.joystick = read.choice("input/mode", "joystick", "keyboard", false);
     settings.lastGame = read.text("menu/lastgame");
+    settings.captions = read.choice("captions", "on", "off", true);
     if (!read.wrongKeys().empty()) {
         std::string keys;
         for (const std::string& key : read.wrongKeys()) keys += (keys.empty() ? "" : ", ") + key;
@@ -184,6 +201,7 @@ std::map<std::string, std::string> settingsValues(const Settings& settings) {
     values["sound/volume"] = std::to_string(settings.volume);
     values["input/mode"] = settings.joystick ? "joystick" : "keyboard";
     if (!settings.lastGame.empty()) values["menu/lastgame"] = settings.lastGame;
+    values["captions"] = settings.captions ? "on" : "off";
     return values;
 }
 
@@ -196,7 +214,7 @@ bool saveSettings(const fs::path& file, const Settings& before, const Settings& 
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const FolderLock lock(folder);
+    const files::FolderLock lock(folder, kLockWaitMs);
     if (!lock.held()) return fail("cannot be locked (" + lock.reason() + ")");
 
     // What stands in the file's place now, taken as it is: a link or another user's file is

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "game/descriptor.h"
-
 namespace tarvo {
 
 // True when path, with every link on its way and at its end resolved, lies inside folder (also
@@ -19,21 +17,6 @@ bool liesInsideFolder(const std::filesystem::path& folder, const std::filesystem
 // False (with *error set) when it cannot be written; the old file is then left as it was.
 bool writeTextFileAtomic(const std::filesystem::path& path, const std::string& content,
                          std::string* error = nullptr);
-
-// An exclusive lock on a folder, for the read and the write of one save of a file in it, taken
-// with saves of other running programs (the file itself cannot carry the lock: each save
-// replaces it by a new one). It waits for another program's save to finish, a few seconds at
-// most: a save takes milliseconds, so only a stuck program holds the lock that long.
-class FolderLock {
-public:
-    explicit FolderLock(const std::filesystem::path& folder);
-    bool held() const { return fd_.get() >= 0; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    Descriptor fd_;  // closing it lets go of the lock
-    std::string reason_;
-};
 
 // Removes the temporary files that writeTextFileAtomic for this path left behind when it was
 // killed between its start and the rename (run it where no such write can be under way).

@@ -1,24 +1,21 @@
 // The high-score files on disk.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <system_error>
 
-#include "game/descriptor.h"
 #include "game/high_score.h"
 #include "game/high_score_guard.h"
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a save waits for another program's save to finish before it gives up: a save takes
+// milliseconds, so only a stuck program holds the lock that long.
+constexpr int kLockWaitMs = 3000;
 
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
@@ -27,8 +24,8 @@ std::string existingEntryProblem(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return {};
     const auto type = fs::status(path, ec).type();
-    if (type == fs::file_type::directory) return path.string() + " is a folder";
-    if (type != fs::file_type::regular) return path.string() + " is not a regular file";
+    if (type == fs::file_type::directory) return files::textOf(path) + " is a folder";
+    if (type != fs::file_type::regular) return files::textOf(path) + " is not a regular file";
     return {};
 }
 
@@ -39,14 +36,14 @@ bool fail(std::string* error, std::string text) {
 
 // The checks and the lock that come before every write of a high-score file: the lock is
 // taken only on a folder inside the game's. nullptr (with *error set) when nothing may be written.
-std::unique_ptr<FolderLock> prepareWrite(const fs::path& folder, const fs::path& path, std::string* error) {
+std::unique_ptr<files::FolderLock> prepareWrite(const fs::path& folder, const fs::path& path, std::string* error) {
     if (!liesInsideFolder(folder, path)) {
-        fail(error, path.string() + " leads outside the game's folder");
+        fail(error, files::textOf(path) + " leads outside the game's folder");
         return nullptr;
     }
-    auto lock = std::make_unique<FolderLock>(folderOf(path));
+    auto lock = std::make_unique<files::FolderLock>(folderOf(path), kLockWaitMs);
     if (!lock->held()) {
-        fail(error, "cannot write " + path.string() + ": " + lock->reason());
+        fail(error, "cannot write " + files::textOf(path) + ": " + lock->reason());
         return nullptr;
     }
     removeLeftoverTemporaryFiles(path);
@@ -56,7 +53,7 @@ std::unique_ptr<FolderLock> prepareWrite(const fs::path& folder, const fs::path&
     }
     // A file that became some other text since the game was loaded is not the player's record.
     if (auto problem = highScoreTextProblem(path); !problem.empty()) {
-        fail(error, path.string() + " holds no high score (" + problem + ") and is not replaced");
+        fail(error, files::textOf(path) + " holds no high score (" + problem + ") and is not replaced");
         return nullptr;
     }
     return lock;

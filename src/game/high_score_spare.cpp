@@ -1,7 +1,5 @@
 #include "game/high_score_spare.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -11,6 +9,7 @@
 
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -43,7 +42,7 @@ std::string readableName(const std::string& name) {
 
 }  // namespace
 
-bool folderIsWritable(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool folderIsWritable(const fs::path& folder) { return files::folderIsWritable(folder); }
 
 SpareHighScores::SpareHighScores(HighScoreStore& games, fs::path scoresFolder, WritableTest writable,
                                  std::vector<fs::path> systemFolders) :
@@ -55,8 +54,8 @@ fs::path SpareHighScores::sparePath(const fs::path& path) const {
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec) full = path.lexically_normal();
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(full.string())));
-    return scoresFolder_ / (std::string(hex) + "-" + readableName(path.filename().string()));
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(files::textOf(full))));
+    return scoresFolder_ / (std::string(hex) + "-" + readableName(files::textOf(path.filename())));
 }
 
 bool SpareHighScores::isInstalled(const fs::path& path) const {
@@ -77,7 +76,7 @@ bool SpareHighScores::create(const fs::path& folder, const fs::path& path, std::
     const bool existed = fs::exists(fs::symlink_status(spare, ec));
     if (!games_.create(scoresFolder_, spare, error)) return false;
     if (!existed && !isInstalled(path))
-        notice_ = "the game's folder cannot be written; its high score is kept in " + spare.string() + " instead";
+        notice_ = "the game's folder cannot be written; its high score is kept in " + files::textOf(spare) + " instead";
     return true;
 }
 

@@ -79,6 +79,11 @@ Stage& QtPlatform::stage() {
             .changeVolume = [this](int step) { changeVolume(step); },
             .away = [this] { pause_.pauseNow(); },
             .padChosen = [this] { return joystickChosen(); },
+            .toggleCaptions =
+                [this] {
+                    toggleCaptions();
+                    stage_->refreshCaptions();
+                },
             .noMenu = [this] { return noMenu_; },
         });
         stage_->onCloseBox = [this] {
