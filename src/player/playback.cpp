@@ -68,7 +68,10 @@ void frmMain::tick() {
     if (platform::stretchIsOver(player, sp.sceneEnd)) sceneEnded();
 
     const double position = player.currentPosition();
+    if (waitForMove(position)) return;
     walk_.windowPass(position);
+    decideMove(position);
+    paceWindow(position);
     hintTargets(position);
     player.setHoldPoint(holdPoint());
 }
@@ -81,7 +84,9 @@ std::optional<double> frmMain::holdPoint() {
         probedMoves_ = walk_.resolutionMovesVideo(sp.eventLine);
     }
     std::optional<double> point;
-    if (probedMoves_) point = sp.eventEnd;
+    // Wait for me holds every window's end that has no move yet.
+    if (probedMoves_ || (ctx_.assists.waits() && sp.inputKey.empty() && sp.eventLine != kSceneLineSlots))
+        point = sp.eventEnd;
     if (sp.sceneEnd > 0 && (!point || sp.sceneEnd < *point)) point = sp.sceneEnd;
     return point;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "game/assists.h"
 #include "game/definition.h"
 #include "game/game_state.h"
 #include "game/library.h"
@@ -95,6 +96,11 @@ struct Context {
     Observer* observer = nullptr;
     Library library = {};
     MenuChoice* choice = nullptr;  // none: the menu opens with Keyboard and the first game selected
+    Assists assists = {};          // the player's assists; watch goes off at a key
+    // The folder that keeps the best score of each game played with assists, a file per game
+    // ("": not kept). The start-up makes it.
+    std::filesystem::path assistedScores = {};
+    bool watchStarted = false;     // watch has started its one game of the run
 
     void notify(const Observation& observation) const {
         if (observer) observer->observe(observation);

@@ -1,5 +1,5 @@
 // tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
-//                    [--any-video] [--solve]
+//                    [--any-video] [--solve] [--assist LIST]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
 #include <iostream>
@@ -14,7 +14,8 @@ namespace {
 
 int usage() {
     std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
-                 "                [--all-labels] [--any-video] [--solve]\n";
+                 "                [--all-labels] [--any-video] [--solve] [--assist LIST]\n"
+                 "LIST: slow=1.5|2|3, wait=SECONDS|forever, one-button, show-moves, infinite-lives, watch\n";
     return 2;
 }
 
@@ -33,6 +34,15 @@ int main(int argc, char** argv) {
         else if (arg == "--any-video") options.anyVideo = true;
         else if (arg == "--solve") solve = true;
         else if (arg == "--input" && i + 1 < argc) inputFile = argv[++i];
+        else if (arg == "--assist" && i + 1 < argc) {
+            std::string error;
+            const auto assists = tarvo::parseAssists(argv[++i], &error);
+            if (!assists) {
+                std::cerr << "tarvo-sim: --assist: " << error << '\n';
+                return 2;
+            }
+            options.assists = *assists;
+        }
         else if (arg == "--until" && i + 1 < argc) {
             const auto ms = tarvo::toWhole32(argv[++i]);
             if (!ms || *ms <= 0) return usage();
