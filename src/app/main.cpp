@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
     tarvo::ScenePlayer scene;
     tarvo::MenuChoice choice{start.lastGame, start.joystick};
     tarvo::Context context{platform, game, gameGiven ? given.folder : library.folders.front(), nullptr, library, &choice};
+    context.assists = start.assists;
+    choice.assists = start.assists;
+    choice.captions = start.captions;
+    if (!dataHome.empty()) context.assistedScores = dataHome / "tarvo" / "assisted";
     // With the joystick chosen, its button 1 closes message boxes as OK does.
     platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
 
@@ -180,6 +184,9 @@ int main(int argc, char** argv) {
     }
     atEnd.joystick = choice.joystick;
     atEnd.lastGame = choice.game.string();
+    // As the player set them; watch handed back by a key stays as it was set.
+    atEnd.assists = choice.assists;
+    atEnd.captions = choice.captions;
     const tarvo::Settings kept = tarvo::settingsToKeep(remembered, start, atEnd);
     if (kept != remembered) {
         fs::create_directories(settingsFile.parent_path(), ec);

@@ -60,6 +60,11 @@ public:
         return fallback;
     }
     std::string text(const char* key) { return file_.value(key).toString().toStdString(); }
+    void markWrong(const char* key) { wrong(key); }
+    // A comma-separated value: the INI format reads one written without quotes as a list.
+    std::string commaList(const char* key) {
+        return file_.value(key).toStringList().join(QLatin1Char(',')).toStdString();
+    }
     const std::vector<std::string>& wrongKeys() const { return wrong_; }
 
 private:
@@ -100,6 +105,11 @@ Settings readSettings(const fs::path& file, std::string* warning) {
     if (const auto volume = read.whole("sound/volume")) settings.volume = std::clamp(*volume, 0, 100);
     settings.joystick = read.choice("input/mode", "joystick", "keyboard", false);
     settings.lastGame = read.text("menu/lastgame");
+    if (const std::string list = read.commaList("assists/list"); !list.empty()) {
+        if (const auto assists = parseAssists(list, nullptr)) settings.assists = *assists;
+        else read.markWrong("assists/list");
+    }
+    settings.captions = read.flag("assists/captions", true);
     if (!read.wrongKeys().empty()) {
         std::string keys;
         for (const std::string& key : read.wrongKeys()) keys += (keys.empty() ? "" : ", ") + key;
@@ -127,6 +137,8 @@ bool writeSettings(const fs::path& file, const Settings& settings, std::string* 
     stored.setValue("sound/volume", settings.volume);
     stored.setValue("input/mode", settings.joystick ? "joystick" : "keyboard");
     if (!settings.lastGame.empty()) stored.setValue("menu/lastgame", QString::fromStdString(settings.lastGame));
+    if (settings.assists.any()) stored.setValue("assists/list", QString::fromStdString(formatAssists(settings.assists)));
+    if (!settings.captions) stored.setValue("assists/captions", false);
     stored.sync();
     if (stored.status() == QSettings::NoError) return true;
     *warning = "tarvo: the settings cannot be saved in " + file.string();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/assists.h"
+
 namespace tarvo {
 
 // The exit statuses of tarvo.
@@ -29,6 +31,7 @@ struct CommandLine {
     std::optional<bool> fullScreen;  // --fullscreen, --windowed
     std::optional<bool> joystick;    // --joystick, --keyboard
     std::optional<int> volume;       // --volume N, 0 to 100
+    std::optional<Assists> assists;  // --assist LIST
     std::vector<std::filesystem::path> games;  // --games DIR, in their order
     std::filesystem::path game;      // GAME: a definition or a folder of games; "" for none
 };
@@ -45,6 +48,8 @@ struct Settings {
     int volume = kDefaultVolume;     // 0 to 100
     bool joystick = false;           // the input option
     std::string lastGame;            // the full path of the game last chosen in the menu
+    Assists assists = {};            // none by default
+    bool captions = true;            // captions shown where a game has them
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

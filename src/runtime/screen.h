@@ -84,6 +84,8 @@ public:
 struct MenuChoice {
     std::filesystem::path game;  // the definition last played, by its full path
     bool joystick = false;
+    Assists assists = {};   // as the player set them (the run's own may differ: watch ends at a key)
+    bool captions = true;
 };
 
 // What the screens share: the desktop, the one GameState and the folder of the game (where its

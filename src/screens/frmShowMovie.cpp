@@ -1,6 +1,7 @@
 #include "screens/frmShowMovie.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "game/assists.h"
 #include "game/high_score.h"
@@ -159,6 +160,8 @@ void frmShowMovie::saveAssistedBest() {
     GameState game = ctx_.game;
     const std::filesystem::path file = assistedBestFile(ctx_.assistedScores, game);
     game.highScorePath = file.string();
+    std::error_code ec;
+    std::filesystem::create_directories(ctx_.assistedScores, ec);  // a store that cannot say why
     std::string error;
     HighScoreStore& store = ctx_.platform.highScores();
     if (createHighScoreFile(ctx_.assistedScores, file, &error, store)) {
