@@ -68,13 +68,6 @@ struct RightMoves::Model {
     SceneWalk walk{game, scene, host};
 };
 
-struct RightMoves::Step {
-    bool pending = false;
-    double windowEnd = 0;
-    MoveOutcome outcome;  // of the resolution alone: Over, or Goes with the lives and score after
-    double next = 0;      // the position after it
-};
-
 RightMoves::RightMoves(const SceneLines& lines, double sceneStart, double sceneEnd, bool keepLastLife, int budget)
     : model_(std::make_unique<Model>()), sceneEnd_(sceneEnd), budget_(budget) {
     (void)sceneStart;
@@ -109,8 +102,11 @@ RightMoves::Step RightMoves::resolve(double position, int lives, const std::stri
         return step;  // the game screen finds no event there either
     }
     if (!m.walk.eventPending() || m.scene.eventLine == kSceneLineSlots) return step;
-    step.pending = true;
+    step.pending = sceneEnd_ <= 0 || m.scene.eventEnd < sceneEnd_;
+    step.line = m.scene.eventLine;
+    step.windowStart = m.scene.eventStart;
     step.windowEnd = m.scene.eventEnd;
+    if (!step.pending) return step;
     m.host.at = m.scene.eventEnd;
     m.host.played = std::max(0.0, m.scene.eventEnd - position);
     m.game.lives = static_cast<std::int16_t>(lives);
@@ -130,6 +126,11 @@ RightMoves::Step RightMoves::resolve(double position, int lives, const std::stri
     return step;
 }
 
+MoveStep RightMoves::follow(double position, int lives, const std::string& code) {
+    left_ = 1;
+    return resolve(position, lives, code);
+}
+
 RightMoves::Best RightMoves::search(double position, int lives, int depth) {
     const std::pair<double, int> key{position, lives};
     if (const auto it = known_.find(key); it != known_.end()) return it->second;
@@ -140,11 +141,11 @@ RightMoves::Best RightMoves::search(double position, int lives, int depth) {
     for (const InputCode& input : kInputCodes) codes.emplace_back(input.code);
     for (const std::string& code : codes) {
         const Step step = resolve(position, lives, code);
-        if (!step.pending || (sceneEnd_ > 0 && step.windowEnd >= sceneEnd_)) {
+        if (!step.pending) {
             // No event is left, or the scene ends before its window does: the move counts for
             // nothing.
             const double rest = sceneEnd_ > 0 ? std::max(0.0, sceneEnd_ - position) : 0;
-            best = {{MoveOutcome::End::Goes, lives, 0, rest}, "", step.pending};
+            best = {{MoveOutcome::End::Goes, lives, 0, rest}, "", step.line != 0};
             break;
         }
         MoveOutcome outcome = step.outcome;

@@ -34,6 +34,15 @@ struct MoveOutcome {
 // the earliest end of the scene.
 bool betterOutcome(const MoveOutcome& a, const MoveOutcome& b);
 
+// One resolution of the event that the walk finds from a position, with one input.
+struct MoveStep {
+    bool pending = false;  // an event was found, and its window closes before the scene ends
+    int line = 0;
+    double windowStart = 0, windowEnd = 0;
+    MoveOutcome outcome;   // of the resolution alone: Over, or Goes with the lives and score after
+    double next = 0;       // the position after it
+};
+
 struct RightMove {
     std::string code;       // "" for none
     bool searched = true;   // false: the search did not fit, this is the best of the event alone
@@ -59,11 +68,15 @@ public:
     // rest of the scene.
     RightMove decide(double position, int lives);
 
+    // The resolution of that event with code, as the search plays it: how a tool follows the
+    // way that decide chose.
+    MoveStep follow(double position, int lives, const std::string& code);
+
     // The resolutions walked so far, for measures.
     std::int64_t walks() const { return walks_; }
 
 private:
-    struct Step;  // one resolution of an event with one input
+    using Step = MoveStep;
     struct Best {
         MoveOutcome outcome;
         std::string code;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim_fixture.h"
+#include "tools/check/check_assists.h"
 #include "tools/sim/solver.h"
 
 namespace tarvo::tools {
@@ -83,6 +84,33 @@ TEST(SimWatch, TheProgramTakesTheListAndRefusesAWrongOne) {
                                   &out),
               2);
     EXPECT_NE(out.find("slow= takes 1.5, 2 or 3"), std::string::npos) << out;
+}
+
+TEST(CheckAssists, NamesEachWindowsMoveAndTheScenesOneButtonCannotPass) {
+    GameFolder game;
+    writeTrapGame(game);
+    // The second scene's only window takes a life whatever is pressed, and the trap game gives
+    // one life here: no move passes it.
+    game.write("t.txt", "videofile v.avi\nendtime 3\nevent 1 1.01\nif_miss\nlifemod -1\nend_entry\nend_event\n");
+    game.write("g.trv", "lives 1\ncontinues 0\nhighscore_file g.hi\nscene s.txt\nscene t.txt\n");
+    bool passes = true;
+    std::string failure;
+    const auto report = assistsReport(game.path("g.trv"), &passes, &failure);
+    ASSERT_TRUE(report) << failure;
+    EXPECT_FALSE(passes);
+    EXPECT_NE(report->find("s.txt:3: the window 0.5 to 1 s: Up, known 0.5 s before the window opens\n"),
+              std::string::npos)
+        << *report;
+    EXPECT_NE(report->find("s.txt: one button passes it (1 window, no life lost)\n"), std::string::npos) << *report;
+    EXPECT_NE(report->find("t.txt:3: the window 1 to 1.01 s: no input"), std::string::npos) << *report;
+    EXPECT_NE(report->find("t.txt: no move passes this scene\n"), std::string::npos) << *report;
+
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " --assists " + game.path("g.trv").string(), &out), 1);
+    EXPECT_EQ(out, *report);
+    game.write("g.trv", "lives 3\ncontinues 0\nhighscore_file g.hi\nscene s.txt\n");
+    EXPECT_EQ(testing::runCommand(testing::binary("tarvo-check") + " --assists " + game.path("g.trv").string(), &out), 0)
+        << out;
 }
 
 }  // namespace
