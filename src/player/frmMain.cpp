@@ -41,8 +41,8 @@ frmMain::frmMain(Context& context, ScenePlayer& scene)
     }
 
     if (ctx_.assists.showMoves) {
-        // Large and high in contrast, in the middle of the picture.
-        lblMove = w.addLabel("lblMove", Rect{2190, 1650, 2000, 1200});
+        // Large and high in contrast, in the upper middle of the picture, off the game's own prompt.
+        lblMove = w.addLabel("lblMove", Rect{2190, 700, 2000, 1200});
         lblMove->setColors(platform::kBlack, platform::kYellow);
         lblMove->setFont(platform::Font{"Courier", 44, true});
         lblMove->setAlignment(platform::Alignment::Center);

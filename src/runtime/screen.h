@@ -18,17 +18,18 @@
 
 namespace tarvo {
 
-enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
+enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue, Assists };
 
 // Every screen, and every mode of the movie screen, for tools that name them.
-inline constexpr std::array<ScreenId, 5> kScreens{ScreenId::MainMenu, ScreenId::Game, ScreenId::Movie,
-                                                  ScreenId::Start, ScreenId::Continue};
+inline constexpr std::array<ScreenId, 6> kScreens{ScreenId::MainMenu, ScreenId::Game,     ScreenId::Movie,
+                                                  ScreenId::Start,    ScreenId::Continue, ScreenId::Assists};
 inline constexpr std::array<MovieMode, 3> kMovieModes{MovieMode::Attract, MovieMode::Ending, MovieMode::Credits};
 
 // The screen that shows a game's title.
 ScreenId screenOf(FirstScreen title);
 
-// "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
+// "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue", "frmAssists";
+// "" for None.
 const char* screenName(ScreenId id);
 // "Attract", "Ending", "Credits"; "" for None.
 const char* movieModeName(MovieMode mode);

@@ -24,6 +24,7 @@ private:
     void cmdPlay_Click();
     void cmdQuit_Click();
     void cmdAbout_Click();
+    void cmdAssists_Click();
     void startSelectedGame();
     // Reads the library again into the list, with each game's tip; selects the game chosen last.
     void listGames();
