@@ -69,9 +69,11 @@ void frmMain::tick() {
 
     const double position = player.currentPosition();
     if (waitForMove(position)) return;
+    // Before the pass: a window that has closed is back at full speed before its resolution
+    // plays a segment.
+    paceWindow(position);
     walk_.windowPass(position);
     decideMove(position);
-    paceWindow(position);
     hintTargets(position);
     player.setHoldPoint(holdPoint());
 }

@@ -95,6 +95,20 @@ TEST_F(PlayerTest, SlowerWindowsStartHalfASecondAheadAndEndWithTheWindow) {
     EXPECT_NEAR(static_cast<double>(trace.of("resolve").at(0).t), static_cast<double>(kSlowOpens + 2000), 3);
 }
 
+TEST_F(PlayerTest, ASegmentAfterASlowerWindowPlaysAtFullSpeed) {
+    rig.ctx.assists.slow = 3;
+    scenes({"videofile v.avi\nendtime 6\nevent 1 2\nif_miss\nplay 3 4\nend_entry\nend_event\n"});
+    play();
+    std::int64_t fullSpeedAt = -1, segmentAt = -1;
+    for (const sim::SimMediaCall& call : rig.sim.mediaCalls()) {
+        if (call.call == "speed" && call.argument.rfind("1.0", 0) == 0 && fullSpeedAt < 0) fullSpeedAt = call.t;
+        if (call.call == "seek" && call.argument.rfind("3.0", 0) == 0 && segmentAt < 0) segmentAt = call.t;
+    }
+    ASSERT_GE(segmentAt, 0);
+    ASSERT_GE(fullSpeedAt, 0);
+    EXPECT_LE(fullSpeedAt, segmentAt);
+}
+
 TEST_F(PlayerTest, ShowMovesMarksAndSoundsTheRightMoveAsTheWindowOpens) {
     rig.ctx.assists.showMoves = true;
     scenes({kWindow});
