@@ -50,13 +50,13 @@ frmMainMenu::frmMainMenu(Context& context) :
     lblGames->setText("Select a game to play!");
     lblGames->setAlignment(platform::Alignment::Center);
     fileGames_ = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
-    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 420, 1215, 450}, "&Play!");
     platform::Button* cmdAbout =
-        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
-    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
-    platform::Button* cmdAssists = window_->addButton("cmdAssists", Rect{2640, 2280, 1215, 495}, "A&ssists...");
-    optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2880, 1215, 495}, "Keyboard");
-    optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3420, 1215, 495}, "Joystick");
+        window_->addButton("cmdAbout", Rect{2640, 940, 1215, 450}, std::string("A&bout ") + kProgramName);
+    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1460, 1215, 450}, "&Quit");
+    platform::Button* cmdAssists = window_->addButton("cmdAssists", Rect{2640, 1980, 1215, 450}, "A&ssists...");
+    optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2520, 1215, 495}, "Keyboard");
+    optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3120, 1215, 495}, "Joystick");
 
     cmdPlay_->onClick(guarded([this] { cmdPlay_Click(); }));
     cmdQuit->onClick(guarded([this] { cmdQuit_Click(); }));
