@@ -19,6 +19,7 @@
 #include "app/screens.h"
 #include "app/settings_file.h"
 #include "app/start.h"
+#include "game/captions.h"
 #include "game/high_score_spare.h"
 #include "game/library.h"
 #include "game/program.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     tarvo::qt::QtPlatform platform(app);
     platform.keepHighScoresIn(highScores);
     platform.setVolume(start.volume);
+    platform.setCaptionsShown(start.captions);
+    platform.captionLanguages = tarvo::desktopLanguages(environment);
     tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);
     platform.stage().setFirstPlacement(placement);
@@ -151,7 +154,6 @@ int main(int argc, char** argv) {
     tarvo::Context context{platform, game, gameGiven ? given.folder : library.folders.front(), nullptr, library, &choice};
     context.assists = start.assists;
     choice.assists = start.assists;
-    choice.captions = start.captions;
     if (!dataHome.empty()) context.assistedScores = dataHome / "tarvo" / "assisted";
     // With the joystick chosen, its button 1 closes message boxes as OK does.
     platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
@@ -183,10 +185,10 @@ int main(int argc, char** argv) {
                                                           shown->normal->width(), shown->normal->height()};
     }
     atEnd.joystick = choice.joystick;
+    atEnd.captions = platform.captionsShown();
     atEnd.lastGame = choice.game.string();
     // As the player set them; watch handed back by a key stays as it was set.
     atEnd.assists = choice.assists;
-    atEnd.captions = choice.captions;
     const tarvo::Settings kept = tarvo::settingsToKeep(remembered, start, atEnd);
     if (kept != remembered) {
         fs::create_directories(settingsFile.parent_path(), ec);

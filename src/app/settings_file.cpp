@@ -109,7 +109,7 @@ Settings readSettings(const fs::path& file, std::string* warning) {
         if (const auto assists = parseAssists(list, nullptr)) settings.assists = *assists;
         else read.markWrong("assists/list");
     }
-    settings.captions = read.flag("assists/captions", true);
+    settings.captions = read.choice("captions", "on", "off", true);
     if (!read.wrongKeys().empty()) {
         std::string keys;
         for (const std::string& key : read.wrongKeys()) keys += (keys.empty() ? "" : ", ") + key;
@@ -138,7 +138,7 @@ bool writeSettings(const fs::path& file, const Settings& settings, std::string* 
     stored.setValue("input/mode", settings.joystick ? "joystick" : "keyboard");
     if (!settings.lastGame.empty()) stored.setValue("menu/lastgame", QString::fromStdString(settings.lastGame));
     if (settings.assists.any()) stored.setValue("assists/list", QString::fromStdString(formatAssists(settings.assists)));
-    if (!settings.captions) stored.setValue("assists/captions", false);
+    stored.setValue("captions", settings.captions ? "on" : "off");
     stored.sync();
     if (stored.status() == QSettings::NoError) return true;
     *warning = "tarvo: the settings cannot be saved in " + file.string();

@@ -10,6 +10,7 @@ Settings withCommandLine(Settings remembered, const CommandLine& line) {
     if (line.joystick) remembered.joystick = *line.joystick;
     if (line.volume) remembered.volume = *line.volume;
     if (line.assists) remembered.assists = *line.assists;
+    if (line.captions) remembered.captions = *line.captions;
     return remembered;
 }
 

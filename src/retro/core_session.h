@@ -133,6 +133,7 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    bool captionsShown_ = true;  // C turns them off and on; kept from run to run
 };
 
 }  // namespace tarvo::retro

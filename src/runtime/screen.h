@@ -86,7 +86,6 @@ struct MenuChoice {
     std::filesystem::path game;  // the definition last played, by its full path
     bool joystick = false;
     Assists assists = {};   // as the player set them (the run's own may differ: watch ends at a key)
-    bool captions = true;
 };
 
 // What the screens share: the desktop, the one GameState and the folder of the game (where its
@@ -144,6 +143,10 @@ protected:
     void runPollLoop(const Bool16& screenClosed, const std::function<void()>& pass);
     // A screen without key checks: process events until it has closed.
     void waitUntilClosed(const Bool16& screenClosed);
+
+    // Hands the captions of the video (the file beside it, if any) to the window, for the
+    // player that is to play it; a caption file that cannot be read is told to the author.
+    void showCaptions(platform::MediaPlayer& player, const std::string& video);
 
     Context& ctx_;
     ScreenId next_ = ScreenId::None;

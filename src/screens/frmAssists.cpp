@@ -85,9 +85,7 @@ void frmAssists::step(std::size_t control) {
         case 3: assists.showMoves = !assists.showMoves; break;
         case 4: assists.infiniteLives = !assists.infiniteLives; break;
         case 5: assists.watch = !assists.watch; break;
-        case 6:
-            if (ctx_.choice) ctx_.choice->captions = !ctx_.choice->captions;
-            break;
+        case 6: ctx_.platform.toggleCaptions(); break;  // as C does
         default: handOver(ScreenId::MainMenu);
     }
     ctx_.assists = assists;
@@ -105,7 +103,7 @@ void frmAssists::showSettings() {
         "Show the &move: " + onOff(a.showMoves),
         "&Infinite lives: " + onOff(a.infiniteLives),
         "W&atch the game play itself: " + onOff(a.watch),
-        "&Captions: " + onOff(!ctx_.choice || ctx_.choice->captions),
+        "&Captions: " + onOff(ctx_.platform.captionsShown()),
         "&Done",
     };
     for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setCaption(captions[i]);

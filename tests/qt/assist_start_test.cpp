@@ -35,23 +35,20 @@ TEST(AssistStart, TheCommandLineTakesAListAndNamesAWrongOne) {
     EXPECT_NE(help.output.find("ASSISTED"), std::string::npos);
 }
 
-TEST(AssistStart, TheSettingsKeepTheAssistsAndCaptionsAndReadGarbageAsNone) {
+TEST(AssistStart, TheSettingsKeepTheAssistsAndReadGarbageAsNone) {
     testing::TempFolder folder;
     const auto file = folder.path() / "tarvo.conf";
     Settings settings;
     settings.assists.waitForever = true;
     settings.assists.infiniteLives = true;
-    settings.captions = false;
     std::string warning;
     ASSERT_TRUE(writeSettings(file, settings, &warning)) << warning;
     EXPECT_TRUE(readSettings(file, &warning) == settings) << warning;
 
-    std::ofstream(file) << "[assists]\nlist=fast,slow=2\ncaptions=maybe\n";
+    std::ofstream(file) << "[assists]\nlist=fast,slow=2\n";
     const Settings read = readSettings(file, &warning);
     EXPECT_FALSE(read.assists.any());
-    EXPECT_TRUE(read.captions);
     EXPECT_NE(warning.find("assists/list"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("assists/captions"), std::string::npos) << warning;
 }
 
 TEST(AssistStart, AnAssistOfTheCommandLineIsNotKeptOneSetInTheRunIs) {

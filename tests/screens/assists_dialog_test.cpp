@@ -65,7 +65,7 @@ TEST_F(AssistsDialogTest, EachControlStepsItsSettingForTheRunAndTheSettings) {
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Assists, ScreenId::MainMenu}));
     EXPECT_EQ(formatAssists(choice.assists), "slow=2,one-button,show-moves,infinite-lives");
     EXPECT_EQ(rig.ctx.assists, choice.assists);
-    EXPECT_FALSE(choice.captions);
+    EXPECT_FALSE(rig.sim.captionsShown());
 }
 
 TEST_F(AssistsDialogTest, APadMovesDownPressesAndGoesBack) {
