@@ -101,7 +101,11 @@ TEST_F(AssistsDialogTest, EscGoesBackToTheMenu) {
     rig.sim.at(5, [&] { rig.sim.window("frmMainMenu")->button("cmdAssists")->click(); });
     rig.sim.at(10, [&] { dialog().button("cmdOneButton")->click(); });
     rig.sim.keyDownAt(20, platform::VK_ESCAPE);
-    rig.sim.at(200, [&] { rig.sim.window("frmMainMenu")->button("cmdQuit")->click(); });
+    rig.sim.at(200, [&] {
+        EXPECT_EQ(rig.opened.back(), ScreenId::MainMenu) << "Esc did not leave the dialog";
+        if (rig.opened.back() == ScreenId::Assists) dialog().button("cmdDone")->click();
+    });
+    rig.sim.at(300, [&] { rig.sim.window("frmMainMenu")->button("cmdQuit")->click(); });
     run();
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Assists, ScreenId::MainMenu}));
     EXPECT_EQ(formatAssists(choice.assists), "one-button");
