@@ -81,8 +81,10 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     session->title_ = screenOf(load.first);
     session->contentHash_ = hashOfFile(definition);
     session->stateSize_ = session->computeStateSize();
+    session->videos_ = session->videosOfScripts();
     Checkpoint first;
     first.screen = session->title_;
+    first.toggles.assign(RetroKeys::kKeyCount, false);
     first.game = game;
     first.showWarnings = !load.warnings.empty();
     session->replay(first, {}, 0);

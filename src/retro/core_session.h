@@ -57,6 +57,7 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 
 struct SessionRun;
 struct InputChange;
+struct SavedState;
 
 // Changes of input one screen's opening can hold in a save state: a change every frame for
 // over nine minutes, far more than a scene asks of a player.
@@ -92,7 +93,8 @@ public:
 
     std::size_t stateSize() const { return stateSize_; }
     bool saveState(void* data, std::size_t size) const;
-    // False, with the run unchanged, for data that is no state of this game.
+    // False, with the run unchanged and the reason in the log, for data that is no state of
+    // this game or holds anything out of its bounds (core_state.h).
     bool restoreState(const void* data, std::size_t size);
 
 private:
@@ -107,6 +109,11 @@ private:
     // The size of every state of this game: the largest records its files can give, and room
     // for kMostInputChanges changes of input since the screen shown opened.
     std::size_t computeStateSize() const;
+    // Why the state cannot be taken up in this game ("" when it can); brings the paths it holds
+    // to this copy of the game.
+    std::string checkState(SavedState& state) const;
+    // The videos the game's scene scripts name, resolved in its folder.
+    std::vector<std::string> videosOfScripts() const;
     // Opens the checkpoint's screen afresh and plays the frames up to `frame` with the changes.
     void replay(const Checkpoint& from, const std::vector<InputChange>& changes, std::int64_t frame);
 
@@ -115,6 +122,7 @@ private:
     LogSink log_;
     GameState loaded_;  // the game as loaded, before its title opened
     std::vector<std::string> warnings_;
+    std::vector<std::string> videos_;  // videosOfScripts()
     ScreenId title_ = ScreenId::None;
     // The game's folder, else (where it cannot be written) the front end's save folder.
     std::unique_ptr<HighScoreStore> store_;

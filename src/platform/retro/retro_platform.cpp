@@ -162,7 +162,14 @@ void RetroPlatform::advancePlayersTo(std::int64_t ns) {
     const std::int64_t delta = ns - playersNs_;
     playersNs_ = ns;
     if (frozen_) return;  // the picture, the sound and the position stand still while paused
-    for (FfmpegPlayer* player : players()) player->advance(delta);
+    for (FfmpegPlayer* player : players()) unseen_ ? player->skip(delta) : player->advance(delta);
+}
+
+void RetroPlatform::setUnseen(bool unseen) {
+    if (unseen_ == unseen) return;
+    unseen_ = unseen;
+    if (!unseen_)
+        for (FfmpegPlayer* player : players()) player->advance(0);
 }
 
 void RetroPlatform::fireDueTimers() {

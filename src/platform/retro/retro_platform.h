@@ -41,6 +41,7 @@ inline constexpr int kVkReturn = 0x0D;
 
 class RetroKeys : public platform::KeyState {
 public:
+    static constexpr std::size_t kKeyCount = 256;  // virtual keys are below 256
     std::int16_t GetKeyState(int virtualKey) override;
     // The keys held from now on: a key that was up and is now held flips its toggle.
     void hold(const std::vector<int>& keys);
@@ -50,7 +51,7 @@ public:
     void setToggles(const std::vector<bool>& toggles);
 
 private:
-    std::vector<bool> held_ = std::vector<bool>(256), toggled_ = std::vector<bool>(256);
+    std::vector<bool> held_ = std::vector<bool>(kKeyCount), toggled_ = std::vector<bool>(kKeyCount);
 };
 
 // Always attached, as a RetroPad is: the stick reads 0 or kAxisMax at its ends, else the middle.
@@ -113,6 +114,9 @@ public:
     // Lets every media player's clock reach `ns` (never backwards): the end of a frame falls
     // between two milliseconds.
     void advancePlayersTo(std::int64_t ns);
+    // While frames are replayed unseen (a save state restored), the players only count their
+    // time (FfmpegPlayer::skip); at the end each decodes the picture of where it stands.
+    void setUnseen(bool unseen);
     // The window the player sees: the newest one that is shown and not closed; nullptr between
     // two screens.
     RetroWindow* shownWindow() const;
@@ -138,6 +142,7 @@ private:
     std::int64_t shownCount_ = 0;
     bool halted_ = false;
     bool frozen_ = false;  // the pause holds the shown screen
+    bool unseen_ = false;
     HeldInput held_;
     RetroKeys keys_;
     RetroJoystick joystick_;
