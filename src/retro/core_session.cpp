@@ -109,7 +109,9 @@ void CoreSession::start(const Checkpoint& from) {
     };
     // The front end's log keeps what the boxes said, for a player who looks there later.
     run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
-    run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
+    run.platform.onFrameEnd = [this, &run] {
+        if (!replayFrameEnd()) run.yieldToFrontEnd();
+    };
     run.platform.startAt(from.ms);
     run.platform.setFrameEnd(frameEndMs(from.frame));
     run.platform.retroKeys().setToggles(from.toggles);
@@ -164,15 +166,19 @@ void CoreSession::screenOpening(ScreenId id) {
     run.changes.clear();
 }
 
-void CoreSession::stepScreens(InputWord input) {
+void CoreSession::beginFrame(InputWord input) {
     SessionRun& run = *run_;
     ++frame_;
     if (input != run.input) run.changes.push_back(InputChange{frame_, input});
     run.input = input;
     run.platform.hold(decodeInput(input));
     run.platform.setFrameEnd(frameEndMs(frame_));
-    run.runScreens();
-    run.platform.advancePlayersTo(frameEndNs(frame_));
+}
+
+void CoreSession::stepScreens(InputWord input) {
+    beginFrame(input);
+    run_->runScreens();
+    run_->platform.advancePlayersTo(frameEndNs(frame_));
 }
 
 void CoreSession::runFrame(InputWord input) {
@@ -208,5 +214,7 @@ bool CoreSession::hasEnded() const {
 std::int64_t CoreSession::nowMs() const { return run_->platform.nowMs(); }
 
 const GameState& CoreSession::game() const { return run_->game; }
+
+ScreenId CoreSession::screen() const { return hasEnded() ? ScreenId::None : run_->checkpoint.screen; }
 
 }  // namespace tarvo::retro

@@ -84,6 +84,8 @@ public:
     std::int64_t frame() const { return frame_; }
     std::int64_t nowMs() const;
     const GameState& game() const;
+    // The screen shown (None once the screens have ended).
+    ScreenId screen() const;
 
     // The moment a screen was opened (core_run.h).
     struct Checkpoint;
@@ -105,6 +107,11 @@ private:
     void screenOpening(ScreenId id);
     // Runs the screens to the end of frame_ with input; then the players to its exact end.
     void stepScreens(InputWord input);
+    // The start of the next frame: its number, its input, its end.
+    void beginFrame(InputWord input);
+    // On the screens' thread at a frame's end: while a restore replays, goes on to the next
+    // frame at once (true) instead of handing the turn to the front end.
+    bool replayFrameEnd();
     void mixSound();
     // The size of every state of this game: the largest records its files can give, and room
     // for kMostInputChanges changes of input since the screen shown opened.
@@ -134,6 +141,14 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    // The frames a restore replays, up to `to`, with their changes of input.
+    struct Replay {
+        std::int64_t to = -1;
+        const std::vector<InputChange>* changes = nullptr;
+        std::size_t next = 0;
+        InputWord input = 0;
+        InputWord inputOf(std::int64_t frame);
+    } replay_;
 };
 
 }  // namespace tarvo::retro

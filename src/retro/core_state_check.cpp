@@ -165,25 +165,42 @@ bool CoreSession::restoreState(const void* data, std::size_t size) {
 void CoreSession::replay(const Checkpoint& from, const std::vector<InputChange>& changes, std::int64_t frame) {
     stop();
     start(from);
-    // The rest of the frame the opening fell in, then every frame since with its input. Nobody
-    // sees or hears the frames on the way: the players only count their time, and the frame
-    // reached is decoded once at the end, from the keyframe before it.
+    // The rest of the frame the opening fell in, then every frame since with its input, in one
+    // turn of the screens (replayFrameEnd). Nobody sees or hears the frames on the way: the
+    // players only count their time, and the frame reached is decoded once at the end, from
+    // the keyframe before it.
     RetroPlatform& platform = run_->platform;
     platform.setUnseen(true);
+    replay_ = Replay{frame, &changes, 0, from.input};
     run_->runScreens();
     platform.advancePlayersTo(frameEndNs(frame_));
-    std::size_t next = 0;
-    InputWord input = from.input;
-    std::vector<std::int16_t> drained;
+    // Screens that ended on the way: the frames left pass without them.
     while (frame_ < frame) {
-        while (next < changes.size() && changes[next].frame <= frame_ + 1) input = changes[next++].input;
-        stepScreens(input);
-        for (FfmpegPlayer* player : platform.players()) player->takeAudio(drained);
+        beginFrame(replay_.inputOf(frame_ + 1));
+        platform.advancePlayersTo(frameEndNs(frame_));
     }
+    replay_ = Replay{};
+    std::vector<std::int16_t> drained;
+    for (FfmpegPlayer* player : platform.players()) player->takeAudio(drained);
     platform.setUnseen(false);
     Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
     painter_.paint(platform, canvas);
     std::fill(sound_.begin(), sound_.end(), 0);
+}
+
+InputWord CoreSession::Replay::inputOf(std::int64_t frame) {
+    while (changes && next < changes->size() && (*changes)[next].frame <= frame) input = (*changes)[next++].input;
+    return input;
+}
+
+bool CoreSession::replayFrameEnd() {
+    if (frame_ >= replay_.to) return false;
+    RetroPlatform& platform = run_->platform;
+    platform.advancePlayersTo(frameEndNs(frame_));
+    std::vector<std::int16_t> drained;
+    for (FfmpegPlayer* player : platform.players()) player->takeAudio(drained);
+    beginFrame(replay_.inputOf(frame_ + 1));
+    return true;
 }
 
 }  // namespace tarvo::retro
