@@ -2,8 +2,9 @@
 // played since it opened: on the demo game (its own videos) and on a game whose videos have a
 // keyframe every 250 frames. For each, a state is saved at frames 60, 600, 3600 and 18000 of a
 // run that idles on the title and of one that starts a game and then plays on without input
-// (misses, continues, the title again), then restored a number of times. Prints the median and
-// the 90th percentile of the restores.
+// (misses, continues, the title again), then restored a number of times: by the session that
+// saved it, a frame after each restore (as run-ahead and rewind do), and by a session just
+// loaded (as a state file). Prints the median and the 90th percentile of each.
 //
 //   bench_restore [--repeats N] [--frames F,F,...]
 #include <unistd.h>
@@ -54,16 +55,25 @@ void measure(const char* name, const fs::path& trv, bool playing, const std::vec
         }
         std::vector<std::uint8_t> state(session->stateSize());
         if (!session->saveState(state.data(), state.size())) std::exit(1);
-        std::vector<double> ms;
-        for (int i = 0; i < repeats; ++i) {
+        // Warm: the same session restores, a frame after each restore, as run-ahead and rewind
+        // do. Cold: a session of its own restores the state first thing, as a state file loaded.
+        std::vector<double> warm, cold;
+        auto timed = [&state](CoreSession& into, std::vector<double>& times) {
             const auto t0 = std::chrono::steady_clock::now();
-            if (!session->restoreState(state.data(), state.size())) std::exit(1);
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            session->runFrame(0);  // as a front end does between two restores
+            if (!into.restoreState(state.data(), state.size())) std::exit(1);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        };
+        for (int i = 0; i < repeats; ++i) {
+            timed(*session, warm);
+            session->runFrame(0);
+            auto fresh = load(trv);
+            if (!fresh) std::exit(1);
+            timed(*fresh, cold);
         }
-        const bench::Figures f = bench::figures(ms);
-        std::printf("  %-22s %-8s frame %6ld (%-16s)  restore median %8.2f ms  p90 %8.2f ms\n", name,
-                    playing ? "playing" : "title", frame, screenOf(*session).c_str(), f.median, f.p90);
+        const bench::Figures w = bench::figures(warm), c = bench::figures(cold);
+        std::printf("  %-18s %-7s frame %5ld %-16s warm median %6.2f p90 %6.2f ms, cold median %6.2f p90 %6.2f ms\n",
+                    name, playing ? "playing" : "title", frame, screenOf(*session).c_str(), w.median, w.p90, c.median,
+                    c.p90);
         std::fflush(stdout);
     }
 }

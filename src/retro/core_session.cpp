@@ -103,6 +103,7 @@ void CoreSession::start(const Checkpoint& from) {
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
+    run.platform.useStreamPool(&streams_);
     run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
         if (!run.platform.isHalted()) log_(LogLevel::Warning, line);

@@ -133,6 +133,7 @@ private:
     ScreenId title_ = ScreenId::None;
     // The game's folder, else (where it cannot be written) the front end's save folder.
     std::unique_ptr<HighScoreStore> store_;
+    StreamPool streams_;  // outlives every run's players
     std::unique_ptr<SessionRun> run_;
     ScreenPainter painter_;
     std::vector<std::uint32_t> picture_;

@@ -95,6 +95,7 @@ FileList* RetroWindow::addFileList(const std::string&, Rect) {
 
 MediaPlayer* RetroWindow::addMediaPlayer(const std::string&, Rect place) {
     players_.push_back(PlacedPlayer{place, std::make_unique<FfmpegPlayer>()});
+    players_.back().player->usePool(platform_.streamPool());
     return players_.back().player.get();
 }
 

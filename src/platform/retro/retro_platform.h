@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/retro/ffmpeg_player.h"
 #include "platform/retro/retro_controls.h"
+#include "platform/retro/stream_pool.h"
 
 namespace tarvo::retro {
 
@@ -91,6 +92,10 @@ public:
 
     // ---- for the core ----
     void useHighScores(HighScoreStore* store) { store_ = store; }
+    // The open files of players gone, for the players created from now on (platform's owner
+    // keeps it beyond the platform).
+    void useStreamPool(StreamPool* pool) { pool_ = pool; }
+    StreamPool* streamPool() const { return pool_; }
     // Where author reports and other lines for the log go.
     std::function<void(const std::string& line)> onReport;
     // Told of each message box as it opens.
@@ -148,6 +153,7 @@ private:
     RetroJoystick joystick_;
     platform::Pause pause_;
     HighScoreStore* store_ = nullptr;
+    StreamPool* pool_ = nullptr;
     std::unique_ptr<OpenBox> box_;
     std::vector<RetroWindow*> windows_;
     std::vector<RetroTimer*> timers_;
