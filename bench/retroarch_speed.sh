@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Debian's RetroArch with the core on the demo game, unthrottled (no vsync, no audio), under a
 # virtual X display: how many frames a second it runs and what CPU it takes, plain, with
-# run-ahead of 1 and 2 frames (single instance and secondary instance), and while rewinding
-# (the rewind key held, a state every frame). Full speed is 60 frames a second.
+# run-ahead of 1 and 2 frames (single instance and secondary instance), with rewind on (a state
+# every frame), and paced while rewinding (the rewind key held). Full speed is 60 frames a
+# second; "unthrottled" shows how far above it each stays.
 #
 #   bench/retroarch_speed.sh BUILD_DIR [FRAMES]
 set -euo pipefail
@@ -32,6 +33,10 @@ config_save_on_exit = "false"
 history_list_enable = "false"
 savestate_auto_load = "false"
 input_rewind = "r"
+video_scale = "1.0"
+video_fullscreen = "false"
+libretro_directory = "$build/core"
+libretro_info_path = "$build/core"
 $extra
 CFG
   local script="$work/run.sh"
@@ -40,8 +45,8 @@ set -e
 cd "$work/home"
 start=\$(date +%s.%N)
 if [ -n "$rewind" ]; then
-  # Plays 600 frames to have something to rewind through, then holds the rewind key.
-  ( sleep 4; for w in \$(xdotool search --sync --onlyvisible --class retroarch 2>/dev/null | head -1); do
+  # Plays about 600 frames to have something to rewind through, then holds the rewind key.
+  ( sleep 12; for w in \$(xdotool search --sync --onlyvisible --class retroarch 2>/dev/null | head -1); do
       xdotool windowfocus --sync "\$w" keydown r; done ) &
 fi
 /usr/bin/time -f "%e %U %S" -o "$work/time" env HOME="$work/home" XDG_CONFIG_HOME="$work/home" \
@@ -58,12 +63,14 @@ run() {
   read -r wall0 user0 sys0 <"$work/time"
   once "$frames" "$extra" "$rewind"
   read -r wall user sys <"$work/time"
-  local rewound=""
-  [ -n "$rewind" ] && rewound=" ($(grep -ci 'rewind' "$work/log" || true) log lines about rewinding)"
+  # What RetroArch said of run-ahead and rewind: that it is on, or why not.
+  local said
+  said=$(grep -iE 'run-ahead|runahead|rewind' "$work/log" | sed 's/^/      /' | sort -u | head -4 || true)
   awk -v n="$name" -v f="$frames" -v w="$wall" -v c="$user + $sys" -v w0="$wall0" -v u0="$user0" -v s0="$sys0" \
-      -v u="$user" -v s="$sys" -v r="$rewound" \
-    'BEGIN { t = w - w0; printf "  %-34s %7.1f fps  CPU %5.0f%% of a core  (%d frames in %.2f s)%s\n", n, (f - 1) / t,
-             100 * ((u + s) - (u0 + s0)) / t, f, t, r }'
+      -v u="$user" -v s="$sys" \
+    'BEGIN { t = w - w0; printf "  %-34s %7.1f fps  CPU %5.0f%% of a core  (%d frames in %.2f s)\n", n, (f - 1) / t,
+             100 * ((u + s) - (u0 + s0)) / t, f, t }'
+  [ -z "$said" ] || echo "$said"
 }
 
 ahead() {
@@ -92,6 +99,6 @@ $(ahead 1 true)"
 $(ahead 2 true)"
   run "rewind on (a state every frame)" "$extra
 $rewind"
-  run "rewinding (the key held from 4 s)" "$extra
+  [ "$pace" = paced ] && run "rewinding (the key held after ~600 frames)" "$extra
 $rewind" rewind
 done
