@@ -13,6 +13,10 @@
 // screen's record, the clock, the key toggles) and every change of input since; restoring
 // opens that screen afresh at that moment and plays the frames since with the same input,
 // which the virtual clock makes exact: the same frame shows and the same outcome follows.
+// The frames on the way are played unseen, in one turn of the screens' thread: the players
+// count their time without decoding, and the frame reached is decoded once (or shown from the
+// pictures a video keeps, for a state a frame or two back). A state is checked against the
+// loaded game before anything changes (core_state.h).
 #pragma once
 
 #include <condition_variable>
