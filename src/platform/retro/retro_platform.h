@@ -132,11 +132,9 @@ public:
 
 private:
     friend class RetroWindow;
-    friend class RetroTimer;
     void step(std::int64_t ms, bool fireTimers);
     platform::PauseHooks pauseHooks();
     void waitOutPause();
-    void fireDueTimers();
     void checkHalted() const {
         if (halted_) throw RunAbandoned{};
     }
@@ -156,7 +154,7 @@ private:
     StreamPool* pool_ = nullptr;
     std::unique_ptr<OpenBox> box_;
     std::vector<RetroWindow*> windows_;
-    std::vector<RetroTimer*> timers_;
+    platform::VirtualTimers timers_{now_};
 };
 
 }  // namespace tarvo::retro
