@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/program.h"
+#include "platform/retro/font_files.h"
 #include "retro/core_session.h"
 
 namespace {
@@ -103,6 +104,9 @@ void describeInputs() {
 bool startSession() {
     const char* saveDir = nullptr;
     if (!environ_cb(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &saveDir)) saveDir = nullptr;
+    const char* systemDir = nullptr;
+    if (!environ_cb(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &systemDir)) systemDir = nullptr;
+    tarvo::retro::setSystemFolder(systemDir ? systemDir : "");
     std::string error;
     session = CoreSession::load(contentPath, saveDir ? saveDir : "", log, &error);
     if (!session) {
