@@ -2,8 +2,9 @@
 # Debian's RetroArch with the core on the demo game, unthrottled (no vsync, no audio), under a
 # virtual X display: how many frames a second it runs and what CPU it takes, plain, with
 # run-ahead of 1 and 2 frames (single instance and secondary instance), with rewind on (a state
-# every frame), and paced while rewinding (the rewind key held). Full speed is 60 frames a
-# second; "unthrottled" shows how far above it each stays.
+# every frame), and paced while the rewind key is held (sent with xdotool; RetroArch's log does
+# not tell whether it rewound). Full speed is 60 frames a second; "unthrottled" shows how far
+# above it each stays.
 #
 #   bench/retroarch_speed.sh BUILD_DIR [FRAMES]
 set -euo pipefail
