@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/screens.h"
+#include "game/captions.h"
 #include "game/definition.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
 #include "runtime/runner.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
 namespace {
 
 // The desktop keys the core passes on, in the order of their bits in an input word.
-constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
-                                        0x50 /* P */, 0x13 /* Pause */};
+constexpr std::array<int, 7> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
+                                        0x50 /* P */, 0x13 /* Pause */, platform::VK_C};
 
 std::uint64_t hashOfFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,6 +53,12 @@ HeldInput decodeInput(InputWord word) {
     return held;
 }
 
+InputWord knownInputBits() {
+    InputWord bits = 0x7FF | kStickLeft | kStickRight | kStickUp | kStickDown;
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i) bits |= 1u << (16 + i);
+    return bits;
+}
+
 std::uint32_t keyBit(int virtualKey) {
     for (std::size_t i = 0; i < kInputKeys.size(); ++i)
         if (kInputKeys[i] == virtualKey) return 1u << (16 + i);
@@ -72,7 +81,7 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
+    const DefinitionLoad load = loadGameDefinition(game, session->folder_, files::textOf(definition.filename()), store);
     if (!load.ok) {
         if (error) *error = load.error;
         return nullptr;
@@ -99,8 +108,12 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
 CoreSession::~CoreSession() { stop(); }
 
 void CoreSession::start(const Checkpoint& from) {
+    // The player's choice of captions is no part of where the game stands: a run taken up
+    // from a save state keeps the one made before it.
     run_ = std::make_unique<SessionRun>();
     SessionRun& run = *run_;
+    run.platform.setCaptionsShown(captionsShown_);
+    run.platform.captionLanguages = desktopLanguages([](const char* name) { return std::getenv(name); });
     run.game = from.game;
     run.scene = from.scene;
     run.context.folder = folder_;
@@ -155,6 +168,7 @@ void CoreSession::stop() {
     run_->platform.halt();
     run_->runScreens();
     if (run_->thread.joinable()) run_->thread.join();
+    captionsShown_ = run_->platform.captionsShown();
     run_.reset();
 }
 

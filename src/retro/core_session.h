@@ -55,6 +55,8 @@ inline constexpr std::uint32_t kStickLeft = 1u << 11, kStickRight = 1u << 12, kS
                                kStickDown = 1u << 14;
 // The bit of a desktop key in an input word (0 for keys the core does not pass on).
 std::uint32_t keyBit(int virtualKey);
+// Every bit an input word can hold.
+InputWord knownInputBits();
 
 enum class LogLevel { Info, Warning, Error };
 using LogSink = std::function<void(LogLevel, const std::string&)>;
@@ -146,6 +148,7 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    bool captionsShown_ = true;  // C turns them off and on; kept from run to run
     // The frames a restore replays, up to `to`, with their changes of input.
     struct Replay {
         std::int64_t to = -1;

@@ -11,6 +11,7 @@
 #include "game/text_file.h"
 #include "retro/core_run.h"
 #include "retro/core_state.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
@@ -22,8 +23,6 @@ std::uintmax_t sizeOf(const std::filesystem::path& path) {
     return ec ? 0 : size;
 }
 
-// Bits 0-10 the buttons, 11-14 the stick's ends, 16 on the keys the core passes on.
-constexpr InputWord kInputBits = 0x7FFFu | (0x3Fu << 16);
 
 bool isBool16(Bool16 b) { return b == kTrue || b == kFalse; }
 
@@ -48,7 +47,7 @@ std::vector<std::string> CoreSession::videosOfScripts() const {
         if (!text) continue;
         const SceneScript script = parseSceneScript(*text);
         if (script.videoLine != 0)
-            videos.push_back(resolveGamePath(folder_, script.videoFile).lexically_normal().string());
+            videos.push_back(files::textOf(resolveGamePath(folder_, script.videoFile).lexically_normal()));
     }
     return videos;
 }
@@ -59,7 +58,7 @@ std::size_t CoreSession::computeStateSize() const {
     std::uintmax_t largestScript = 0;
     for (const std::string& scene : loaded_.sceneFiles)
         if (!scene.empty()) largestScript = std::max(largestScript, sizeOf(resolveGamePath(folder_, scene)));
-    const std::uintmax_t folder = folder_.string().size() + 1;
+    const std::uintmax_t folder = files::textOf(folder_).size() + 1;
     const std::uintmax_t records = 3 * sizeOf(definition_) + 3 * largestScript +
                                    (kMaxScenes + 8) * folder + 2 * folder + 4096;
     const std::uintmax_t total = 64 * 1024 + 2 * records + kMostInputChanges * sizeof(InputChange);
@@ -79,7 +78,7 @@ bool CoreSession::saveState(void* data, std::size_t size) const {
     state.changes = run.changes;
     // The video by its place in the game's folder, so that the state goes with a moved game.
     std::string& video = state.at.scene.videoPath;
-    if (!video.empty()) video = std::filesystem::path(video).lexically_relative(folder_).generic_string();
+    if (!video.empty()) video = files::genericTextOf(files::pathOf(video).lexically_relative(folder_));
     const std::string bytes = encodeState(state);
     if (bytes.size() > stateSize_) return false;
     std::memset(data, 0, size);
@@ -99,10 +98,10 @@ std::string CoreSession::checkState(SavedState& s) const {
     if (!s.ended && (s.at.screen == ScreenId::None || s.at.screen == ScreenId::MainMenu))
         return "it shows no screen of the game";
     if (s.left && !s.ended) return "its end is damaged";
-    if ((s.at.input & ~kInputBits) != 0) return "its input is damaged";
+    if ((s.at.input & ~knownInputBits()) != 0) return "its input is damaged";
     std::int64_t last = s.at.frame;
     for (const InputChange& change : s.changes) {
-        if (change.frame <= last || change.frame > s.frame || (change.input & ~kInputBits) != 0)
+        if (change.frame <= last || change.frame > s.frame || (change.input & ~knownInputBits()) != 0)
             return "its changes of input are out of order or damaged";
         last = change.frame;
     }
@@ -134,12 +133,12 @@ std::string CoreSession::checkState(SavedState& s) const {
     if (!p.videoPath.empty()) {
         // Version 1 kept the full path; either way it must be a video that a scene script of
         // this game names.
-        std::filesystem::path video(p.videoPath);
+        std::filesystem::path video = files::pathOf(p.videoPath);
         if (s.version >= 2) {
             if (video.is_absolute()) return "its video is named outside the game";
             video = folder_ / video;
         }
-        p.videoPath = video.lexically_normal().string();
+        p.videoPath = files::textOf(video.lexically_normal());
         if (std::find(videos_.begin(), videos_.end(), p.videoPath) == videos_.end())
             return s.version < 2 ? "its video is no video of this game in this folder (a state of format 1 keeps "
                                    "the full path: it does not follow a moved game)"

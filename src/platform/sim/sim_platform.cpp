@@ -1,4 +1,5 @@
 #include "platform/sim/sim_platform.h"
+#include "system/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,7 @@ void SimMediaPlayer::update() {
         duration = sim_.mediaDuration(url_);
     } else {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(url_, ec)) duration = 1e6;
+        if (std::filesystem::is_regular_file(files::pathOf(url_), ec)) duration = 1e6;
     }
     if (!duration) {
         state_ = State::Failed;
@@ -161,6 +162,8 @@ SimWindow::~SimWindow() {
     auto& windows = sim_.windows_;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
+
+std::string SimWindow::captionText() const { return captions_.textNow(sim_.captionsShown()); }
 
 void SimWindow::show() {
     if (closed_) return;
@@ -361,11 +364,23 @@ SimWindow* SimPlatform::window(const std::string& name) {
     return found;
 }
 
+void SimPlatform::watchCaptions() {
+    const SimWindow* shown = shownScreen();
+    const std::string text = shown ? shown->captionText() : std::string();
+    if (text == captionShown_) return;
+    if (!captionShown_.empty() && onCaption) onCaption(captionWindow_, captionShown_, false);
+    captionShown_ = text;
+    if (text.empty()) return;
+    captionWindow_ = shown->name();
+    if (onCaption) onCaption(captionWindow_, text, true);
+}
+
 void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
         if (!boxOpen_) pause_.watchPad();
+        watchCaptions();
         if (onEachMs) onEachMs();
         // A message box or pause that the limit falls in ends there; each call still moves
         // the clock, so a wait for it comes to an end.
