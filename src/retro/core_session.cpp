@@ -53,6 +53,12 @@ HeldInput decodeInput(InputWord word) {
     return held;
 }
 
+InputWord knownInputBits() {
+    InputWord bits = 0x7FF | kStickLeft | kStickRight | kStickUp | kStickDown;
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i) bits |= 1u << (16 + i);
+    return bits;
+}
+
 std::uint32_t keyBit(int virtualKey) {
     for (std::size_t i = 0; i < kInputKeys.size(); ++i)
         if (kInputKeys[i] == virtualKey) return 1u << (16 + i);
@@ -91,8 +97,10 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     session->title_ = screenOf(load.first);
     session->contentHash_ = hashOfFile(definition);
     session->stateSize_ = session->computeStateSize();
+    session->videos_ = session->videosOfScripts();
     Checkpoint first;
     first.screen = session->title_;
+    first.toggles.assign(RetroKeys::kKeyCount, false);
     first.game = game;
     first.showWarnings = !load.warnings.empty();
     session->replay(first, {}, 0);
@@ -117,13 +125,16 @@ void CoreSession::start(const Checkpoint& from) {
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
+    run.platform.useStreamPool(&streams_);
     run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
         if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
     };
     // The front end's log keeps what the boxes said, for a player who looks there later.
     run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
-    run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
+    run.platform.onFrameEnd = [this, &run] {
+        if (!replayFrameEnd()) run.yieldToFrontEnd();
+    };
     run.platform.startAt(from.ms);
     run.platform.setFrameEnd(frameEndMs(from.frame));
     run.platform.retroKeys().setToggles(from.toggles);
@@ -179,15 +190,19 @@ void CoreSession::screenOpening(ScreenId id) {
     run.changes.clear();
 }
 
-void CoreSession::stepScreens(InputWord input) {
+void CoreSession::beginFrame(InputWord input) {
     SessionRun& run = *run_;
     ++frame_;
     if (input != run.input) run.changes.push_back(InputChange{frame_, input});
     run.input = input;
     run.platform.hold(decodeInput(input));
     run.platform.setFrameEnd(frameEndMs(frame_));
-    run.runScreens();
-    run.platform.advancePlayersTo(frameEndNs(frame_));
+}
+
+void CoreSession::stepScreens(InputWord input) {
+    beginFrame(input);
+    run_->runScreens();
+    run_->platform.advancePlayersTo(frameEndNs(frame_));
 }
 
 void CoreSession::runFrame(InputWord input) {
@@ -223,5 +238,7 @@ bool CoreSession::hasEnded() const {
 std::int64_t CoreSession::nowMs() const { return run_->platform.nowMs(); }
 
 const GameState& CoreSession::game() const { return run_->game; }
+
+ScreenId CoreSession::screen() const { return hasEnded() ? ScreenId::None : run_->checkpoint.screen; }
 
 }  // namespace tarvo::retro
