@@ -4,9 +4,12 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <system_error>
 
 #include "app/screens.h"
 #include "game/definition.h"
+#include "game/given_game.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
@@ -72,24 +75,34 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
-    if (!load.ok) {
-        if (error) *error = load.error;
+    // Refused as the desktop program refuses a game given to it, in the same words.
+    const GivenGame given = loadGivenGame(game, definition, store);
+    if (!given.load.ok) {
+        if (error) *error = given.problem;
         return nullptr;
     }
+    session->definition_ = given.file;
+    session->folder_ = given.folder;
+    const DefinitionLoad& load = given.load;
     session->warnings_ = load.warnings;
     session->title_ = screenOf(load.first);
-    session->contentHash_ = hashOfFile(definition);
+    session->contentHash_ = hashOfFile(given.file);
     session->stateSize_ = session->computeStateSize();
     Checkpoint first;
     first.screen = session->title_;
     first.game = game;
     first.showWarnings = !load.warnings.empty();
     session->replay(first, {}, 0);
+    session->flushLog();
     return session;
 }
 
-CoreSession::~CoreSession() { stop(); }
+CoreSession::~CoreSession() {
+    try {
+        stop();
+    } catch (...) {  // a destructor that throws would end the front end
+    }
+}
 
 void CoreSession::start(const Checkpoint& from) {
     run_ = std::make_unique<SessionRun>();
@@ -103,10 +116,10 @@ void CoreSession::start(const Checkpoint& from) {
     if (store_) run.platform.useHighScores(store_.get());
     run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
-        if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
+        if (!run.platform.isHalted()) screensLog(LogLevel::Warning, line);
     };
     // The front end's log keeps what the boxes said, for a player who looks there later.
-    run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
+    run.platform.onMessage = [this](const OpenBox& box) { screensLog(LogLevel::Info, "message: " + box.text); };
     run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
     run.platform.startAt(from.ms);
     run.platform.setFrameEnd(frameEndMs(from.frame));
@@ -115,6 +128,16 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.takeHeldPad();
     frame_ = from.frame;
 
+    // A thread that cannot start leaves no run behind to wait on: the loading fails with why.
+    try {
+        startThread(run, from);
+    } catch (const std::system_error& failure) {
+        run_.reset();
+        throw std::runtime_error(std::string("the game's thread cannot start: ") + failure.what());
+    }
+}
+
+void CoreSession::startThread(SessionRun& run, const Checkpoint& from) {
     run.thread = std::thread([this, &run, from] {
         run.waitForFirstTurn();
         try {
@@ -134,7 +157,9 @@ void CoreSession::start(const Checkpoint& from) {
             });
         } catch (const RunAbandoned&) {
         } catch (const std::exception& failure) {
-            log_(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+            screensLog(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+        } catch (...) {
+            screensLog(LogLevel::Error, "the game stopped on a fault");
         }
         run.finish();
     });
@@ -143,9 +168,26 @@ void CoreSession::start(const Checkpoint& from) {
 void CoreSession::stop() {
     if (!run_) return;
     run_->platform.halt();
-    run_->runScreens();
-    if (run_->thread.joinable()) run_->thread.join();
+    if (run_->thread.joinable()) {
+        run_->runScreens();
+        run_->thread.join();
+    }
     run_.reset();
+    flushLog();
+}
+
+void CoreSession::screensLog(LogLevel level, std::string line) {
+    std::lock_guard lock(logMutex_);
+    pendingLog_.emplace_back(level, std::move(line));
+}
+
+void CoreSession::flushLog() {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    {
+        std::lock_guard lock(logMutex_);
+        lines.swap(pendingLog_);
+    }
+    for (const auto& [level, line] : lines) log_(level, line);
 }
 
 void CoreSession::screenOpening(ScreenId id) {
@@ -171,12 +213,15 @@ void CoreSession::stepScreens(InputWord input) {
     run.platform.setFrameEnd(frameEndMs(frame_));
     run.runScreens();
     run.platform.advancePlayersTo(frameEndNs(frame_));
+    flushLog();
 }
 
-void CoreSession::runFrame(InputWord input) {
+void CoreSession::runFrame(InputWord input, bool paint) {
     stepScreens(input);
-    Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
-    painter_.paint(run_->platform, canvas);
+    if (paint) {
+        Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
+        painter_.paint(run_->platform, canvas);
+    }
     mixSound();
 }
 

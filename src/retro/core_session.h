@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/game_state.h"
@@ -74,7 +75,8 @@ public:
     CoreSession& operator=(const CoreSession&) = delete;
 
     // One frame: the input held during it, the screens' run to its end, the picture and sound.
-    void runFrame(InputWord input);
+    // Without paint the picture is left as it was (a frame the front end will not show).
+    void runFrame(InputWord input, bool paint = true);
     const std::vector<std::uint32_t>& picture() const { return picture_; }
     // This frame's sound: kSamplesPerFrame stereo frames, interleaved.
     const std::vector<std::int16_t>& sound() const { return sound_; }
@@ -98,7 +100,11 @@ public:
 private:
     CoreSession(std::filesystem::path definition, LogSink log);
     void start(const Checkpoint& from);
+    void startThread(SessionRun& run, const Checkpoint& from);
     void stop();
+    // Lines from the screens' thread wait for the front end's: the front end is called on its own.
+    void screensLog(LogLevel level, std::string line);
+    void flushLog();
     // On the screens' thread: the runner opens a screen.
     void screenOpening(ScreenId id);
     // Runs the screens to the end of frame_ with input; then the players to its exact end.
@@ -126,6 +132,8 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    std::mutex logMutex_;
+    std::vector<std::pair<LogLevel, std::string>> pendingLog_;
 };
 
 }  // namespace tarvo::retro

@@ -89,7 +89,7 @@ void ScreenPainter::paintPaused(Canvas& canvas) {
     const double scale = std::max(1.0, scale_);
     const int big = static_cast<int>(std::lround(16 * 96 / 72.0 * scale));
     const int small = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
-    const std::string title = "PAUSED", hint = "P or Start resumes";
+    const std::string title = "PAUSED", hint = "Start resumes, Select+Start leaves";
     const int pad = static_cast<int>(std::lround(12 * scale));
     const int w = std::max(face->width(title, big), face->width(hint, small)) + 2 * pad;
     const int h = face->lineHeight(big) + face->lineHeight(small) + 2 * pad;

@@ -4,9 +4,11 @@
 // the game's videos a keyframe at every position it seeks to.
 #include <iostream>
 
+#include "platform/av/media_file.h"
 #include "tools/check/checker.h"
 
 int main(int argc, char** argv) {
+    tarvo::av::quietLibraryLog();  // libavformat's complaints would mix into the reports
     const bool keyframes = argc == 3 && std::string(argv[1]) == "--keyframes";
     const int file = keyframes ? 2 : 1;
     if (argc != file + 1 || std::string(argv[file]).rfind("-", 0) == 0) {

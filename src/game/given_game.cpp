@@ -1,0 +1,39 @@
+#include "game/given_game.h"
+
+#include "game/text_file.h"
+
+namespace tarvo {
+namespace {
+
+// A loader's message may hold a second line; a refusal is told on one.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+GivenGame loadGivenGame(GameState& game, const std::filesystem::path& path, HighScoreStore& store) {
+    GivenGame given;
+    std::error_code ec;
+    given.file = std::filesystem::absolute(path, ec);
+    if (ec) given.file = path;
+    given.folder = given.file.parent_path();
+    std::string readError;
+    if (!readTextLines(given.file, &readError)) {
+        given.unreadable = true;
+        given.problem = oneLine(readError);
+        return given;
+    }
+    given.load = loadGameDefinition(game, given.folder, given.file.filename().string(), store);
+    if (!given.load.ok) {
+        given.problem = given.file.string() + " is refused: " + oneLine(given.load.error);
+    } else if (game.sceneCount == 0) {
+        given.load.ok = false;
+        given.problem = given.file.string() + " is refused: it names no scene";
+    }
+    return given;
+}
+
+}  // namespace tarvo
