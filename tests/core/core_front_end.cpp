@@ -49,6 +49,7 @@ struct Api {
     bool (*load_game)(const retro_game_info*);
     void (*unload_game)();
     void (*run)();
+    void (*reset)();
     size_t (*serialize_size)();
     bool (*serialize)(void*, size_t);
     bool (*unserialize)(const void*, size_t);
@@ -204,6 +205,7 @@ CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, unsigned optionsVer
     bind(library_, api.load_game, "retro_load_game");
     bind(library_, api.unload_game, "retro_unload_game");
     bind(library_, api.run, "retro_run");
+    bind(library_, api.reset, "retro_reset");
     bind(library_, api.serialize_size, "retro_serialize_size");
     bind(library_, api.serialize, "retro_serialize");
     bind(library_, api.unserialize, "retro_unserialize");
@@ -254,6 +256,8 @@ void CoreFrontEnd::setOption(const std::string& key, const std::string& value) {
     options[key] = value;
     optionsChanged = true;
 }
+
+void CoreFrontEnd::reset() { api.reset(); }
 
 std::vector<std::uint8_t> CoreFrontEnd::save() {
     std::vector<std::uint8_t> state(api.serialize_size());

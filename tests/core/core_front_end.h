@@ -38,6 +38,7 @@ public:
     // runs is told through GET_VARIABLE_UPDATE).
     void setOption(const std::string& key, const std::string& value);
 
+    void reset();
     std::vector<std::uint8_t> save();
     bool restore(const std::vector<std::uint8_t>& state);
 

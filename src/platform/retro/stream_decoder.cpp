@@ -7,8 +7,9 @@
 
 namespace tarvo::retro {
 namespace {
-// Lifts every message of a context above the most verbose level FFmpeg prints.
-constexpr int kQuietLogOffset = 1000;
+// Lifts every message of a context past the most verbose level FFmpeg prints (TRACE), within
+// the byte that its default callback keeps of a level.
+constexpr int kQuietLogOffset = 2 * AV_LOG_TRACE;
 }  // namespace
 
 StreamDecoder::StreamDecoder(const std::string& path, Kind kind) : file_(path), packet_(av_packet_alloc()) {
