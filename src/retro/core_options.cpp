@@ -1,5 +1,6 @@
 #include "retro/core_options.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -7,6 +8,7 @@ namespace tarvo::retro {
 
 const std::vector<CoreOptionCategory> kCoreOptionCategories = {
     {"input", "Input", "The keyboard and the RetroPad's stick."},
+    {"picture", "Picture", "How the screens are laid out."},
 };
 
 const std::vector<CoreOption> kCoreOptions = {
@@ -20,6 +22,11 @@ const std::vector<CoreOption> kCoreOptions = {
      "How far the left stick is pushed before it counts as a direction; the D-pad always counts.",
      {{"50", "Half way"}, {"25", "A quarter of the way"}, {"75", "Three quarters of the way"}, {"0", "Off"}}, true,
      [](CoreSettings& s, const std::string& v) { s.stickPercent = std::atoi(v.c_str()); }},
+    {"tarvo_score_line", "picture", "Score line",
+     "Beside the picture, as on the desktop (the score above it, the hint below), or over its edges, "
+     "with the picture as large as the screen allows.",
+     {{"beside", "Beside the picture"}, {"over", "Over the picture"}}, true,
+     [](CoreSettings& s, const std::string& v) { s.scoreLineOver = v == "over"; }},
 };
 
 namespace {

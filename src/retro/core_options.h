@@ -15,6 +15,7 @@ namespace tarvo::retro {
 struct CoreSettings {
     bool desktopKeys = false;  // the desktop's keys play as well as the RetroPad
     int stickPercent = 50;     // how far the left stick is pushed for a direction; 0: not at all
+    bool scoreLineOver = false;  // drawn over the picture, which fills the frame; else beside it
 };
 
 struct CoreOptionValue {

@@ -78,6 +78,8 @@ public:
     // Without paint the picture is left as it was (a frame the front end will not show).
     void runFrame(InputWord input, bool paint = true);
     const std::vector<std::uint32_t>& picture() const { return picture_; }
+    // The score line over the picture, which then fills the frame (ScreenPainter).
+    void setScoreLineOver(bool over) { painter_.setLinesOverPicture(over); }
     // This frame's sound: kSamplesPerFrame stereo frames, interleaved.
     const std::vector<std::int16_t>& sound() const { return sound_; }
     // The screens have ended: the player left the title (as Esc) or the program would end.

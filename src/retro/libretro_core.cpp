@@ -99,6 +99,7 @@ void takeOptions(bool loading) {
     const bool keys = settings.desktopKeys;
     if (!readCoreOptions(environ_cb, settings, loading)) return;
     if (loading || keys != settings.desktopKeys) describeControllers();
+    if (session) session->setScoreLineOver(settings.scoreLineOver);
 }
 
 bool startSession() {
@@ -110,6 +111,7 @@ bool startSession() {
         log(LogLevel::Error, error);
         return false;
     }
+    session->setScoreLineOver(settings.scoreLineOver);
     shutdownAsked = false;
     failed = false;
     return true;

@@ -152,6 +152,34 @@ TEST(CoreApi, every_options_interface_gets_the_same_options_and_defaults) {
     }
 }
 
+// Over the picture, the scene's picture fills the frame's height (it reaches x = 60, black bars
+// beside it otherwise) and the score line is still drawn, over its top edge; the option changes
+// while the scene plays.
+TEST(CoreApi, the_score_line_is_drawn_beside_the_picture_or_over_it_as_the_option_says) {
+    TempFolder folder;
+    const auto trv = demoCopy(folder);
+    ASSERT_FALSE(trv.empty());
+    CoreFrontEnd front;
+    ASSERT_TRUE(front.load(trv));
+    front.runFrames(6, kSelect);
+    front.runFrames(10);
+    front.runFrames(6, kStart);
+    front.runFrames(100);
+    auto videoAt = [&front](int x) {
+        int lit = 0;
+        for (int y = 200; y < 500; ++y) lit += (front.picture[static_cast<std::size_t>(y) * front.width + x] & 0xFFFFFF) != 0;
+        return lit;
+    };
+    for (const char* where : {"beside", "over", "beside"}) {
+        SCOPED_TRACE(where);
+        front.setOption("tarvo_score_line", where);
+        front.runFrames(2);
+        EXPECT_EQ(videoAt(60) > 250, std::string(where) == "over");
+        EXPECT_GT(videoAt(475), 250) << "the picture's middle";
+        EXPECT_GT(yellowPixels(front.picture, retro::kBaseWidth, 0, 0, retro::kBaseWidth, 90), 100) << "the score line";
+    }
+}
+
 // Hidden frames (run-ahead's) cost no drawing; the next shown frame is drawn again.
 TEST(CoreApi, frames_the_front_end_will_not_show_are_not_painted) {
     TempFolder folder;

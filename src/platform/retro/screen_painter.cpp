@@ -109,6 +109,13 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     const double frameW = static_cast<double>(platform::kStageFrameWidth) / platform::kTwipsPerPixel;
     const double frameH = static_cast<double>(platform::kStageFrameHeight) / platform::kTwipsPerPixel;
     scale_ = std::min(canvas.width / frameW, canvas.height / frameH);
+    // Over the picture: the picture fills the canvas, and the lines above and below it are
+    // drawn over its edges.
+    const bool over = linesOverPicture_ && !window.players().empty();
+    const Rect picturePlace = over ? window.players().front().place : Rect{};
+    if (over)
+        scale_ = std::min(canvas.width * static_cast<double>(platform::kTwipsPerPixel) / picturePlace.width,
+                          canvas.height * static_cast<double>(platform::kTwipsPerPixel) / picturePlace.height);
     const int shownW = toPixels(window.width(), scale_), shownH = toPixels(window.height(), scale_);
     int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
     if (!window.players().empty()) {
@@ -128,8 +135,17 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
         const PixelRect area = intersect(scaled(placed.place, scale_, originX, originY), page);
         paintPicture(placed.player->frame(), area, scale_, placed.place, canvas);
     }
-    for (const auto& label : window.labels())
-        if (label->isVisible()) paintLabel(*label, scale_, originX, originY, page, canvas);
+    for (const auto& label : window.labels()) {
+        if (!label->isVisible()) continue;
+        int shift = 0;  // twips down
+        if (over) {
+            const Rect p = label->place();
+            if (p.top + p.height <= picturePlace.top) shift = picturePlace.top - p.top;
+            else if (p.top >= picturePlace.top + picturePlace.height)
+                shift = picturePlace.top + picturePlace.height - (p.top + p.height);
+        }
+        paintLabel(*label, scale_, originX, originY + toPixels(shift, scale_), page, canvas);
+    }
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     void paint(const RetroPlatform& platform, Canvas& canvas);
     // Whether the faces for the screens' texts were found (false: texts are left out).
     bool hasFaces();
+    // The picture of a window that plays video fills the canvas, and the lines above and below
+    // it (the score line, the hint) are drawn over its edges; else the stage's layout.
+    void setLinesOverPicture(bool over) { linesOverPicture_ = over; }
 
 private:
     // False (nothing painted) for a window of no size.
@@ -53,6 +56,7 @@ private:
     std::vector<std::uint32_t> source_, scaled_;
     int sourceW_ = 0, sourceH_ = 0, scaledW_ = 0, scaledH_ = 0;
     double scale_ = 1;
+    bool linesOverPicture_ = false;
 };
 
 }  // namespace tarvo::retro
