@@ -205,10 +205,17 @@ TEST(CoreApi, a_game_is_refused_as_tarvo_refuses_it_and_a_relative_path_finds_it
     std::string noise(5000, '\0');
     for (char& c : noise) c = static_cast<char>(random());
     const auto garbage = folder.write("g.trv", noise);
+    const std::string reason = garbage.string() + " is refused: it names no scene";
     {
         CoreFrontEnd front;
         EXPECT_FALSE(front.load(garbage));
-        EXPECT_TRUE(front.logged("ERROR [Tarvo] " + garbage.string() + " is refused: it names no scene"));
+        EXPECT_TRUE(front.logged("ERROR [Tarvo] " + reason));
+    }
+    const std::filesystem::path tarvo = std::filesystem::path(TARVO_BINARY_DIR) / "bin" / "tarvo";
+    if (std::filesystem::exists(tarvo)) {  // built with the desktop program
+        std::string said;
+        EXPECT_EQ(tools::testing::runCommand("{ '" + tarvo.string() + "' '" + garbage.string() + "' 2>&1; }", &said), 3);
+        EXPECT_EQ(said, "tarvo: " + reason + "\n");
     }
     const auto trv = demoCopy(folder);
     ASSERT_FALSE(trv.empty());
