@@ -40,15 +40,21 @@ void log(LogLevel level, const std::string& line) {
     else std::fprintf(stderr, "[Tarvo] %s\n", line.c_str());
 }
 
+// Allocates nothing: the fault may be that memory ran out.
+void logFault(const char* entry, const char* what) noexcept {
+    if (log_cb) log_cb(RETRO_LOG_ERROR, "[Tarvo] %s: %s\n", entry, what);
+    else std::fprintf(stderr, "[Tarvo] %s: %s\n", entry, what);
+}
+
 // What the C++ below an entry point throws ends there: the front end is C and must never see it.
 template <typename Result, typename Body>
 Result guarded(const char* entry, Result failure, Body body) {
     try {
         return body();
     } catch (const std::exception& error) {
-        log(LogLevel::Error, std::string(entry) + ": " + error.what());
+        logFault(entry, error.what());
     } catch (...) {
-        log(LogLevel::Error, std::string(entry) + ": an unknown fault");
+        logFault(entry, "an unknown fault");
     }
     return failure;
 }
