@@ -85,6 +85,11 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     session->folder_ = given.folder;
     const DefinitionLoad& load = given.load;
     session->warnings_ = load.warnings;
+    // Said once, as the game loads: the picture still shows, without its texts.
+    if (!session->painter_.hasFaces())
+        session->log_(LogLevel::Warning,
+                      "no font found for the score line and the messages, which are left out: put the Liberation "
+                      "fonts (.ttf) that come with the core beside it, or in tarvo/ in the front end's system folder");
     session->title_ = screenOf(load.first);
     session->contentHash_ = hashOfFile(given.file);
     session->stateSize_ = session->computeStateSize();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/program.h"
+#include "platform/retro/font_files.h"
 #include "retro/core_input.h"
 #include "retro/core_options.h"
 #include "retro/core_session.h"
@@ -111,6 +112,9 @@ void takeOptions(bool loading) {
 bool startSession() {
     const char* saveDir = nullptr;
     if (!environ_cb(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &saveDir)) saveDir = nullptr;
+    const char* systemDir = nullptr;
+    if (!environ_cb(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &systemDir)) systemDir = nullptr;
+    tarvo::retro::setSystemFolder(systemDir ? systemDir : "");
     std::string error;
     session = CoreSession::load(contentPath, saveDir ? saveDir : "", log, &error);
     if (!session) {

@@ -142,7 +142,7 @@ TEST(CoreApi, every_options_interface_gets_the_same_options_and_defaults) {
     std::map<std::string, std::string> newest;
     for (unsigned version : {2u, 1u, 0u}) {
         SCOPED_TRACE(version);
-        CoreFrontEnd front({}, version);
+        CoreFrontEnd front({}, {}, {}, version);
         EXPECT_FALSE(front.optionKeys.empty());
         EXPECT_EQ(front.optionKeys.front(), "tarvo_desktop_keys");
         EXPECT_EQ(front.optionDefaults["tarvo_desktop_keys"], "disabled");

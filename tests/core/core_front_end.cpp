@@ -16,6 +16,7 @@ namespace {
 
 CoreFrontEnd* current = nullptr;
 std::string saveFolderText;
+std::string systemFolderText;
 std::uint32_t padHeld = 0;
 std::vector<bool> keysHeld(RETROK_LAST);
 std::map<std::string, std::string> options;
@@ -75,6 +76,9 @@ bool environment(unsigned cmd, void* data) {
         case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
             if (current) current->format = *static_cast<const retro_pixel_format*>(data);
             return true;
+        case RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY:
+            *static_cast<const char**>(data) = systemFolderText.empty() ? nullptr : systemFolderText.c_str();
+            return !systemFolderText.empty();
         case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:
             throwIf("save_directory");
             *static_cast<const char**>(data) = saveFolderText.empty() ? nullptr : saveFolderText.c_str();
@@ -180,14 +184,17 @@ std::filesystem::path CoreFrontEnd::corePath() {
     return std::filesystem::path(TARVO_BINARY_DIR) / "core" / "tarvo_libretro.so";
 }
 
-CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, unsigned optionsVersion) : optionsVersion(optionsVersion) {
+CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, std::filesystem::path systemFolder,
+                           const std::filesystem::path& core, unsigned optionsVersion)
+    : optionsVersion(optionsVersion) {
     current = this;
     saveFolderText = saveFolder.string();
+    systemFolderText = systemFolder.string();
     padHeld = 0;
     keysHeld.assign(RETROK_LAST, false);
     options.clear();
     optionsChanged = false;
-    library_ = dlopen(corePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen((core.empty() ? corePath() : core).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         ADD_FAILURE() << "cannot open the core: " << dlerror();
         return;

@@ -17,9 +17,11 @@ namespace tarvo::testing {
 
 class CoreFrontEnd {
 public:
-    // saveFolder: what RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY answers ("" for none).
+    // saveFolder and systemFolder: what RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY and
+    // GET_SYSTEM_DIRECTORY answer ("" for none); core: the file loaded ("" for the build's);
     // optionsVersion: the core options' interface the front end offers (0: plain variables).
-    explicit CoreFrontEnd(std::filesystem::path saveFolder = {}, unsigned optionsVersion = 2);
+    explicit CoreFrontEnd(std::filesystem::path saveFolder = {}, std::filesystem::path systemFolder = {},
+                          const std::filesystem::path& core = {}, unsigned optionsVersion = 2);
     ~CoreFrontEnd();
     CoreFrontEnd(const CoreFrontEnd&) = delete;
     CoreFrontEnd& operator=(const CoreFrontEnd&) = delete;
