@@ -24,7 +24,6 @@
 #include "game/library.h"
 #include "game/program.h"
 #include "game/scene_player.h"
-#include "platform/av/media_file.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
 #include "platform/qt/x11_native.h"
@@ -79,7 +78,6 @@ void warn(const std::string& warning) {
 int main(int argc, char** argv) {
     // Before any thread starts.
     tarvo::capMallocArenas();
-    tarvo::av::quietLibraryLog();  // the keyframe index's reading of a broken file is no news for the user
     const tarvo::CommandLineResult command = tarvo::readCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!command.line) {
         std::cout << command.output;
