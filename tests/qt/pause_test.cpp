@@ -98,9 +98,24 @@ TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
     paused = false;
     TempFolder folder;
     FocusThief thief(folder.path());
-    const std::string seen = thief.takeFocus(20);
+    std::string seen = thief.takeFocus(20);
     ASSERT_EQ(seen, "") << "the other program's window never had the focus";
-    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 20'000)) << "without the focus, the game went on";
+    // A window manager busy with the stage's own activation above may hand the focus back to it
+    // after the thief took it; the thief then takes it again. Only a focus that stays with the
+    // thief must pause the game.
+    int retaken = 0;
+    bool heldByThief = false;
+    for (int second = 0; second < 60 && !paused; ++second) {
+        if (waitUntil(platform_, [&] { return paused; }, 1000)) break;
+        heldByThief = thief.hasFocus();
+        if (!heldByThief && retaken < 5) {
+            ++retaken;
+            seen = thief.takeFocus(20);
+            ASSERT_EQ(seen, "") << "the other program's window could not take the focus again";
+        }
+    }
+    EXPECT_TRUE(paused) << "without the focus, the game went on (the focus was taken " << retaken + 1
+                        << " times; the thief " << (heldByThief ? "held it" : "had lost it") << ")";
 }
 
 }  // namespace
