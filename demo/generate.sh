@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the demo game in OUTDIR: its videos, drawn with ffmpeg's test sources, captions and tones,
-# and its game definition and scene scripts, copied from demo/game/ beside them.
+# and its game definition, scene scripts and caption files (what is said and the sounds, in the
+# videos' own time), copied from demo/game/ beside them.
 # Quiet and idempotent: a video that exists and is newer than this script is not made again, and
 # a game file is copied only when it is missing or older than its source. The high-score file is
 # Tarvo's and is never touched.
@@ -203,7 +204,7 @@ if [ $failed != 0 ]; then echo "generate.sh: a video could not be made" >&2; exi
 
 # A game file is copied when it is missing or older than its source, so that a copy an author has
 # edited beside the program is kept until the source itself changes.
-for file in "$here"/game/*.trv "$here"/game/*.txt; do
+for file in "$here"/game/*.trv "$here"/game/*.txt "$here"/game/*.srt "$here"/game/*.vtt; do
   target="$out/$(basename "$file")"
   if [ ! -e "$target" ] || [ "$file" -nt "$target" ]; then cp "$file" "$target"; fi
 done

@@ -81,10 +81,13 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption joystick(QStringLiteral("joystick"), QStringLiteral("Play with a joystick or gamepad."));
     const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("The sound's volume, 0 to 100."),
                                     QStringLiteral("N"));
+    const QCommandLineOption captions(QStringLiteral("captions"),
+                                      QStringLiteral("Show the captions of videos that have a caption file (C toggles them)."));
+    const QCommandLineOption noCaptions(QStringLiteral("no-captions"), QStringLiteral("Show no captions."));
     const QCommandLineOption games(QStringLiteral("games"),
                                    QStringLiteral("Also list the games in DIR and its subfolders (repeatable)."),
                                    QStringLiteral("DIR"));
-    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, games});
+    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, captions, noCaptions, games});
     parser.addPositionalArgument(QStringLiteral("GAME"), QStringLiteral("A game definition (.trv) or a folder of games."),
                                  QStringLiteral("[GAME]"));
 
@@ -104,7 +107,9 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     if (parser.isSet(fullScreen) && parser.isSet(windowed)) return fail("--fullscreen and --windowed exclude each other");
     if (parser.isSet(keyboard) && parser.isSet(joystick)) return fail("--keyboard and --joystick exclude each other");
+    if (parser.isSet(captions) && parser.isSet(noCaptions)) return fail("--captions and --no-captions exclude each other");
     if (parser.isSet(fullScreen) || parser.isSet(windowed)) line.fullScreen = parser.isSet(fullScreen);
+    if (parser.isSet(captions) || parser.isSet(noCaptions)) line.captions = parser.isSet(captions);
     if (parser.isSet(keyboard) || parser.isSet(joystick)) line.joystick = parser.isSet(joystick);
     if (parser.isSet(volume)) {
         const QString text = parser.values(volume).last();

@@ -19,6 +19,7 @@
 #include "app/screens.h"
 #include "app/settings_file.h"
 #include "app/start.h"
+#include "game/captions.h"
 #include "game/given_game.h"
 #include "game/high_score_spare.h"
 #include "game/library.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     tarvo::qt::QtPlatform platform(app);
     platform.keepHighScoresIn(highScores);
     platform.setVolume(start.volume);
+    platform.setCaptionsShown(start.captions);
+    platform.captionLanguages = tarvo::desktopLanguages(environment);
     tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);
     platform.stage().setFirstPlacement(placement);
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
                                                           shown->normal->width(), shown->normal->height()};
     }
     atEnd.joystick = choice.joystick;
+    atEnd.captions = platform.captionsShown();
     atEnd.lastGame = choice.game.string();
     const tarvo::Settings kept = tarvo::settingsToKeep(remembered, start, atEnd);
     if (kept != remembered) {

@@ -100,6 +100,7 @@ Settings readSettings(const fs::path& file, std::string* warning) {
     if (const auto volume = read.whole("sound/volume")) settings.volume = std::clamp(*volume, 0, 100);
     settings.joystick = read.choice("input/mode", "joystick", "keyboard", false);
     settings.lastGame = read.text("menu/lastgame");
+    settings.captions = read.choice("captions", "on", "off", true);
     if (!read.wrongKeys().empty()) {
         std::string keys;
         for (const std::string& key : read.wrongKeys()) keys += (keys.empty() ? "" : ", ") + key;
@@ -127,6 +128,7 @@ bool writeSettings(const fs::path& file, const Settings& settings, std::string* 
     stored.setValue("sound/volume", settings.volume);
     stored.setValue("input/mode", settings.joystick ? "joystick" : "keyboard");
     if (!settings.lastGame.empty()) stored.setValue("menu/lastgame", QString::fromStdString(settings.lastGame));
+    stored.setValue("captions", settings.captions ? "on" : "off");
     stored.sync();
     if (stored.status() == QSettings::NoError) return true;
     *warning = "tarvo: the settings cannot be saved in " + file.string();

@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<bool> fullScreen;  // --fullscreen, --windowed
     std::optional<bool> joystick;    // --joystick, --keyboard
     std::optional<int> volume;       // --volume N, 0 to 100
+    std::optional<bool> captions;    // --captions, --no-captions
     std::vector<std::filesystem::path> games;  // --games DIR, in their order
     std::filesystem::path game;      // GAME: a definition or a folder of games; "" for none
 };
@@ -45,6 +46,7 @@ struct Settings {
     int volume = kDefaultVolume;     // 0 to 100
     bool joystick = false;           // the input option
     std::string lastGame;            // the full path of the game last chosen in the menu
+    bool captions = true;            // captions shown where a video has them
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

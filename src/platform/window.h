@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "game/captions.h"
 
 namespace tarvo::platform {
 
@@ -148,6 +151,30 @@ public:
     virtual FileList* addFileList(const std::string& name, Rect place) = 0;
     virtual MediaPlayer* addMediaPlayer(const std::string& name, Rect place) = 0;
     virtual Timer* addTimer(const std::string& name, int intervalMs, bool enabled) = 0;
+
+    // The captions of the video that a media player of this window plays (nullptr: none): the
+    // stage shows the lines of the player's position over the lower part of its picture, while
+    // the player's URL is the video's and the player's captions are on (Platform::captionsShown).
+    virtual void setCaptions(MediaPlayer* player, const std::string& video,
+                             std::shared_ptr<const CaptionTrack> track) = 0;
+};
+
+// What a window keeps of its captions, for the backends: the text that shows now.
+class CaptionShow {
+public:
+    void set(MediaPlayer* player, std::string video, std::shared_ptr<const CaptionTrack> track) {
+        player_ = player;
+        video_ = std::move(video);
+        index_ = CaptionIndex(std::move(track));
+    }
+    bool hasTrack() const { return !index_.empty(); }
+    // The lines at the player's position; "" when off, without a track or another URL plays.
+    std::string textNow(bool on) const;
+
+private:
+    MediaPlayer* player_ = nullptr;
+    std::string video_;
+    CaptionIndex index_;
 };
 
 // Shared by both backends: the names of a folder's files matching a pattern ("*.trv"),

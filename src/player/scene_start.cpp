@@ -40,6 +40,7 @@ void frmMain::startScene() {
 
     mediaMain->setStartPosition(sp.sceneStart);  // nothing from before the scene's start shows
     mediaMain->setURL(sp.videoPath);
+    showCaptions(*mediaMain, sp.videoPath);
     sp.seekPending = kTrue;
     sp.inputKey.clear();
     // A scene that ended inside a window left it open: no input counts until a tick of this

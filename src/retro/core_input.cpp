@@ -31,6 +31,7 @@ InputWord readFrameInput(retro_input_state_t state, const CoreSettings& settings
     set(key(RETROK_RETURN) || key(RETROK_KP_ENTER), keyBit(kVkReturn));
     set(key(RETROK_p), keyBit(platform::VK_P));
     set(key(RETROK_PAUSE), keyBit(platform::VK_PAUSE));
+    set(pad(RETRO_DEVICE_ID_JOYPAD_L3) || key(RETROK_c), keyBit(platform::VK_C));
     return word;
 }
 

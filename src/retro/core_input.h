@@ -3,9 +3,10 @@
 // the keyboard as they do the pad.
 //
 // The RetroPad of port 0 is the desktop's joystick 0: B (south) button 1, A (east) 2, Y (west)
-// 3, X (north) 4, Select Back, Start Start, the D-pad and the left stick the four directions.
-// With the desktop keys on, the keyboard plays as on the desktop as well: Space, V, B, M and the
-// arrows are the four buttons and directions; 1, 2, Esc, Enter, P and Pause are passed on as keys.
+// 3, X (north) 4, Select Back, Start Start, the D-pad and the left stick the four directions;
+// L3 (the stick pressed) is the desktop's C (captions off or on). With the desktop keys on, the
+// keyboard plays as on the desktop as well: Space, V, B, M and the arrows are the four buttons
+// and directions; 1, 2, Esc, Enter, P, Pause and C are passed on as keys.
 // Off, no raw key is read: RetroArch's hotkeys (Space, P, M, Esc, F-keys...) stay its own, and
 // it maps the keyboard to the RetroPad itself.
 #pragma once

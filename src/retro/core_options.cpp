@@ -13,7 +13,7 @@ const std::vector<CoreOptionCategory> kCoreOptionCategories = {
 
 const std::vector<CoreOption> kCoreOptions = {
     {"tarvo_desktop_keys", "input", "Desktop keys",
-     "Play with the desktop program's keys as well (Space, V, B, M, the arrows; 1, 2, Esc, Enter, P). "
+     "Play with the desktop program's keys as well (Space, V, B, M, the arrows; 1, 2, Esc, Enter, P, C). "
      "Off, the RetroPad alone plays, and RetroArch's hotkeys (Space, P, M, Esc...) stay its own. "
      "On, give the keyboard to the game (Scroll Lock, \"game focus\") so that RetroArch keeps its hands off.",
      {{"disabled", "Off (RetroPad only)"}, {"enabled", "On"}}, true,

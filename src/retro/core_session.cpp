@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/screens.h"
+#include "game/captions.h"
 #include "game/definition.h"
 #include "game/given_game.h"
 #include "game/high_score_spare.h"
@@ -20,8 +22,8 @@ namespace tarvo::retro {
 namespace {
 
 // The desktop keys the core passes on, in the order of their bits in an input word.
-constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
-                                        0x50 /* P */, 0x13 /* Pause */};
+constexpr std::array<int, 7> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
+                                        0x50 /* P */, 0x13 /* Pause */, platform::VK_C};
 
 std::uint64_t hashOfFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,8 +112,12 @@ CoreSession::~CoreSession() {
 }
 
 void CoreSession::start(const Checkpoint& from) {
+    // The player's choice of captions is no part of where the game stands: a run taken up
+    // from a save state keeps the one made before it.
     run_ = std::make_unique<SessionRun>();
     SessionRun& run = *run_;
+    run.platform.setCaptionsShown(captionsShown_);
+    run.platform.captionLanguages = desktopLanguages([](const char* name) { return std::getenv(name); });
     run.game = from.game;
     run.scene = from.scene;
     run.context.folder = folder_;
@@ -177,6 +183,7 @@ void CoreSession::stop() {
         run_->runScreens();
         run_->thread.join();
     }
+    captionsShown_ = run_->platform.captionsShown();
     run_.reset();
     flushLog();
 }

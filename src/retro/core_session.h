@@ -136,6 +136,7 @@ private:
     Observer* observer_ = nullptr;
     std::mutex logMutex_;
     std::vector<std::pair<LogLevel, std::string>> pendingLog_;
+    bool captionsShown_ = true;  // C turns them off and on; kept from run to run
 };
 
 }  // namespace tarvo::retro

@@ -136,6 +136,10 @@ protected:
     // A screen without key checks: process events until it has closed.
     void waitUntilClosed(const Bool16& screenClosed);
 
+    // Hands the captions of the video (the file beside it, if any) to the window, for the
+    // player that is to play it; a caption file that cannot be read is told to the author.
+    void showCaptions(platform::MediaPlayer& player, const std::string& video);
+
     Context& ctx_;
     ScreenId next_ = ScreenId::None;
 };

@@ -88,6 +88,7 @@ void frmShowMovie::loadMovie() {
     moviePath_ = resolveGamePath(ctx_.folder, *file).string();
     mediaMovie_->setStartPosition(movieStart_);  // nothing from before the movie's start shows
     mediaMovie_->setURL(moviePath_);
+    showCaptions(*mediaMovie_, moviePath_);
     if (!waitForConnecting()) {
         ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
                                      mediaMovie_->errorText(), kProgramName);

@@ -40,16 +40,7 @@ QString plainToolTip(const std::string& text) {
 
 }  // namespace
 
-QString shownText(const std::string& text) {
-    // A character takes at most four bytes, so converting that many for one past the limit
-    // tells whether the text is longer, without converting megabytes.
-    const std::size_t bytes = std::min(text.size(), std::size_t{4} * (kMaxShownCharacters + 1));
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
-    if (shown.size() <= kMaxShownCharacters) return shown;
-    int cut = kMaxShownCharacters;
-    if (shown.at(cut - 1).isHighSurrogate()) --cut;  // a character outside the BMP stays whole
-    return shown.left(cut) + QStringLiteral("...");
-}
+QString shownText(const std::string& text) { return QString::fromStdString(platform::shownText(text)); }
 
 QString shownLines(const std::string& text) {
     QStringList lines;

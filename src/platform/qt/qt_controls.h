@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stage_text.h"
 #include "platform/window.h"
 
 class QButtonGroup;
@@ -21,10 +22,9 @@ namespace tarvo::qt {
 
 class QtPlatform;
 
-// The most characters that a caption, a label or a line of a message box shows: a game's
-// text of megabytes would otherwise exceed what the X server takes in one request. The text
-// itself is kept whole; only its display is cut, with "..." at the cut.
-inline constexpr int kMaxShownCharacters = 1000;
+// A text as a caption, a label or a line of a message box shows it: cut as the stages cut
+// (platform/stage_text.h).
+using platform::kMaxShownCharacters;
 QString shownText(const std::string& text);
 // Each line (ended by LF or CR LF) cut as shownText cuts, joined with LF: the lines of a
 // message box or a tip.

@@ -79,6 +79,11 @@ Stage& QtPlatform::stage() {
             .changeVolume = [this](int step) { changeVolume(step); },
             .away = [this] { pause_.pauseNow(); },
             .padChosen = [this] { return joystickChosen(); },
+            .toggleCaptions =
+                [this] {
+                    toggleCaptions();
+                    stage_->refreshCaptions();
+                },
         });
         stage_->onCloseBox = [this] {
             if (QtWindow* page = stage_->page()) runHandler([page] { page->close(); });

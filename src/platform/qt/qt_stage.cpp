@@ -11,8 +11,10 @@
 #include <cmath>
 
 #include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/x11_native.h"
+#include "platform/stage_text.h"
 
 namespace tarvo::qt {
 namespace {
@@ -49,10 +51,10 @@ Stage::Stage(StageKeys keys) :
     QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
     keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), pausedHint_(makeOverlay(this)),
-    volumeLabel_(makeOverlay(this)), curtain_(makeOverlay(this)) {
+    volumeLabel_(makeOverlay(this)), curtain_(makeOverlay(this)), captionLabel_(makeOverlay(this)) {
     setObjectName(QStringLiteral("stage"));
     setMinimumSize(160, 120);
-    pausedLabel_->setText(QStringLiteral("PAUSED"));
+    pausedLabel_->setText(QString::fromLatin1(platform::kPausedTitle));
     pausedHint_->setObjectName(QStringLiteral("pausedHint"));
     // Another program took the focus (a box of this one keeps it here): the player is away.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -64,6 +66,15 @@ Stage::Stage(StageKeys keys) :
     curtain_->setScaledContents(true);
     curtainCheck_.setInterval(kCurtainCheckMs);
     QObject::connect(&curtainCheck_, &QTimer::timeout, curtain_, [this] { liftPictureWhenDrawn(); });
+    captionLabel_->setObjectName(QStringLiteral("captions"));
+    captionLabel_->setWordWrap(true);
+    captionLabel_->setTextFormat(Qt::PlainText);
+    QPalette captionColours = captionLabel_->palette();
+    captionColours.setColor(QPalette::Window, QColor::fromRgb(platform::kCaptionBox));
+    captionColours.setColor(QPalette::WindowText, QColor::fromRgb(platform::kCaptionText));
+    captionLabel_->setPalette(captionColours);
+    captionCheck_.setInterval(kCaptionCheckMs);
+    QObject::connect(&captionCheck_, &QTimer::timeout, captionLabel_, [this] { updateCaption(); });
     pointerCheck_.setInterval(kPointerCheckMs);
     QObject::connect(&pointerCheck_, &QTimer::timeout, this, [this] { watchPointer(); });
     pointerStill_.start();
@@ -81,6 +92,7 @@ void Stage::present(QtWindow& page) {
     setCaption(page.caption());
     layoutPage();
     page.widget().show();
+    refreshCaptions();
     if (curtain_->isVisible()) curtain_->raise();
     pausedLabel_->raise();
     pausedHint_->raise();
@@ -163,6 +175,7 @@ void Stage::withdraw(QtWindow& page) {
     page_ = nullptr;
     pausedLabel_->hide();
     pausedHint_->hide();
+    refreshCaptions();
 }
 
 void Stage::setCaption(const std::string& caption) {
@@ -189,8 +202,7 @@ QSize Stage::frameSize() {
 void Stage::layoutPage() {
     if (page_) {
         // One scale for every page: that of the frame (window.h), whatever the page's own size.
-        const QSize frame = frameSize();
-        scale_ = std::min(static_cast<double>(width()) / frame.width(), static_cast<double>(height()) / frame.height());
+        scale_ = platform::stageScale(width(), height());
         page_->applyScale(scale_);
         const QSize shown = page_->widget().size();
         QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
@@ -211,11 +223,8 @@ std::optional<QRect> Stage::pictureRect() const {
 
 void Stage::placeOverlays() {
     const QRect page = page_ ? page_->widget().geometry() : rect();
-    QFont font(QStringLiteral("Courier"));
-    font.setBold(true);
-    font.setPointSizeF(16 * scale_);
-    QFont small = font;
-    small.setPointSizeF(9.75 * scale_);
+    const QFont font = desktopFont({platform::kPausedFace, platform::kPausedPoints * scale_, true});
+    const QFont small = desktopFont({platform::kPausedFace, platform::kPausedHintPoints * scale_, true});
     pausedHint_->setFont(small);
     for (QLabel* label : {pausedLabel_, pausedHint_, volumeLabel_}) {
         if (label != pausedHint_) label->setFont(font);
@@ -227,6 +236,42 @@ void Stage::placeOverlays() {
     pausedHint_->move(page.x() + (page.width() - pausedHint_->width()) / 2, pausedLabel_->geometry().bottom() + 1);
     volumeLabel_->move(page.x() + (page.width() - volumeLabel_->width()) / 2,
                        page.y() + page.height() / 5);
+    placeCaption();
+}
+
+void Stage::refreshCaptions() {
+    if (page_ && page_->hasCaptions()) {
+        if (!captionCheck_.isActive()) captionCheck_.start();
+    } else {
+        captionCheck_.stop();
+    }
+    updateCaption();
+}
+
+void Stage::updateCaption() {
+    const QString text = page_ ? shownText(page_->captionText()) : QString();
+    if (text == captionLabel_->text() && captionLabel_->isVisible() == !text.isEmpty()) return;
+    captionLabel_->setText(text);
+    captionLabel_->setVisible(!text.isEmpty());
+    placeCaption();
+}
+
+void Stage::placeCaption() {
+    const std::optional<QRect> picture = pictureRect();
+    if (!picture || captionLabel_->text().isEmpty()) return;
+    const platform::PixelBox area{picture->x(), picture->y(), picture->width(), picture->height()};
+    const QFont font = desktopFont({"", platform::kCaptionPoints * scale_, platform::kCaptionBold});
+    captionLabel_->setFont(font);
+    const int pad = platform::captionPadding(scale_);
+    captionLabel_->setMargin(pad);
+    const QRect text = QFontMetrics(font).boundingRect(QRect(0, 0, platform::captionTextWidth(area, scale_), 1 << 20),
+                                                       Qt::AlignHCenter | Qt::TextWordWrap, captionLabel_->text());
+    const platform::PixelBox box = platform::captionBox(area, text.width(), text.height(), scale_);
+    captionLabel_->setGeometry(box.left, box.top, box.width, box.height);
+    captionLabel_->raise();
+    // The held picture of the screen before stays over the new one's captions until it goes.
+    for (QLabel* above : {curtain_, pausedLabel_, pausedHint_, volumeLabel_})
+        if (above->isVisible()) above->raise();
 }
 
 void Stage::toggleFullScreen() { setFullScreen(!isFullScreenShown()); }
@@ -270,8 +315,7 @@ void Stage::watchPointer() {
 
 void Stage::showPaused(bool paused) {
     const bool pad = keys_.padChosen && keys_.padChosen();
-    pausedHint_->setText(pad ? QStringLiteral("P or Start to resume, Esc or Guide for the menu")
-                             : QStringLiteral("P to resume, Esc for the menu"));
+    pausedHint_->setText(QString::fromStdString(platform::pausedHint(pad)));
     placeOverlays();
     for (QLabel* label : {pausedLabel_, pausedHint_}) {
         label->setVisible(paused && page_);
@@ -338,6 +382,13 @@ bool Stage::handleKey(const QKeyEvent& key) {
         case Qt::Key_0:
             if (keypad || !keys_.changeVolume) return false;
             keys_.changeVolume(key.key() == Qt::Key_0 ? 10 : -10);
+            return true;
+        case Qt::Key_C:
+            // Only where a video plays: elsewhere nothing has captions, and the key stays the screen's.
+            if (!page_ || !page_->hasMediaPlayer() || !keys_.toggleCaptions ||
+                (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return false;
+            if (!repeat) keys_.toggleCaptions();
             return true;
         case Qt::Key_Escape:
             if (!keys_.isPaused || !keys_.isPaused()) return false;

@@ -21,6 +21,7 @@ struct StageKeys {
     std::function<void(int)> changeVolume;    // 9 and 0: -10 and +10
     std::function<void()> away;               // the program lost the focus, or was minimised
     std::function<bool()> padChosen;          // the pause's hint names the pad's Start too
+    std::function<void()> toggleCaptions;     // C, on a page that plays video
 };
 
 // Where the stage appears when it is first shown.
@@ -74,6 +75,9 @@ public:
     std::optional<StagePlacement> placement() const;
     void showPaused(bool paused);
     void showVolume(int percent);
+    // The page's captions, or whether they show, have changed: they are shown as they are now,
+    // and followed while the page has any.
+    void refreshCaptions();
 
     std::function<void()> onCloseBox;
 
@@ -104,6 +108,12 @@ private:
     QLabel* volumeLabel_;
     QTimer volumeHide_;
     QLabel* curtain_;
+    // The captions over the lower part of the picture, read from the page's player this often.
+    static constexpr int kCaptionCheckMs = 40;
+    QLabel* captionLabel_;
+    QTimer captionCheck_;
+    void updateCaption();
+    void placeCaption();
     QTimer curtainCheck_;
     int curtainChecks_ = 0;
     int drawnChecks_ = 0;

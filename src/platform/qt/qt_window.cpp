@@ -17,22 +17,17 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
+#include "platform/stage_text.h"
 
 namespace tarvo::qt {
 namespace {
 
-int twipsToPixels(int twips, double scale = 1) {
-    return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
-}
+using platform::twipsToPixels;
 
-// By its edges, so that controls that meet at one scale meet at every scale. The edges are
-// rounded from an origin (the picture's corner), so that the picture has the same size in
-// pixels on every page whatever its place there.
+// Rounded as the stages round (platform/stage_text.h), from the picture's corner.
 QRect scaledPixels(platform::Rect place, double scale, QPoint origin = {}) {
-    const auto edge = [&](int twips, int from) { return twipsToPixels(from, scale) + twipsToPixels(twips - from, scale); };
-    const int left = edge(place.left, origin.x()), top = edge(place.top, origin.y());
-    return {left, top, edge(place.left + place.width, origin.x()) - left,
-            edge(place.top + place.height, origin.y()) - top};
+    const platform::PixelBox box = platform::scaledPlace(place, scale, origin.x(), origin.y());
+    return {box.left, box.top, box.width, box.height};
 }
 
 }  // namespace
@@ -160,6 +155,14 @@ QSize QtWindow::frameMargins() const {
     if (!widget_->isVisible()) return {};
     return widget_->frameGeometry().size() - widget_->size();
 }
+
+void QtWindow::setCaptions(platform::MediaPlayer* player, const std::string& video,
+                           std::shared_ptr<const CaptionTrack> track) {
+    captions_.set(player, video, std::move(track));
+    if (stage_ && stage_->page() == this) stage_->refreshCaptions();
+}
+
+std::string QtWindow::captionText() const { return captions_.textNow(platform_.captionsShown()); }
 
 QSize QtWindow::layoutSize() const { return {twipsToPixels(width_), twipsToPixels(height_)}; }
 

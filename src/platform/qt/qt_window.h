@@ -77,6 +77,11 @@ public:
     platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
     platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+    void setCaptions(platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const CaptionTrack> track) override;
+    // For the stage: whether the page has captions, and the lines that show now ("" for none).
+    bool hasCaptions() const { return captions_.hasTrack(); }
+    std::string captionText() const;
 
     QWidget& widget() { return *widget_; }
     // The window the desktop sees: the stage for a page.
@@ -127,6 +132,7 @@ private:
     std::vector<std::unique_ptr<QtFileList>> fileLists_;
     std::vector<std::unique_ptr<QtTimer>> timers_;
     std::vector<std::unique_ptr<MpvPlayer>> players_;
+    platform::CaptionShow captions_;
 };
 
 }  // namespace tarvo::qt

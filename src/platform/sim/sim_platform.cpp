@@ -183,6 +183,8 @@ SimWindow::~SimWindow() {
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
+std::string SimWindow::captionText() const { return captions_.textNow(sim_.captionsShown()); }
+
 void SimWindow::show() {
     if (closed_) return;
     shown_ = true;
@@ -382,11 +384,23 @@ SimWindow* SimPlatform::window(const std::string& name) {
     return found;
 }
 
+void SimPlatform::watchCaptions() {
+    const SimWindow* shown = shownScreen();
+    const std::string text = shown ? shown->captionText() : std::string();
+    if (text == captionShown_) return;
+    if (!captionShown_.empty() && onCaption) onCaption(captionWindow_, captionShown_, false);
+    captionShown_ = text;
+    if (text.empty()) return;
+    captionWindow_ = shown->name();
+    if (onCaption) onCaption(captionWindow_, text, true);
+}
+
 void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
         if (!boxOpen_) pause_.watchPad();
+        watchCaptions();
         if (onEachMs) onEachMs();
         // A message box or pause that the limit falls in ends there; each call still moves
         // the clock, so a wait for it comes to an end.

@@ -160,6 +160,12 @@ public:
     platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
     platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+    void setCaptions(platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const CaptionTrack> track) override {
+        captions_.set(player, video, std::move(track));
+    }
+    // The caption lines that show now ("" for none).
+    std::string captionText() const;
 
     // For tests: the controls by name (nullptr when there is none), and the user's close box.
     SimLabel* label(const std::string& name);
@@ -200,6 +206,7 @@ private:
     std::map<std::string, std::unique_ptr<SimFileList>> fileLists_;
     std::map<std::string, std::unique_ptr<SimMediaPlayer>> media_;
     std::map<std::string, std::unique_ptr<SimTimer>> timers_;
+    platform::CaptionShow captions_;
 };
 
 class SimKeys : public platform::KeyState {
@@ -324,6 +331,9 @@ public:
     std::function<void(const std::string& window, const std::string& label,
                        const std::string& text)> onLabelText;
 
+    // Each caption text as it shows (shown) and as it goes, with the window that shows it.
+    std::function<void(const std::string& window, const std::string& text, bool shown)> onCaption;
+
     // Windows: the open window of that name (the newest one), else nullptr.
     SimWindow* window(const std::string& name);
     // All windows created so far, by name, in creation order (a log of screen openings).
@@ -353,8 +363,10 @@ private:
     bool stageKey(int vk);
     SimWindow* shownScreen();
     void waitOutPause();
+    void watchCaptions();
 
     std::int64_t now_ = 0;
+    std::string captionShown_, captionWindow_;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
     std::vector<std::string> authorReports_;
     std::vector<SimTimer*> timers_;

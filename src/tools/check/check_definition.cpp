@@ -210,6 +210,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
         result.findings.insert(result.findings.end(), own.begin(), own.end());
     }
     result.videos = videos.take();
+    checkCaptions(folder, trvPath, result.videos, result.findings);
     for (const Finding& f : result.findings) (f.error ? result.errors : result.warnings)++;
     return result;
 }

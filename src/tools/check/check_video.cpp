@@ -62,7 +62,7 @@ int VideoChecks::use(const std::string& what, const std::string& name, const std
         const std::filesystem::path dir = trvPath_.parent_path();
         const std::string shown = lookup.diskName.empty() ? name : lookup.diskName;
         videos_.push_back({dir.empty() ? shown : (dir / shown).generic_string(), probe, {},
-                           platform::seekOffsetFor(path) > 0});
+                           platform::seekOffsetFor(path) > 0, path});
         known = indexes_.emplace(path, static_cast<int>(videos_.size()) - 1).first;
     }
     return known->second;

@@ -36,6 +36,7 @@ struct VideoSeeks {
     media::VideoProbe probe;  // with its keyframes
     std::vector<SeekTarget> targets;
     bool unindexed = false;  // a stream without a keyframe index, sought by its time stamps
+    std::filesystem::path path;  // where the player finds it
 };
 
 // Each frame between the keyframe and the position adds about this much to a seek in a 640x480
@@ -124,5 +125,11 @@ private:
     std::map<std::string, media::VideoProbe> probes_;  // by resolved path
     std::map<std::string, int> indexes_;               // the playable ones: their index in videos_
 };
+
+// The caption files of the game's videos, and those in the game's folder and the videos' folders
+// that stand beside no video: what does not parse, captions that overlap, captions past the
+// end of their video. Warnings: the player shows what it can read.
+void checkCaptions(const std::filesystem::path& folder, const std::filesystem::path& trvPath,
+                   const std::vector<VideoSeeks>& videos, std::vector<Finding>& out);
 
 }  // namespace tarvo::tools

@@ -1,9 +1,11 @@
 // tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
-//                    [--any-video] [--solve]
+//                    [--any-video] [--captions | --no-captions] [--solve]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
+#include <cstdlib>
 #include <iostream>
 
+#include "game/captions.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
 #include "platform/av/media_file.h"
@@ -16,7 +18,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
-                 "                [--all-labels] [--any-video] [--solve]\n";
+                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n";
     return 2;
 }
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
         else if (arg == "--all-labels") options.allLabels = true;
         else if (arg == "--any-video") options.anyVideo = true;
         else if (arg == "--solve") solve = true;
+        else if (arg == "--captions") options.captions = true;
+        else if (arg == "--no-captions") options.captions = false;
         else if (arg == "--input" && i + 1 < argc) inputFile = argv[++i];
         else if (arg == "--until" && i + 1 < argc) {
             const auto ms = tarvo::toWhole32(argv[++i]);
@@ -44,6 +48,8 @@ int main(int argc, char** argv) {
         else game = arg;
     }
     if (game.empty()) return usage();
+    // The caption files of the desktop's language come first, as in the program.
+    options.captionLanguages = tarvo::desktopLanguages([](const char* name) { return std::getenv(name); });
 
     InputScript script;
     if (!inputFile.empty()) {

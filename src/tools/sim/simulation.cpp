@@ -56,6 +56,12 @@ SimResult Simulation::run(const SceneStart* from) {
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
         };
+    sim_.setCaptionsShown(options_.captions);
+    sim_.captionLanguages = options_.captionLanguages;
+    if (writer_ && !options_.quiet)
+        sim_.onCaption = [this](const std::string& window, const std::string& text, bool shown) {
+            emit("caption", {{"window", window}, {"text", text}, {"shown", shown}});
+        };
     sim_.onMessage = [this](const sim::SimMessage& m) {
         emit("message", {{"title", m.title}, {"text", m.text}});
         if (scriptMessage_) scriptMessage_ = false;

@@ -29,6 +29,8 @@ struct SimOptions {
     bool anyVideo = false;
     VideoProber probe;                   // empty: media::probeVideo
     int messageBoxMs = 1000;             // how long a box stays open unless the script says
+    bool captions = true;                // show (and trace) the captions of videos that have them
+    std::vector<std::string> captionLanguages;  // the caption files looked for first
     // For the solver: end the run once this many resolutions are over (0: play on).
     int stopAfterResolutions = 0;
     // How many runs the solver plays at once (0: one a core of the machine).
