@@ -18,6 +18,7 @@ packages=(
   retroarch retroarch-dev libswscale-dev libswresample-dev libfreetype-dev libfontconfig-dev
   dbus
   nasm g++-mingw-w64-x86-64-posix zip xz-utils
+  binutils-mingw-w64-x86-64 wine64
 )
 
 missing=()

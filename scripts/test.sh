@@ -54,6 +54,18 @@ cmake --build build-static -j "$jobs" --target tarvo_libretro test_static
 ctest --test-dir build-static --output-on-failure -j "$jobs" --timeout 600 -L static
 echo "self-contained core: $((SECONDS - step_start)) s"
 
+# The core and the tools for Windows, built with mingw-w64 against FFmpeg and FreeType built
+# from Debian's sources (scripts/deps.sh, cached), and their tests as Windows runs them: under
+# wine, headless, against the Linux programs above.
+echo "== Windows build and tests under wine"
+step_start=$SECONDS
+bash scripts/deps.sh windows build-windows
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_LINUX_BUILD="$root/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
+echo "Windows build and tests: $((SECONDS - step_start)) s"
+
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVO_WITH_QT=OFF -DTARVO_FUZZ=ON >/dev/null

@@ -1,6 +1,7 @@
 #include "game/given_game.h"
 
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -26,12 +27,12 @@ GivenGame loadGivenGame(GameState& game, const std::filesystem::path& path, High
         given.problem = oneLine(readError);
         return given;
     }
-    given.load = loadGameDefinition(game, given.folder, given.file.filename().string(), store);
+    given.load = loadGameDefinition(game, given.folder, files::textOf(given.file.filename()), store);
     if (!given.load.ok) {
-        given.problem = given.file.string() + " is refused: " + oneLine(given.load.error);
+        given.problem = files::textOf(given.file) + " is refused: " + oneLine(given.load.error);
     } else if (game.sceneCount == 0) {
         given.load.ok = false;
-        given.problem = given.file.string() + " is refused: it names no scene";
+        given.problem = files::textOf(given.file) + " is refused: it names no scene";
     }
     return given;
 }

@@ -1,7 +1,5 @@
 #include "game/high_score_spare.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -9,6 +7,7 @@
 
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -33,7 +32,7 @@ std::optional<std::int32_t> valueOf(const std::optional<std::string>& line) {
 
 }  // namespace
 
-bool folderIsWritable(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool folderIsWritable(const fs::path& folder) { return files::folderIsWritable(folder); }
 
 SpareHighScores::SpareHighScores(HighScoreStore& games, fs::path scoresFolder, WritableTest writable) :
     games_(games), scoresFolder_(std::move(scoresFolder)), writable_(std::move(writable)) {}
@@ -43,8 +42,8 @@ fs::path SpareHighScores::sparePath(const fs::path& path) const {
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec) full = path.lexically_normal();
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(full.string())));
-    return scoresFolder_ / (std::string(hex) + "-" + path.filename().string());
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(files::textOf(full))));
+    return scoresFolder_ / (std::string(hex) + "-" + files::textOf(path.filename()));
 }
 
 bool SpareHighScores::needsSpare(const fs::path& folder, const fs::path& path) const {
@@ -59,7 +58,7 @@ bool SpareHighScores::create(const fs::path& folder, const fs::path& path, std::
     const bool existed = fs::exists(fs::symlink_status(spare, ec));
     if (!games_.create(scoresFolder_, spare, error)) return false;
     if (!existed)
-        notice_ = "the game's folder cannot be written; its high score is kept in " + spare.string() + " instead";
+        notice_ = "the game's folder cannot be written; its high score is kept in " + files::textOf(spare) + " instead";
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "game/program.h"
 #include "retro/core_run.h"
 #include "runtime/runner.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 

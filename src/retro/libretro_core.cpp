@@ -13,6 +13,7 @@
 #include "retro/core_input.h"
 #include "retro/core_options.h"
 #include "retro/core_session.h"
+#include "system/files.h"
 
 namespace {
 
@@ -115,9 +116,11 @@ bool startSession() {
     if (!environ_cb(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &saveDir)) saveDir = nullptr;
     const char* systemDir = nullptr;
     if (!environ_cb(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &systemDir)) systemDir = nullptr;
-    tarvo::retro::setSystemFolder(systemDir ? systemDir : "");
+    // The front end's names are UTF-8, on Windows too.
+    tarvo::retro::setSystemFolder(tarvo::files::pathOf(systemDir ? systemDir : ""));
     std::string error;
-    session = CoreSession::load(contentPath, saveDir ? saveDir : "", log, &error);
+    session = CoreSession::load(tarvo::files::pathOf(contentPath), tarvo::files::pathOf(saveDir ? saveDir : ""), log,
+                                &error);
     if (!session) {
         log(LogLevel::Error, error);
         return false;

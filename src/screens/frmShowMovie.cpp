@@ -4,6 +4,7 @@
 #include "game/program.h"
 #include "game/text_file.h"
 #include "screens/key_screen.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -85,7 +86,7 @@ void frmShowMovie::loadMovie() {
         return;
     }
 
-    moviePath_ = resolveGamePath(ctx_.folder, *file).string();
+    moviePath_ = files::textOf(resolveGamePath(ctx_.folder, *file));
     mediaMovie_->setStartPosition(movieStart_);  // nothing from before the movie's start shows
     mediaMovie_->setURL(moviePath_);
     showCaptions(*mediaMovie_, moviePath_);

@@ -1,4 +1,5 @@
 #include "platform/sim/sim_platform.h"
+#include "system/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,7 @@ void SimMediaPlayer::update() {
         duration = sim_.mediaDuration(url_);
     } else {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(url_, ec)) duration = 1e6;
+        if (std::filesystem::is_regular_file(files::pathOf(url_), ec)) duration = 1e6;
     }
     if (!duration) {
         state_ = State::Failed;

@@ -5,6 +5,7 @@
 
 #include "game/text_file.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -37,8 +38,11 @@ FileLookup lookUpGameFile(const std::filesystem::path& folder, const std::string
     std::string exact = name;
     std::replace(exact.begin(), exact.end(), '\\', '/');
     exact.erase(0, exact.find_first_not_of('/'));
-    result.caseDiffers = !std::filesystem::is_regular_file(folder / exact, ec);
-    result.diskName = found.lexically_relative(folder).generic_string();
+    // Where the system finds names whatever their case (Windows), the names on disk tell.
+    const std::filesystem::path asWritten = folder / files::pathOf(exact);
+    result.caseDiffers = !std::filesystem::is_regular_file(asWritten, ec) ||
+                         files::textOf(found.lexically_normal()) != files::textOf(asWritten.lexically_normal());
+    result.diskName = files::genericTextOf(found.lexically_relative(folder));
     return result;
 }
 

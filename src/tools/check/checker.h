@@ -70,8 +70,11 @@ std::string summaryLine(const CheckResult& result);
 
 // "tarvo-check --keyframes": for each video with a slow seek, an ffmpeg command that encodes it
 // again with keyframes forced at every position the game seeks to, the rest kept (audio copied,
-// the same rate control, keyframe interval and pixel format); a shell script.
-std::string keyframeRecipes(const CheckResult& result);
+// the same rate control, keyframe interval and pixel format); a POSIX shell script, or a cmd
+// script for Windows. A name that the script's language cannot take literally gets a comment
+// instead of a command.
+enum class RecipeForm { posixShell, windowsCmd };
+std::string keyframeRecipes(const CheckResult& result, RecipeForm form = RecipeForm::posixShell);
 // The text as one word for a POSIX shell, taken literally: in single quotes.
 std::string shellQuoted(const std::string& text);
 // A file for an ffmpeg command: "file:" and its full path, quoted for the shell, so that no name

@@ -14,6 +14,7 @@
 #include "game/text_file.h"
 #include "runtime/runner.h"
 #include "tools/sim/simulation_run.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -39,7 +40,7 @@ Simulation::Simulation(const std::filesystem::path& trvPath, const InputScript& 
     : script_(script), options_(options),
       gameFolder_(trvPath.parent_path().empty() ? std::filesystem::path(".") : trvPath.parent_path()),
       ctx_{sim_, game_, gameFolder_, this} {
-    trvName_ = trvPath.filename().string();
+    trvName_ = files::textOf(trvPath.filename());
     if (out) writer_.emplace(*out);
     sim_.useHighScores(&highScores_);
     for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
