@@ -43,8 +43,9 @@ TEST(RetroArchRunAhead, replays_three_presses_of_key_one_as_three_credits) {
                "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\nrun_ahead_secondary_instance = \"false\"\n"
                "libretro_directory = \"" + core + "\"\nlibretro_info_path = \"" + core + "\"\n"
                "screenshot_directory = \"" + h + "\"\n");
-    // The keys go in once RetroArch's window is there, each held for several of its frames
-    // (run-ahead runs slowly); the screenshot is RetroArch's own (F8), of the core's picture.
+    // The keys go in once the game is loaded, each held, and let go, for far longer than a frame
+    // of run-ahead takes on a busy machine (each restores a state); the screenshot is RetroArch's
+    // own (F8), of the core's picture.
     const fs::path shot = home.path() / "shot.png";
     home.write("drive.sh",
                "retroarch -v -c '" + h + "/retroarch.cfg' -L '" + CoreFrontEnd::corePath().string() + "' '" +
@@ -52,9 +53,9 @@ TEST(RetroArchRunAhead, replays_three_presses_of_key_one_as_three_credits) {
                "ra=$!\n"
                "for i in $(seq 1 600); do w=$(xdotool search --name RetroArch 2>/dev/null | head -1); "
                "[ -n \"$w\" ] && grep -q 'Run-Ahead\\|SET_CONTROLLER_INFO' '" + h + "/retroarch.log' && break; sleep 0.1; done\n"
-               "sleep 2\nxdotool windowfocus \"$w\"\n"
-               "for k in 1 2 3; do xdotool keydown 1; sleep 1; xdotool keyup 1; sleep 1; done\n"
-               "xdotool keydown F8; sleep 1; xdotool keyup F8\n"
+               "xdotool windowfocus \"$w\"\n"
+               "for k in 1 2 3; do xdotool keydown 1; sleep 2.5; xdotool keyup 1; sleep 2.5; done\n"
+               "xdotool keydown F8; sleep 2.5; xdotool keyup F8\n"
                "for i in $(seq 1 100); do ls '" + h + "'/demo*.png >/dev/null 2>&1 && break; sleep 0.1; done\n"
                "kill $ra; wait $ra\nmv '" + h + "'/demo*.png '" + shot.string() + "'\n");
     const std::string command = "cd " + quoted(home.path()) + " && HOME=" + quoted(home.path()) +
