@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -36,6 +37,29 @@ CommandLineResult fail(const std::string& what) {
     result.status = kExitUsage;
     result.error = "tarvo: " + what + "\nTry 'tarvo --help' for more information.\n";
     return result;
+}
+
+// The parser's complaint, in the words of the program's other messages ("tarvo: what is wrong",
+// no capital, no full stop).
+std::string parserFailure(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString& name = unknown.front();
+        return "unknown option " + std::string(name.size() == 1 ? "-" : "--") + name.toStdString();
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\'')), close = text.lastIndexOf(QLatin1Char('\''));
+    const std::string option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1).toStdString() : "";
+    if (text.startsWith(QStringLiteral("Missing value"))) {
+        if (option == "--volume") return "--volume needs a whole number from 0 to 100";
+        if (option == "--games") return "--games needs a folder";
+        return option + " needs a value";
+    }
+    if (text.startsWith(QStringLiteral("Unexpected value"))) return option + " takes no value";
+    std::string said = text.toStdString();
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    if (!said.empty()) said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+    return said;
 }
 
 // QCommandLineParser writes its help from the application's arguments: lend it an application
@@ -93,7 +117,7 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
 
     QStringList list;
     for (const std::string& argument : arguments) list << QString::fromLocal8Bit(argument.c_str());
-    if (!parser.parse(list)) return fail(parser.errorText().toStdString());
+    if (!parser.parse(list)) return fail(parserFailure(parser));
 
     CommandLineResult result;
     if (parser.isSet(help)) {

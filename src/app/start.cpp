@@ -20,6 +20,7 @@ Settings settingsToKeep(const Settings& remembered, const Settings& atStart, con
     };
     take(kept.fullScreen, atStart.fullScreen, atEnd.fullScreen);
     take(kept.stage, atStart.stage, atEnd.stage);
+    take(kept.maximised, atStart.maximised, atEnd.maximised);
     take(kept.volume, atStart.volume, atEnd.volume);
     take(kept.joystick, atStart.joystick, atEnd.joystick);
     take(kept.lastGame, atStart.lastGame, atEnd.lastGame);

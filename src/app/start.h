@@ -47,6 +47,7 @@ struct Settings {
     bool joystick = false;           // the input option
     std::string lastGame;            // the full path of the game last chosen in the menu
     bool captions = true;            // captions shown where a video has them
+    bool maximised = false;          // the window maximised (or so before fullscreen began)
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -29,10 +29,10 @@ GivenGame loadGivenGame(GameState& game, const std::filesystem::path& path, High
     }
     given.load = loadGameDefinition(game, given.folder, files::textOf(given.file.filename()), store);
     if (!given.load.ok) {
-        given.problem = files::textOf(given.file) + " is refused: " + oneLine(given.load.error);
+        given.problem = oneLine(files::textOf(given.file)) + " is refused: " + oneLine(given.load.error);
     } else if (game.sceneCount == 0) {
         given.load.ok = false;
-        given.problem = files::textOf(given.file) + " is refused: it names no scene";
+        given.problem = oneLine(files::textOf(given.file)) + " is refused: it names no scene";
     }
     return given;
 }

@@ -60,16 +60,6 @@ struct HighScoreSaved {
 };
 using Observation =
     std::variant<ScreenOpened, EventWindowChanged, InputRecorded, EventResolved, ActionRun, HighScoreSaved>;
-// In the order of the alternatives of Observation.
-enum class ObservationKind {
-    ScreenOpened,
-    EventWindowChanged,
-    InputRecorded,
-    EventResolved,
-    ActionRun,
-    HighScoreSaved,
-};
-inline ObservationKind kindOf(const Observation& o) { return static_cast<ObservationKind>(o.index()); }
 
 class Observer {
 public:

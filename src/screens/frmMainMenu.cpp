@@ -42,7 +42,10 @@ frmMainMenu::frmMainMenu(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmMainMenu")) {
     window_->setInnerSize(4065, 3975);
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
-    window_->onClose([this] { screenClosed_ = kTrue; });
+    window_->onClose([this] {
+        keepInputOption();
+        screenClosed_ = kTrue;
+    });
 
     // Controls are created in their tab order, which reads the screen as a player does: the
     // list on the left, then the column on the right from top to bottom.
@@ -81,7 +84,14 @@ void frmMainMenu::cmdPlay_Click() {
     startSelectedGame();
 }
 
-void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
+void frmMainMenu::cmdQuit_Click() {
+    keepInputOption();
+    handOver(ScreenId::None);
+}
+
+void frmMainMenu::keepInputOption() {
+    if (ctx_.choice) ctx_.choice->joystick = optJoystick_->isSelected();
+}
 
 void frmMainMenu::cmdAbout_Click() {
     ctx_.platform.messageBox(programCaption() + "\r\n\r\n" + kProgramSummary, std::string("About ") + kProgramName);
@@ -94,8 +104,10 @@ void frmMainMenu::listGames() {
     for (const LibraryGame& game : games_) names.push_back(game.shownName);
     fileGames_->setNames(names);
     if (!ctx_.library.empty()) fileGames_->setEmptyText(emptyLibraryText(ctx_.library));
-    for (const LibraryGame& game : games_)
-        fileGames_->setToolTip(game.shownName, gameSummary(game.folder, game.fileName));
+    // A tip reads its definition when it shows: the list itself reads no file.
+    fileGames_->setToolTips([this](std::size_t row) {
+        return row < games_.size() ? gameSummary(games_[row].folder, games_[row].fileName) : std::string();
+    });
     // The last game played is selected, else the first, so that Enter plays it at once.
     const auto last = std::find_if(games_.begin(), games_.end(), [&](const LibraryGame& game) {
         return ctx_.choice && game.path() == ctx_.choice->game;

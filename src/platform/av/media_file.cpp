@@ -186,7 +186,6 @@ MediaFile::~MediaFile() = default;
 AVFormatContext* MediaFile::format() const { return handles_->format; }
 AVStream* MediaFile::video() const { return handles_->video; }
 std::int64_t MediaFile::fileSize() const { return handles_->size; }
-bool MediaFile::askedForOtherFile() const { return handles_->nestedOpen; }
 
 double MediaFile::origin() const {
     const AVFormatContext* format = handles_->format;

@@ -85,8 +85,6 @@ public:
     // Waits, without processing events, until any player has news from mpv or maxMs have
     // passed (news that came since the last wait ends it at once).
     static void waitForNews(int maxMs);
-    // The output that was asked for ("null" when no picture is drawn).
-    const std::string& requestedVideoOutput() const { return videoOutput_; }
     // The spare decoder, while one has been asked for (for measurements).
     const MpvSpare* spare() const { return spare_.get(); }
     // The handle shown (for measurements: the spare's hand-over swaps it).
