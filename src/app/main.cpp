@@ -27,6 +27,7 @@
 #include "game/library.h"
 #include "game/program.h"
 #include "game/scene_player.h"
+#include "game/text_file.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
 #include "platform/qt/x11_native.h"

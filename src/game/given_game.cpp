@@ -6,11 +6,12 @@
 namespace tarvo {
 namespace {
 
-// A loader's message may hold a second line; a refusal is told on one.
+// A loader's message may hold a second line; a refusal is told on one, with every other
+// control byte that a game's names may hold written out.
 std::string oneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-    return text;
+    return printable(text);
 }
 
 }  // namespace
