@@ -19,6 +19,9 @@ and those of its subfolders. Without GAME the menu lists the games beside the pr
 folder of $XDG_DATA_HOME/tarvo/games/ (~/.local/share/tarvo/games/), of each
 $XDG_DATA_DIRS/tarvo/games/ and of each --games folder.
 
+With any assist on, the game's high score is not written: the score line says ASSISTED, and the
+best score played so is kept apart, in $XDG_DATA_HOME/tarvo/assisted/.
+
 Settings are kept in $XDG_CONFIG_HOME/tarvo/tarvo.conf (~/.config/tarvo/tarvo.conf); the options
 above count for this run only.
 
@@ -111,7 +114,13 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption games(QStringLiteral("games"),
                                    QStringLiteral("Also list the games in DIR and its subfolders (repeatable)."),
                                    QStringLiteral("DIR"));
-    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, captions, noCaptions, games});
+    const QCommandLineOption assist(
+        QStringLiteral("assist"),
+        QStringLiteral("Play with assists, comma-separated: slow=1.5|2|3 (slower windows), wait=SECONDS|forever "
+                       "(a window waits for a move), one-button (any move is the right one), show-moves (the "
+                       "right move shown and sounded), infinite-lives, watch (the game plays itself), none."),
+        QStringLiteral("LIST"));
+    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, captions, noCaptions, games, assist});
     parser.addPositionalArgument(QStringLiteral("GAME"), QStringLiteral("A game definition (.trv) or a folder of games."),
                                  QStringLiteral("[GAME]"));
 
@@ -142,6 +151,11 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
         if (!ok || value < 0 || value > 100)
             return fail("--volume takes a whole number from 0 to 100, not \"" + text.toStdString() + "\"");
         line.volume = value;
+    }
+    if (parser.isSet(assist)) {
+        std::string error;
+        line.assists = parseAssists(parser.values(assist).last().toStdString(), &error);
+        if (!line.assists) return fail("--assist: " + error);
     }
     for (const QString& folder : parser.values(games)) {
         if (folder.isEmpty()) return fail("--games needs a folder");

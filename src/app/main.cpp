@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
     tarvo::ScenePlayer scene;
     tarvo::MenuChoice choice{start.lastGame, start.joystick};
     tarvo::Context context{platform, game, gameGiven ? given.folder : library.folders.front(), nullptr, library, &choice};
+    context.assists = start.assists;
+    choice.assists = start.assists;
+    if (!dataHome.empty()) context.assistedScores = dataHome / "tarvo" / "assisted";
     // With the joystick chosen, its button 1 closes message boxes as OK does.
     platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
 
@@ -207,6 +210,8 @@ int main(int argc, char** argv) {
         now.joystick = choice.joystick;
         now.captions = platform.captionsShown();
         now.lastGame = choice.game.string();
+        // As the player set them; watch handed back by a key stays as it was set.
+        now.assists = choice.assists;
         return now;
     }, garbage);
     const int ran = tarvo::runReportingFaults(

@@ -127,6 +127,11 @@ public:
         return fallback;
     }
     std::string text(const char* key) { return file_.value(key).toString().toStdString(); }
+    void markWrong(const char* key) { wrong(key); }
+    // A comma-separated value: the INI format reads one written without quotes as a list.
+    std::string commaList(const char* key) {
+        return file_.value(key).toStringList().join(QLatin1Char(',')).toStdString();
+    }
     const std::vector<std::string>& wrongKeys() const { return wrong_; }
 
 private:
@@ -178,6 +183,10 @@ Settings readSettings(const fs::path& file, std::string* warning, bool* garbage)
     if (const auto volume = read.whole("sound/volume")) settings.volume = std::clamp(*volume, 0, 100);
     settings.joystick = read.choice("input/mode", "joystick", "keyboard", false);
     settings.lastGame = read.text("menu/lastgame");
+    if (const std::string list = read.commaList("assists/list"); !list.empty()) {
+        if (const auto assists = parseAssists(list, nullptr)) settings.assists = *assists;
+        else read.markWrong("assists/list");
+    }
     settings.captions = read.choice("captions", "on", "off", true);
     if (!read.wrongKeys().empty()) {
         std::string keys;
@@ -201,6 +210,7 @@ std::map<std::string, std::string> settingsValues(const Settings& settings) {
     values["sound/volume"] = std::to_string(settings.volume);
     values["input/mode"] = settings.joystick ? "joystick" : "keyboard";
     if (!settings.lastGame.empty()) values["menu/lastgame"] = settings.lastGame;
+    if (settings.assists.any()) values["assists/list"] = formatAssists(settings.assists);
     values["captions"] = settings.captions ? "on" : "off";
     return values;
 }

@@ -69,8 +69,10 @@ CoreSession::CoreSession(std::filesystem::path definition, LogSink log) :
 
 std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& definition,
                                                const std::filesystem::path& saveFolder, LogSink log,
-                                               std::string* error) {
+                                               std::string* error, const Assists& assists) {
     std::unique_ptr<CoreSession> session(new CoreSession(definition, std::move(log)));
+    session->assists_ = assists;
+    if (!saveFolder.empty()) session->assistedScores_ = saveFolder / "tarvo" / "assisted";
     // A game whose folder cannot be written keeps its scores in the save folder, each under a
     // name made from the full path of the game's file, so that no two games share one.
     if (!saveFolder.empty())
@@ -123,6 +125,8 @@ void CoreSession::start(const Checkpoint& from) {
     run.scene = from.scene;
     run.context.folder = folder_;
     run.context.observer = observer_;
+    run.context.assists = assists_;
+    run.context.assistedScores = assistedScores_;
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());

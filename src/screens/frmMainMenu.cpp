@@ -53,16 +53,18 @@ frmMainMenu::frmMainMenu(Context& context) :
     lblGames->setText("Select a game to play!");
     lblGames->setAlignment(platform::Alignment::Center);
     fileGames_ = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
-    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 420, 1215, 450}, "&Play!");
     platform::Button* cmdAbout =
-        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
-    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
+        window_->addButton("cmdAbout", Rect{2640, 940, 1215, 450}, std::string("A&bout ") + kProgramName);
+    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1460, 1215, 450}, "&Quit");
+    platform::Button* cmdAssists = window_->addButton("cmdAssists", Rect{2640, 1980, 1215, 450}, "A&ssists...");
     optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2520, 1215, 495}, "Keyboard");
     optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3120, 1215, 495}, "Joystick");
 
     cmdPlay_->onClick(guarded([this] { cmdPlay_Click(); }));
     cmdQuit->onClick(guarded([this] { cmdQuit_Click(); }));
     cmdAbout->onClick(guarded([this] { cmdAbout_Click(); }));
+    cmdAssists->onClick(guarded([this] { cmdAssists_Click(); }));
     // A double click or Enter on a game plays it, as Play does.
     fileGames_->onActivate(guarded([this] { cmdPlay_Click(); }));
 }
@@ -91,6 +93,12 @@ void frmMainMenu::cmdQuit_Click() {
 
 void frmMainMenu::keepInputOption() {
     if (ctx_.choice) ctx_.choice->joystick = optJoystick_->isSelected();
+}
+
+// The menu opens again after the dialog with the input option as it was left.
+void frmMainMenu::cmdAssists_Click() {
+    keepInputOption();
+    handOver(ScreenId::Assists);
 }
 
 void frmMainMenu::cmdAbout_Click() {
@@ -138,7 +146,10 @@ void frmMainMenu::startSelectedGame() {
     }
     const std::string name = chosen->fileName;
     ctx_.folder = chosen->folder;  // the game's files resolve against its own folder
-    if (ctx_.choice) *ctx_.choice = MenuChoice{chosen->path(), ctx_.game.useJoystick != kFalse};
+    if (ctx_.choice) {
+        ctx_.choice->game = chosen->path();
+        ctx_.choice->joystick = ctx_.game.useJoystick != kFalse;
+    }
     const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name, ctx_.platform.highScores());
     if (!load.ok) {
         // The game is not started; the menu stays as it was for another choice.

@@ -26,6 +26,7 @@ private:
     // The input option chosen is remembered when the menu ends, whatever ends it.
     void keepInputOption();
     void cmdAbout_Click();
+    void cmdAssists_Click();
     void startSelectedGame();
     // Reads the library again into the list, with each game's tip; selects the game chosen last.
     void listGames();

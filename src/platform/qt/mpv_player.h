@@ -62,6 +62,8 @@ public:
     void setPaused(bool paused) override;
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
+    // mpv's own speed, the sound time-stretched to its pitch (audio-pitch-correction).
+    void setSpeed(double rate) override;
     int volume() const override { return volume_; }
     void setHoldPoint(std::optional<double> seconds) override;
     void hintSeekTargets(const std::vector<double>& seconds) override;

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/mpv_player.h"
+#include "platform/qt/sdl_cues.h"
 
 class QApplication;
 
@@ -62,6 +63,7 @@ public:
     void pauseMs(int milliseconds) override;
     void waitForPlayers() override;
     HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
+    void playCue(int row) override { cues_.play(row); }
     // Where high scores are kept from now on (by default the files that the games name); the
     // store outlives the platform.
     void keepHighScoresIn(HighScoreStore& store) { highScores_ = &store; }
@@ -117,6 +119,7 @@ private:
     QApplication& app_;
     std::unique_ptr<QtKeyState> keys_;
     std::unique_ptr<SdlJoystick> joystick_;
+    SdlCues cues_;
     QElapsedTimer clock_;
     platform::Pause pause_;
     ReadJoystick joystickRead_{pause_.joystick()};

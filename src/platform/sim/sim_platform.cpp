@@ -83,6 +83,13 @@ void SimMediaPlayer::hold(bool paused, bool frozen) {
     frozen_ = frozen;
 }
 
+void SimMediaPlayer::setSpeed(double rate) {
+    if (!(rate > 0) || rate == speed_) return;
+    log("speed", std::to_string(rate));
+    hold(paused_, frozen_);  // the position so far at the old rate
+    speed_ = rate;
+}
+
 void SimMediaPlayer::setVolume(int percent) {
     volume_ = std::clamp(percent, 0, 100);
     log("volume", std::to_string(volume_));
@@ -128,7 +135,7 @@ double SimMediaPlayer::currentPosition() {
     switch (state_) {
         case State::Playing:
             if (paused_ || frozen_) return basePos_;
-            return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
+            return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0 * speed_);
         case State::Stopped: return basePos_;
         case State::Connecting: return pendingSeek_.value_or(0.0);  // a seek reads back at once
         default: return 0;

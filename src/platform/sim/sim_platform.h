@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -107,6 +108,8 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    void setSpeed(double rate) override;
+    double speed() const { return speed_; }
     // Kept apart from the media calls (nothing plays differently for it): SimPlatform::nextURLHints.
     void hintNextURL(const std::string& path, double start) override;
     // The pause of the game, apart from the screen's own setPaused.
@@ -132,6 +135,7 @@ private:
     bool paused_ = false;
     bool frozen_ = false;
     int volume_ = 50;
+    double speed_ = 1;
 };
 
 class SimWindow : public platform::Window {
@@ -342,6 +346,9 @@ public:
     // Every call made on a media player, in order, and every showing of a window, by name.
     const std::vector<SimMediaCall>& mediaCalls() const { return mediaCalls_; }
     const std::vector<SimNextURLHint>& nextURLHints() const { return nextURLHints_; }
+    // The cues played, as (virtual time, row of the input codes).
+    void playCue(int row) override { cues_.emplace_back(now_, row); }
+    const std::vector<std::pair<std::int64_t, int>>& cues() const { return cues_; }
     const std::vector<std::string>& shownLog() const { return shownLog_; }
 
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
@@ -375,6 +382,7 @@ private:
     std::vector<std::string> shownLog_;
     std::vector<SimMediaCall> mediaCalls_;
     std::vector<SimNextURLHint> nextURLHints_;
+    std::vector<std::pair<std::int64_t, int>> cues_;
     std::vector<SimMessage> messages_;
     MemoryHighScoreStore memoryHighScores_;
     bool highScoresInMemory_ = false;

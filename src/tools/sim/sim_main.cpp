@@ -1,5 +1,5 @@
 // tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
-//                    [--any-video] [--captions | --no-captions] [--solve]
+//                    [--any-video] [--captions | --no-captions] [--solve] [--assist LIST]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
 #include <cstdlib>
@@ -19,7 +19,9 @@ namespace {
 
 int usage() {
     std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
-                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n";
+                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n"
+                 "                [--assist LIST]\n"
+                 "LIST: slow=1.5|2|3, wait=SECONDS|forever, one-button, show-moves, infinite-lives, watch\n";
     return 2;
 }
 
@@ -44,6 +46,15 @@ int main(int argc, char** argv) {
         else if (arg == "--captions") options.captions = true;
         else if (arg == "--no-captions") options.captions = false;
         else if (arg == "--input" && i + 1 < argc) inputFile = args[++i];
+        else if (arg == "--assist" && i + 1 < argc) {
+            std::string error;
+            const auto assists = tarvo::parseAssists(args[++i], &error);
+            if (!assists) {
+                std::cerr << "tarvo-sim: --assist: " << error << '\n';
+                return 2;
+            }
+            options.assists = *assists;
+        }
         else if (arg == "--until" && i + 1 < argc) {
             const auto ms = tarvo::toWhole32(args[++i]);
             if (!ms || *ms <= 0) return usage();
