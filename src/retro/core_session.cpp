@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <system_error>
 
 #include "app/screens.h"
 #include "game/captions.h"
 #include "game/definition.h"
+#include "game/given_game.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
@@ -83,11 +86,15 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, files::textOf(definition.filename()), store);
-    if (!load.ok) {
-        if (error) *error = load.error;
+    // Refused as the desktop program refuses a game given to it, in the same words.
+    const GivenGame given = loadGivenGame(game, definition, store);
+    if (!given.load.ok) {
+        if (error) *error = given.problem;
         return nullptr;
     }
+    session->definition_ = given.file;
+    session->folder_ = given.folder;
+    const DefinitionLoad& load = given.load;
     session->warnings_ = load.warnings;
     // Said once, as the game loads: the picture still shows, without its texts.
     if (!session->painter_.hasFaces())
@@ -95,7 +102,7 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
                       "no font found for the score line and the messages, which are left out: put the Liberation "
                       "fonts (.ttf) that come with the core beside it, or in tarvo/ in the front end's system folder");
     session->title_ = screenOf(load.first);
-    session->contentHash_ = hashOfFile(definition);
+    session->contentHash_ = hashOfFile(given.file);
     session->stateSize_ = session->computeStateSize();
     session->videos_ = session->videosOfScripts();
     Checkpoint first;
@@ -104,10 +111,16 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     first.game = game;
     first.showWarnings = !load.warnings.empty();
     session->replay(first, {}, 0);
+    session->flushLog();
     return session;
 }
 
-CoreSession::~CoreSession() { stop(); }
+CoreSession::~CoreSession() {
+    try {
+        stop();
+    } catch (...) {  // a destructor that throws would end the front end
+    }
+}
 
 void CoreSession::start(const Checkpoint& from) {
     // The player's choice of captions is no part of where the game stands: a run taken up
@@ -128,10 +141,10 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.useStreamPool(&streams_);
     run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
-        if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
+        if (!run.platform.isHalted()) screensLog(LogLevel::Warning, line);
     };
     // The front end's log keeps what the boxes said, for a player who looks there later.
-    run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
+    run.platform.onMessage = [this](const OpenBox& box) { screensLog(LogLevel::Info, "message: " + box.text); };
     run.platform.onFrameEnd = [this, &run] {
         if (!replayFrameEnd()) run.yieldToFrontEnd();
     };
@@ -142,6 +155,16 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.takeHeldPad();
     frame_ = from.frame;
 
+    // A thread that cannot start leaves no run behind to wait on: the loading fails with why.
+    try {
+        startThread(run, from);
+    } catch (const std::system_error& failure) {
+        run_.reset();
+        throw std::runtime_error(std::string("the game's thread cannot start: ") + failure.what());
+    }
+}
+
+void CoreSession::startThread(SessionRun& run, const Checkpoint& from) {
     run.thread = std::thread([this, &run, from] {
         run.waitForFirstTurn();
         try {
@@ -161,7 +184,9 @@ void CoreSession::start(const Checkpoint& from) {
             });
         } catch (const RunAbandoned&) {
         } catch (const std::exception& failure) {
-            log_(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+            screensLog(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+        } catch (...) {
+            screensLog(LogLevel::Error, "the game stopped on a fault");
         }
         run.finish();
     });
@@ -170,10 +195,27 @@ void CoreSession::start(const Checkpoint& from) {
 void CoreSession::stop() {
     if (!run_) return;
     run_->platform.halt();
-    run_->runScreens();
-    if (run_->thread.joinable()) run_->thread.join();
+    if (run_->thread.joinable()) {
+        run_->runScreens();
+        run_->thread.join();
+    }
     captionsShown_ = run_->platform.captionsShown();
     run_.reset();
+    flushLog();
+}
+
+void CoreSession::screensLog(LogLevel level, std::string line) {
+    std::lock_guard lock(logMutex_);
+    pendingLog_.emplace_back(level, std::move(line));
+}
+
+void CoreSession::flushLog() {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    {
+        std::lock_guard lock(logMutex_);
+        lines.swap(pendingLog_);
+    }
+    for (const auto& [level, line] : lines) log_(level, line);
 }
 
 void CoreSession::screenOpening(ScreenId id) {
@@ -203,12 +245,15 @@ void CoreSession::stepScreens(InputWord input) {
     beginFrame(input);
     run_->runScreens();
     run_->platform.advancePlayersTo(frameEndNs(frame_));
+    flushLog();
 }
 
-void CoreSession::runFrame(InputWord input) {
+void CoreSession::runFrame(InputWord input, bool paint) {
     stepScreens(input);
-    Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
-    painter_.paint(run_->platform, canvas);
+    if (paint) {
+        Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
+        painter_.paint(run_->platform, canvas);
+    }
     mixSound();
 }
 

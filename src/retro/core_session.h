@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/assists.h"
@@ -86,8 +87,11 @@ public:
     CoreSession& operator=(const CoreSession&) = delete;
 
     // One frame: the input held during it, the screens' run to its end, the picture and sound.
-    void runFrame(InputWord input);
+    // Without paint the picture is left as it was (a frame the front end will not show).
+    void runFrame(InputWord input, bool paint = true);
     const std::vector<std::uint32_t>& picture() const { return picture_; }
+    // The score line over the picture, which then fills the frame (ScreenPainter).
+    void setScoreLineOver(bool over) { painter_.setLinesOverPicture(over); }
     // This frame's sound: kSamplesPerFrame stereo frames, interleaved.
     const std::vector<std::int16_t>& sound() const { return sound_; }
     // The screens have ended: the player left the title (as Esc) or the program would end.
@@ -113,7 +117,11 @@ public:
 private:
     CoreSession(std::filesystem::path definition, LogSink log);
     void start(const Checkpoint& from);
+    void startThread(SessionRun& run, const Checkpoint& from);
     void stop();
+    // Lines from the screens' thread wait for the front end's: the front end is called on its own.
+    void screensLog(LogLevel level, std::string line);
+    void flushLog();
     // On the screens' thread: the runner opens a screen.
     void screenOpening(ScreenId id);
     // Runs the screens to the end of frame_ with input; then the players to its exact end.
@@ -155,6 +163,8 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    std::mutex logMutex_;
+    std::vector<std::pair<LogLevel, std::string>> pendingLog_;
     bool captionsShown_ = true;  // C turns them off and on; kept from run to run
     // The frames a restore replays, up to `to`, with their changes of input.
     struct Replay {
