@@ -8,8 +8,25 @@ namespace tarvo::retro {
 
 const std::vector<CoreOptionCategory> kCoreOptionCategories = {
     {"input", "Input", "The keyboard and the RetroPad's stick."},
-    {"picture", "Picture", "How the screens are laid out."},
+    {"picture", "Picture", "How the screens are laid out, and the captions."},
+    {"assists", "Assists", "With any assist on, no high score is kept (the best played with assists is kept apart)."},
 };
+
+namespace {
+
+const std::vector<CoreOptionValue> kOffOn = {{"disabled", "off"}, {"enabled", "on"}};
+const std::vector<CoreOptionValue> kOnOff = {{"enabled", "on"}, {"disabled", "off"}};
+
+template <bool Assists::*Field>
+void setAssist(CoreSettings& s, const std::string& v) {
+    s.assists.*Field = v == "enabled";
+}
+
+// The assists are part of where a game stands (a save state plays its screen again with them),
+// so a change waits for the next loading of the game.
+#define TARVO_AT_LOAD " Takes effect when the game is loaded next (Restart in the Quick Menu)."
+
+}  // namespace
 
 const std::vector<CoreOption> kCoreOptions = {
     {"tarvo_desktop_keys", "input", "Desktop keys",
@@ -27,7 +44,28 @@ const std::vector<CoreOption> kCoreOptions = {
      "with the picture as large as the screen allows.",
      {{"beside", "Beside the picture"}, {"over", "Over the picture"}}, true,
      [](CoreSettings& s, const std::string& v) { s.scoreLineOver = v == "over"; }},
+    {"tarvo_captions", "picture", "Captions",
+     "The videos' captions under the picture; L3 turns them off and on as well.", kOnOff, true,
+     [](CoreSettings& s, const std::string& v) { s.captionsShown = v == "enabled"; }},
+    {"tarvo_wait", "assists", "Wait for me",
+     "At a window's end the scene waits this long for a move before it counts as missed." TARVO_AT_LOAD,
+     {{"off", "off"}, {"3", "3 s"}, {"5", "5 s"}, {"10", "10 s"}, {"forever", "forever"}}, false,
+     [](CoreSettings& s, const std::string& v) {
+         s.assists.waitForever = v == "forever";
+         s.assists.waitSeconds.reset();
+         if (v != "off" && v != "forever") s.assists.waitSeconds = std::atof(v.c_str());
+     }},
+    {"tarvo_one_button", "assists", "One button", "Any move in a window is the right one." TARVO_AT_LOAD, kOffOn,
+     false, setAssist<&Assists::oneButton>},
+    {"tarvo_show_moves", "assists", "Show the move", "The right move is shown and sounded as its window opens." TARVO_AT_LOAD,
+     kOffOn, false, setAssist<&Assists::showMoves>},
+    {"tarvo_infinite_lives", "assists", "Infinite lives", "The last life is never taken." TARVO_AT_LOAD, kOffOn, false,
+     setAssist<&Assists::infiniteLives>},
+    {"tarvo_watch", "assists", "Watch the game play itself", "Every window resolves itself with its right move." TARVO_AT_LOAD,
+     kOffOn, false, setAssist<&Assists::watch>},
 };
+
+#undef TARVO_AT_LOAD
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <libretro.h>
 
+#include "game/assists.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct CoreSettings {
     bool desktopKeys = false;  // the desktop's keys play as well as the RetroPad
     int stickPercent = 50;     // how far the left stick is pushed for a direction; 0: not at all
     bool scoreLineOver = false;  // drawn over the picture, which fills the frame; else beside it
+    bool captionsShown = true;   // L3 still turns them off and on between changes of the option
+    Assists assists;             // taken up as the game loads
 };
 
 struct CoreOptionValue {

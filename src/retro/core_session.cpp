@@ -204,6 +204,11 @@ void CoreSession::stop() {
     flushLog();
 }
 
+void CoreSession::setCaptionsShown(bool shown) {
+    captionsShown_ = shown;
+    if (run_) run_->platform.setCaptionsShown(shown);
+}
+
 void CoreSession::screensLog(LogLevel level, std::string line) {
     std::lock_guard lock(logMutex_);
     pendingLog_.emplace_back(level, std::move(line));

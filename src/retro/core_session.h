@@ -71,8 +71,8 @@ struct SavedState;
 // over nine minutes, far more than a scene asks of a player.
 inline constexpr std::size_t kMostInputChanges = 32768;
 
-// The assists the core plays with: its own defaults, none, until a core option sets them (the
-// option's value goes to CoreSession::load).
+// The assists a session plays with unless it is given others: none (the core options give the
+// player's).
 inline Assists coreDefaultAssists() { return {}; }
 
 class CoreSession {
@@ -92,6 +92,8 @@ public:
     const std::vector<std::uint32_t>& picture() const { return picture_; }
     // The score line over the picture, which then fills the frame (ScreenPainter).
     void setScoreLineOver(bool over) { painter_.setLinesOverPicture(over); }
+    // Captions shown or not from the next frame on (between frames the screens' thread waits).
+    void setCaptionsShown(bool shown);
     // This frame's sound: kSamplesPerFrame stereo frames, interleaved.
     const std::vector<std::int16_t>& sound() const { return sound_; }
     // The screens have ended: the player left the title (as Esc) or the program would end.

@@ -106,9 +106,13 @@ void describeControllers() {
 
 void takeOptions(bool loading) {
     const bool keys = settings.desktopKeys;
+    const bool captions = settings.captionsShown;
     if (!readCoreOptions(environ_cb, settings, loading)) return;
     if (loading || keys != settings.desktopKeys) describeControllers();
-    if (session) session->setScoreLineOver(settings.scoreLineOver);
+    if (!session) return;
+    session->setScoreLineOver(settings.scoreLineOver);
+    // Only a change of the option overrides what L3 chose since.
+    if (captions != settings.captionsShown) session->setCaptionsShown(settings.captionsShown);
 }
 
 bool startSession() {
@@ -120,12 +124,13 @@ bool startSession() {
     tarvo::retro::setSystemFolder(tarvo::files::pathOf(systemDir ? systemDir : ""));
     std::string error;
     session = CoreSession::load(tarvo::files::pathOf(contentPath), tarvo::files::pathOf(saveDir ? saveDir : ""), log,
-                                &error);
+                                &error, settings.assists);
     if (!session) {
         log(LogLevel::Error, error);
         return false;
     }
     session->setScoreLineOver(settings.scoreLineOver);
+    session->setCaptionsShown(settings.captionsShown);
     shutdownAsked = false;
     failed = false;
     return true;
@@ -228,6 +233,7 @@ RETRO_API void retro_reset(void) {
     if (!session) return;
     const bool restarted = guarded("retro_reset", false, [] {
         session.reset();
+        takeOptions(true);  // the options that wait for a loading (the assists) are taken up now
         return startSession();
     });
     if (!restarted) endOnFault();
