@@ -48,20 +48,20 @@ const std::vector<CoreOption> kCoreOptions = {
      "The videos' captions under the picture; L3 turns them off and on as well.", kOnOff, true,
      [](CoreSettings& s, const std::string& v) { s.captionsShown = v == "enabled"; }},
     {"tarvo_wait", "assists", "Wait for me",
-     "At a window's end the scene waits this long for a move before it counts as missed." TARVO_AT_LOAD,
+     "At a window's end with no move pressed, the picture holds until a move is pressed or the time is up." TARVO_AT_LOAD,
      {{"off", "off"}, {"3", "3 s"}, {"5", "5 s"}, {"10", "10 s"}, {"forever", "forever"}}, false,
      [](CoreSettings& s, const std::string& v) {
          s.assists.waitForever = v == "forever";
          s.assists.waitSeconds.reset();
          if (v != "off" && v != "forever") s.assists.waitSeconds = std::atof(v.c_str());
      }},
-    {"tarvo_one_button", "assists", "One button", "Any move in a window is the right one." TARVO_AT_LOAD, kOffOn,
+    {"tarvo_one_button", "assists", "One button", "Any button or direction pressed in a window counts as the right move." TARVO_AT_LOAD, kOffOn,
      false, setAssist<&Assists::oneButton>},
-    {"tarvo_show_moves", "assists", "Show the move", "The right move is shown and sounded as its window opens." TARVO_AT_LOAD,
+    {"tarvo_show_moves", "assists", "Show the move", "As a window opens, the right move shows over the picture and sounds." TARVO_AT_LOAD,
      kOffOn, false, setAssist<&Assists::showMoves>},
-    {"tarvo_infinite_lives", "assists", "Infinite lives", "The last life is never taken." TARVO_AT_LOAD, kOffOn, false,
+    {"tarvo_infinite_lives", "assists", "Infinite lives", "A life that would be the last is not taken." TARVO_AT_LOAD, kOffOn, false,
      setAssist<&Assists::infiniteLives>},
-    {"tarvo_watch", "assists", "Watch the game play itself", "Every window resolves itself with its right move." TARVO_AT_LOAD,
+    {"tarvo_watch", "assists", "Watch the game play itself", "The game plays itself, credit and start included, the right move at every window; any button hands it back." TARVO_AT_LOAD,
      kOffOn, false, setAssist<&Assists::watch>},
 };
 
