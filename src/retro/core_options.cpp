@@ -9,7 +9,8 @@ namespace tarvo::retro {
 const std::vector<CoreOptionCategory> kCoreOptionCategories = {
     {"input", "Input", "The keyboard and the RetroPad's stick."},
     {"picture", "Picture", "How the screens are laid out, and the captions."},
-    {"assists", "Assists", "With any assist on, no high score is kept (the best played with assists is kept apart)."},
+    {"assists", "Assists",
+     "With any assist on, no high score is kept (the best played with assists is kept apart)."},
 };
 
 namespace {
@@ -48,20 +49,25 @@ const std::vector<CoreOption> kCoreOptions = {
      "The videos' captions under the picture; L3 turns them off and on as well.", kOnOff, true,
      [](CoreSettings& s, const std::string& v) { s.captionsShown = v == "enabled"; }},
     {"tarvo_wait", "assists", "Wait for me",
-     "At a window's end with no move pressed, the picture holds until a move is pressed or the time is up." TARVO_AT_LOAD,
+     "At a window's end with no move pressed, the picture holds until a move is pressed or the time is "
+     "up." TARVO_AT_LOAD,
      {{"off", "off"}, {"3", "3 s"}, {"5", "5 s"}, {"10", "10 s"}, {"forever", "forever"}}, false,
      [](CoreSettings& s, const std::string& v) {
          s.assists.waitForever = v == "forever";
          s.assists.waitSeconds.reset();
          if (v != "off" && v != "forever") s.assists.waitSeconds = std::atof(v.c_str());
      }},
-    {"tarvo_one_button", "assists", "One button", "Any button or direction pressed in a window counts as the right move." TARVO_AT_LOAD, kOffOn,
-     false, setAssist<&Assists::oneButton>},
-    {"tarvo_show_moves", "assists", "Show the move", "As a window opens, the right move shows over the picture and sounds." TARVO_AT_LOAD,
-     kOffOn, false, setAssist<&Assists::showMoves>},
-    {"tarvo_infinite_lives", "assists", "Infinite lives", "A life that would be the last is not taken." TARVO_AT_LOAD, kOffOn, false,
-     setAssist<&Assists::infiniteLives>},
-    {"tarvo_watch", "assists", "Watch the game play itself", "The game plays itself, credit and start included, the right move at every window; any button hands it back." TARVO_AT_LOAD,
+    {"tarvo_one_button", "assists", "One button",
+     "Any button or direction pressed in a window counts as the right move." TARVO_AT_LOAD, kOffOn, false,
+     setAssist<&Assists::oneButton>},
+    {"tarvo_show_moves", "assists", "Show the move",
+     "As a window opens, the right move shows over the picture and sounds." TARVO_AT_LOAD, kOffOn, false,
+     setAssist<&Assists::showMoves>},
+    {"tarvo_infinite_lives", "assists", "Infinite lives", "A life that would be the last is not taken." TARVO_AT_LOAD,
+     kOffOn, false, setAssist<&Assists::infiniteLives>},
+    {"tarvo_watch", "assists", "Watch the game play itself",
+     "The game plays itself, credit and start included, the right move at every window; any button hands it "
+     "back." TARVO_AT_LOAD,
      kOffOn, false, setAssist<&Assists::watch>},
 };
 

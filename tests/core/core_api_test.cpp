@@ -160,7 +160,8 @@ TEST(CoreApi, every_options_interface_gets_the_same_options_and_defaults) {
         EXPECT_EQ(front.optionDefaults["tarvo_desktop_keys"], "disabled");
         EXPECT_EQ(front.optionCategories.empty(), version < 2);
         EXPECT_EQ(front.optionDefaults["tarvo_captions"], "enabled");
-        for (const char* assist : {"tarvo_wait", "tarvo_one_button", "tarvo_show_moves", "tarvo_infinite_lives", "tarvo_watch"})
+        for (const char* assist :
+             {"tarvo_wait", "tarvo_one_button", "tarvo_show_moves", "tarvo_infinite_lives", "tarvo_watch"})
             EXPECT_TRUE(front.optionDefaults[assist] == "off" || front.optionDefaults[assist] == "disabled") << assist;
         if (version == 2) newest = front.optionDefaults;
         EXPECT_EQ(front.optionDefaults, newest);
