@@ -3,7 +3,10 @@
 // writes the run, the core's log and the pictures it was asked for into an output folder.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,7 +23,8 @@ inline int runUnderWine(const std::filesystem::path& windowsBuild, const std::st
                         const std::filesystem::path& log) {
     const std::string command = "bash " + quoted(std::filesystem::path(TARVO_SOURCE_DIR) / "tests/windows/wine-run.sh") +
                                 " " + quoted(windowsBuild) + " " + programAndArgs + " > " + quoted(log) + " 2>&1";
-    return tools::testing::runCommand(command);
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // tarvo-front.exe on core and game with the script's lines, in out; the exit status. The
