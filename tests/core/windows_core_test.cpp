@@ -163,15 +163,7 @@ TEST(WindowsCoreFonts, are_found_beside_the_core_in_a_folder_named_beyond_ascii)
         if (entry.path().extension() == ".ttf") fs::copy_file(entry.path(), cores / entry.path().filename()), ++fonts;
     ASSERT_GT(fonts, 0) << "the Windows build puts the fonts beside the core";
 
-    const fs::path out = root.path() / "out";
-    ASSERT_EQ(runWineFront(windows, cores / "tarvo_libretro.dll", trv, intoTheFirstScene("scene.ppm"), out), 0)
-        << TempFolder::readAll(out / "front.log");
-    EXPECT_EQ(TempFolder::readAll(out / "log.txt").find("no font found"), std::string::npos)
-        << TempFolder::readAll(out / "log.txt");
-    int width = 0;
-    const std::vector<std::uint32_t> picture = ppmPicture(out / "scene.ppm", &width);
-    ASSERT_EQ(width, retro::kBaseWidth);
-    EXPECT_GT(yellowPixels(picture, width, 0, 0, width, 40), 100) << "the score line is drawn";
+    expectTheCoreDrawsItsTexts(windows, cores / "tarvo_libretro.dll", trv, root.path() / "out");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // writes the run, the core's log and the pictures it was asked for into an output folder.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -68,6 +69,20 @@ inline std::vector<std::uint32_t> ppmPicture(const std::filesystem::path& file, 
     }
     *width = w;
     return picture;
+}
+
+// The core DLL played into the demo's first scene (trv) in out: it runs, finds its fonts and
+// draws the score line.
+inline void expectTheCoreDrawsItsTexts(const std::filesystem::path& windowsBuild, const std::filesystem::path& core,
+                                       const std::filesystem::path& trv, const std::filesystem::path& out) {
+    ASSERT_EQ(runWineFront(windowsBuild, core, trv, intoTheFirstScene("scene.ppm"), out), 0)
+        << TempFolder::readAll(out / "front.log");
+    EXPECT_EQ(TempFolder::readAll(out / "log.txt").find("no font found"), std::string::npos)
+        << TempFolder::readAll(out / "log.txt");
+    int width = 0;
+    const std::vector<std::uint32_t> picture = ppmPicture(out / "scene.ppm", &width);
+    ASSERT_EQ(width, retro::kBaseWidth);
+    EXPECT_GT(yellowPixels(picture, width, 0, 0, width, 40), 100) << "the score line is drawn";
 }
 
 }  // namespace tarvo::testing

@@ -90,17 +90,8 @@ TEST_F(CorePackages, the_windows_core_and_tools_run_under_wine_from_the_unpacked
     unpack(packages_ / ("tarvo-" + std::string(kVersionText) + "-windows-x64.zip"), names, folder);
     if (HasFatalFailure()) return;
 
-    const fs::path out = root_.path() / "out";
-    ASSERT_EQ(runWineFront(windows, folder / "tarvo_libretro.dll", demo_.path() / "demo.trv",
-                           intoTheFirstScene("scene.ppm"), out),
-              0)
-        << TempFolder::readAll(out / "front.log");
-    EXPECT_EQ(TempFolder::readAll(out / "log.txt").find("no font found"), std::string::npos)
-        << TempFolder::readAll(out / "log.txt");
-    int width = 0;
-    const std::vector<std::uint32_t> picture = ppmPicture(out / "scene.ppm", &width);
-    ASSERT_EQ(width, retro::kBaseWidth);
-    EXPECT_GT(yellowPixels(picture, width, 0, 0, width, 40), 100) << "the score line";
+    expectTheCoreDrawsItsTexts(windows, folder / "tarvo_libretro.dll", demo_.path() / "demo.trv", root_.path() / "out");
+    if (HasFatalFailure()) return;
 
     const fs::path log = root_.path() / "tool.log";
     EXPECT_EQ(runUnderWine(windows, quoted(folder / "tarvo-check.exe") + " " + quoted(demo_.path() / "demo.trv"), log), 0)
