@@ -155,7 +155,7 @@ encode() {
 # The attract, ending and credits movies, one after the other in one file; the game definition
 # plays 0-7.5, 8-12.5 and 13-17.5 (each stretch ends short of its block, so its end is reached).
 begin_video
-segment attract 0 8 "TARVO DEMO" "PRESS 1 TO INSERT CREDIT, 2 TO START" "ESC RETURNS TO THE MENU"
+segment attract 0 8 "TARVO DEMO" "PRESS 1 TO INSERT CREDIT, 2 TO START" "ESC LEAVES"
 segment ending 8 13 "THE END" "YOU CLIMBED THE TOWER" "WELL PLAYED!"
 segment credits 13 18 "CREDITS" "A GAME FOR TARVO" "PICTURES AND TONES BY FFMPEG" "THANKS FOR PLAYING"
 clock

@@ -76,6 +76,11 @@ public:
     void toggleCaptions() { captionsShown_ = !captionsShown_; }
     std::vector<std::string> captionLanguages;
 
+    // The show-moves assist's cue for a row of the input codes (0 to 7): a short sound of its
+    // own for each move, so that a player who cannot see the prompt hears which move it is. A
+    // desktop without sound plays nothing.
+    virtual void playCue(int row) { (void)row; }
+
 private:
     std::function<bool()> joystickChosen_;
     bool captionsShown_ = true;

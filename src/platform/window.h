@@ -105,8 +105,10 @@ public:
     virtual void select(const std::string& name) = 0;  // "" clears the selection
     // The user chose a name with a double click or Enter: it is selected, then the handler runs.
     virtual void onActivate(std::function<void()> handler) = 0;
-    // The tip shown over one listed name, until the folder is read again.
-    virtual void setToolTip(const std::string& name, const std::string& text) = 0;
+    // The tips over the listed names: tipOf(row) for the name at that row of names(), asked for
+    // only when a tip is about to show (a library of thousands lists at once), until the names
+    // are set again.
+    virtual void setToolTips(std::function<std::string(std::size_t row)> tipOf) = 0;
 };
 
 // A timer fires its handler only inside the processing of window events, never while its own

@@ -103,6 +103,7 @@ void frmMain::windowOpened(int eventLine, const std::string& hint) {
         lblHint->setText(hint);
     }
     traceWindow(static_cast<std::int16_t>(eventLine));
+    showMove(true);
 }
 
 void frmMain::windowClosed() {
@@ -110,9 +111,11 @@ void frmMain::windowClosed() {
     lblKeys->setText("");
     lblHint->setText("");
     traceWindow(0);
+    showMove(false);
 }
 
 void frmMain::eventResolved(int eventLine, const std::string& input) {
+    moveStale_ = true;
     ctx_.notify(EventResolved{eventLine, input});
 }
 

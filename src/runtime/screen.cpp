@@ -13,6 +13,7 @@ const char* screenName(ScreenId id) {
         case ScreenId::Movie: return "frmShowMovie";
         case ScreenId::Start: return "frmGenericStart";
         case ScreenId::Continue: return "frmGenericContinue";
+        case ScreenId::Assists: return "frmAssists";
         case ScreenId::None: break;
     }
     return "";

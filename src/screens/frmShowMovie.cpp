@@ -1,5 +1,9 @@
 #include "screens/frmShowMovie.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "game/assists.h"
 #include "game/high_score.h"
 #include "game/program.h"
 #include "game/text_file.h"
@@ -153,10 +157,31 @@ void frmShowMovie::changeMode(MovieMode mode) {
     ctx_.notify(ScreenOpened{ScreenId::Movie, mode, {}});
 }
 
+void frmShowMovie::saveAssistedBest() {
+    if (ctx_.assistedScores.empty() || ctx_.game.highScorePath.empty()) return;
+    GameState game = ctx_.game;
+    const std::filesystem::path file = assistedBestFile(ctx_.assistedScores, game);
+    game.highScorePath = file.string();
+    std::error_code ec;
+    std::filesystem::create_directories(ctx_.assistedScores, ec);  // a store that cannot say why
+    std::string error;
+    HighScoreStore& store = ctx_.platform.highScores();
+    if (createHighScoreFile(ctx_.assistedScores, file, &error, store)) {
+        readHighScore(game, store);
+        if (saveHighScore(game, ctx_.assistedScores, &error, nullptr, store)) return;
+    }
+    // Not worth a box in the middle of the ending: the author's line says so.
+    ctx_.platform.authorReport("the assisted best score is not kept: " + error);
+}
+
 void frmShowMovie::saveScore() {
     const GameState& game = ctx_.game;
     bool wrote = false;
     std::string error;
+    if (ctx_.assists.any()) {
+        saveAssistedBest();  // the game's own record is for games played without help
+        return;
+    }
     if (!saveHighScore(game, ctx_.folder, &error, &wrote, ctx_.platform.highScores())) {
         ctx_.platform.messageBox("The high score could not be saved: " + error, kProgramName);
         return;
@@ -184,6 +209,8 @@ void frmShowMovie::pollKeys() {
                              window_->hide();
                              handOver(ScreenId::MainMenu);
                          },
+                     .assists = &ctx_.assists,
+                     .watchStarted = &ctx_.watchStarted,
                  });
     runPollLoop(screenClosed_, [&poll] { poll.pass(); });
 }

@@ -71,6 +71,29 @@ TEST_F(StagePause, EndingAPauseLeavesWhatTheScreenHoldsHeld) {
     EXPECT_FALSE(timer_->isEnabled());
 }
 
+// The pause's hint names what Esc does in this launch: the menu, or, for a game given on the
+// command line, leaving the program.
+TEST_F(StagePause, TheHintSaysWhereEscLeadsInThisLaunch) {
+    for (const bool noMenu : {false, true}) {
+        SCOPED_TRACE(noMenu ? "a game given on the command line" : "from the menu");
+        platform_.setNoMenu(noMenu);
+        bool hinted = false, untrue = true;
+        QTimer check;  // runs inside the pause, which holds processEvents()
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!platform_.pause().isPaused()) return;
+            hinted = shown(stage(), noMenu ? "P to resume, Esc to leave" : "P to resume, Esc for the menu");
+            untrue = shown(stage(), noMenu ? "menu" : "to leave");
+            platform_.pause().resume();
+        });
+        check.start(20);
+        Watchdog watchdog(20'000);
+        tap(stage(), Qt::Key_P);
+        platform_.processEvents();
+        EXPECT_TRUE(hinted);
+        EXPECT_FALSE(untrue);
+    }
+}
+
 // Minimised, the stage pauses and says how to go on; another program taking the focus (xdotool
 // gives it to a window of xev's) pauses it too.
 TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {

@@ -68,8 +68,11 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
         std::vector<std::string> words;
         const char* says;
     } wrong[] = {
-        {{"--bogus"}, "Unknown option 'bogus'"},
-        {{"--volume"}, "Missing value after '--volume'"},
+        {{"--bogus"}, "tarvo: unknown option --bogus\n"},
+        {{"-x"}, "tarvo: unknown option -x\n"},
+        {{"--volume"}, "tarvo: --volume needs a whole number from 0 to 100\n"},
+        {{"--games"}, "tarvo: --games needs a folder\n"},
+        {{"--fullscreen=yes"}, "tarvo: --fullscreen takes no value\n"},
         {{"--volume", "101"}, "from 0 to 100, not \"101\""},
         {{"--volume", "loud"}, "not \"loud\""},
         {{"--fullscreen", "--windowed"}, "exclude each other"},
@@ -95,8 +98,8 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     EXPECT_EQ(warning, "");
 
     fs::create_directories(file.parent_path());
-    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv", false};
-    ASSERT_TRUE(writeSettings(file, kept, &warning)) << warning;
+    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv", false, true};
+    ASSERT_TRUE(saveSettings(file, Settings{}, kept, &warning)) << warning;
     EXPECT_EQ(readSettings(file, &warning), kept);
     EXPECT_EQ(warning, "");
 
@@ -110,7 +113,8 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         {"[sound]\nvolume=-3\n[stage]\nx=1\ny=2\n", Settings{false, std::nullopt, 0, false, ""}, ""},
         {"[stage]\nfullscreen=maybe\n[input]\nmode=gamepad\n[sound]\nvolume=loud\n", Settings{},
          "(stage/fullscreen, sound/volume, input/mode)"},
-        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "cannot be read; the defaults are used"},
+        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "holds no settings (it is not UTF-8 text); the defaults are used"},
+        {"[sound]\nvolume=40\nnoise\n", Settings{}, "holds no settings (line 3 is neither a [section] nor a key=value)"},
         {"captions=off\n", Settings{false, std::nullopt, 50, false, "", false}, ""},
         {"captions = ON\n", Settings{}, ""},
         {"captions=maybe\n", Settings{}, "(captions)"},
@@ -131,7 +135,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     fs::create_directories(file);
     EXPECT_EQ(readSettings(file, &warning), Settings{});
     EXPECT_NE(warning.find("is not a regular file"), std::string::npos) << warning;
-    EXPECT_FALSE(writeSettings(file, kept, &warning));
+    EXPECT_FALSE(saveSettings(file, Settings{}, kept, &warning));
     EXPECT_NE(warning.find("not saved"), std::string::npos) << warning;
     EXPECT_TRUE(fs::is_directory(file));
 }

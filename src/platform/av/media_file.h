@@ -36,8 +36,6 @@ public:
     // Positions count from the start of the file: the container's start time, in seconds.
     double origin() const;
     std::int64_t fileSize() const;
-    // Whether a demuxer asked for another file, then or since (refused each time).
-    bool askedForOtherFile() const;
 
     struct Handles;  // the descriptor and libavformat's contexts over it
 
@@ -48,6 +46,10 @@ private:
     std::string problem_;
     bool image_ = false;
 };
+
+// FFmpeg's own complaints about a broken file, silenced for the whole process: only for a
+// program of ours whose output they would mix into (never in a library loaded into another's).
+void quietLibraryLog();
 
 // libavformat's words for an error code.
 std::string avError(int code);

@@ -103,7 +103,7 @@ public:
     std::string selectedName() const override;
     void select(const std::string& name) override;
     void onActivate(std::function<void()> handler) override { activate_ = std::move(handler); }
-    void setToolTip(const std::string& name, const std::string& text) override;
+    void setToolTips(std::function<std::string(std::size_t)> tipOf) override { tipOf_ = std::move(tipOf); }
 
 private:
     void showEmptyText();
@@ -112,6 +112,7 @@ private:
     std::vector<std::string> names_;
     std::string emptyText_;
     std::function<void()> activate_;
+    std::function<std::string(std::size_t)> tipOf_;
 };
 
 // Runs only while enabled with a period above 0; its handler is never re-entered.

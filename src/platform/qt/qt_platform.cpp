@@ -84,6 +84,7 @@ Stage& QtPlatform::stage() {
                     toggleCaptions();
                     stage_->refreshCaptions();
                 },
+            .noMenu = [this] { return noMenu_; },
         });
         stage_->onCloseBox = [this] {
             if (QtWindow* page = stage_->page()) runHandler([page] { page->close(); });
@@ -95,6 +96,8 @@ Stage& QtPlatform::stage() {
 void QtPlatform::ownWindowShown() {
     if (stage_) stage_->hide();
 }
+
+void QtPlatform::screenShown() { keys_->forgetShortPresses(); }
 
 void QtPlatform::pageGone(QtWindow& page) {
     if (!stage_ || stage_->page() != &page) return;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -30,6 +31,8 @@ constexpr int kDrawnChecks = 3;
 // looked at (a native window of the picture may take its motion events).
 constexpr int kPointerIdleMs = 2000;
 constexpr int kPointerCheckMs = 200;
+// How often, and how many times, a remembered place looks for the frame round it.
+constexpr int kFrameCheckMs = 50, kFrameChecks = 100;
 
 QLabel* makeOverlay(QWidget* stage) {
     auto* label = new QLabel(stage);
@@ -79,6 +82,11 @@ Stage::Stage(StageKeys keys) :
     QObject::connect(&pointerCheck_, &QTimer::timeout, this, [this] { watchPointer(); });
     pointerStill_.start();
     pointerCheck_.start();
+    frameCheck_.setInterval(kFrameCheckMs);
+    QObject::connect(&frameCheck_, &QTimer::timeout, this, [this] {
+        keepFrameOnScreen();
+        if (!frameToCheck_ || --frameChecksLeft_ <= 0) frameCheck_.stop();
+    });
     qApp->installEventFilter(this);
 }
 
@@ -98,11 +106,19 @@ void Stage::present(QtWindow& page) {
     pausedHint_->raise();
     volumeLabel_->raise();
     if (!isVisible()) {
-        show();
+        if (firstPage && first_.maximised) showMaximized();
+        else show();
         // Creating the native window gives it Qt's title again.
         if (page.caption().empty()) clearX11WindowTitle(internalWinId());
     }
-    if (firstPage && first_.fullScreen) setFullScreen(true);
+    if (firstPage && frameToCheck_) {
+        frameChecksLeft_ = kFrameChecks;
+        frameCheck_.start();
+    }
+    if (firstPage && first_.fullScreen) {
+        setFullScreen(true);
+        maximisedBefore_ = first_.maximised;
+    }
     raise();
     activateWindow();
 }
@@ -110,9 +126,11 @@ void Stage::present(QtWindow& page) {
 void Stage::placeFirst() {
     // The frame gives the first size, or the remembered place does; from then on the user's stays.
     sized_ = true;
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = first_.normal ? QGuiApplication::screenAt(first_.normal->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (first_.normal && !area.isEmpty()) {
+        frameToCheck_ = true;
         // Kept on the screen as it is now: no larger than it, and inside it.
         const QSize size = first_.normal->size().boundedTo(area.size()).expandedTo(minimumSize());
         const int x = std::clamp(first_.normal->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
@@ -135,8 +153,33 @@ std::optional<StagePlacement> Stage::placement() const {
     if (!sized_) return std::nullopt;
     QRect normal = geometry();
     if (ownFullScreen_) normal = normalGeometry_;
-    else if (isFullScreen() && normalGeometry().isValid()) normal = normalGeometry();
-    return StagePlacement{normal, isFullScreenShown()};
+    else if ((isFullScreen() || isMaximized()) && normalGeometry().isValid()) normal = normalGeometry();
+    const bool fullScreen = isFullScreenShown();
+    return StagePlacement{normal, fullScreen, fullScreen ? maximisedBefore_ : isMaximized()};
+}
+
+void Stage::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    keepFrameOnScreen();
+}
+
+void Stage::keepFrameOnScreen() {
+    // The frame is known once the window manager has put one round the window.
+    if (!frameToCheck_ || !isVisible() || isMaximized() || isFullScreenShown()) return;
+    const QRect frame = frameGeometry();
+    if (frame.size() == size()) return;
+    frameToCheck_ = false;
+    const QScreen* shown = QGuiApplication::screenAt(geometry().center());
+    if (!shown) shown = screen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    // Into the free area, the title bar first where the frame is larger than it.
+    const auto into = [](int start, int length, int from, int extent) {
+        return std::max(from, std::min(start, from + extent - length));
+    };
+    const QPoint to(into(frame.x(), frame.width(), area.x(), area.width()),
+                    into(frame.y(), frame.height(), area.y(), area.height()));
+    if (to != frame.topLeft()) move(to);  // a top-level window's position is its frame's
 }
 
 void Stage::holdPicture() {
@@ -292,6 +335,7 @@ void Stage::setFullScreen(bool fullScreen) {
     }
     if (fullScreen) {
         maximisedBefore_ = isMaximized();
+        frameToCheck_ = false;
         showFullScreen();
     } else if (maximisedBefore_) {
         showMaximized();
@@ -315,7 +359,8 @@ void Stage::watchPointer() {
 
 void Stage::showPaused(bool paused) {
     const bool pad = keys_.padChosen && keys_.padChosen();
-    pausedHint_->setText(QString::fromStdString(platform::pausedHint(pad)));
+    const bool toMenu = !keys_.noMenu || !keys_.noMenu();
+    pausedHint_->setText(QString::fromStdString(platform::pausedHint(pad, toMenu)));
     placeOverlays();
     for (QLabel* label : {pausedLabel_, pausedHint_}) {
         label->setVisible(paused && page_);

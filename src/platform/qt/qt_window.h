@@ -40,6 +40,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    // The arrows and Enter on the buttons and the list (see keepsKeyboardOrder).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // The keyboard walks the controls as a player reads them: Up and Down along the buttons and
+    // options in the order they were added (the focus alone never changes an option), Left from
+    // them to the list and Right back; Enter chooses a focused option as it presses a button.
+    void keepsKeyboardOrder(QWidget* control) { control->installEventFilter(this); }
 };
 
 class Stage;

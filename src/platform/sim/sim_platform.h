@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/control_records.h"
 #include "platform/platform.h"
 #include "platform/sim/memory_high_scores.h"
+#include "platform/virtual_timers.h"
 
 namespace tarvo::sim {
 
@@ -65,28 +67,8 @@ using SimButton = platform::ButtonRecord;
 using SimOptionButton = platform::OptionRecord;
 using SimFileList = platform::FileListRecord;
 
-class SimTimer : public platform::Timer {
-public:
-    SimTimer(SimPlatform& sim, int interval, bool enabled);
-    ~SimTimer() override;
-    void setInterval(int ms) override;
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override { return enabled_; }
-    void onTimer(std::function<void()> h) override { handler_ = std::move(h); }
-    // The pause: the timer stands still and then goes on with the time it had left.
-    void setFrozen(bool frozen);
-
-private:
-    friend class SimPlatform;
-    SimPlatform& sim_;
-    int interval_;
-    bool enabled_;
-    bool frozen_ = false;
-    std::int64_t left_ = 0;  // to the next tick, when the pause began
-    bool running_ = false;
-    std::int64_t due_ = 0;
-    std::function<void()> handler_;
-};
+// Timers: the virtual clock's (platform/virtual_timers.h), shared with the core's desktop.
+using SimTimer = platform::VirtualTimer;
 
 // Plays from 0 at rate 1 on the virtual clock once connectingMs have passed since the URL was
 // set. A file that does not exist fails to open (status kStatusError after connecting).
@@ -107,6 +89,8 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    void setSpeed(double rate) override;
+    double speed() const { return speed_; }
     // Kept apart from the media calls (nothing plays differently for it): SimPlatform::nextURLHints.
     void hintNextURL(const std::string& path, double start) override;
     // The pause of the game, apart from the screen's own setPaused.
@@ -132,6 +116,7 @@ private:
     bool paused_ = false;
     bool frozen_ = false;
     int volume_ = 50;
+    double speed_ = 1;
 };
 
 class SimWindow : public platform::Window {
@@ -342,6 +327,9 @@ public:
     // Every call made on a media player, in order, and every showing of a window, by name.
     const std::vector<SimMediaCall>& mediaCalls() const { return mediaCalls_; }
     const std::vector<SimNextURLHint>& nextURLHints() const { return nextURLHints_; }
+    // The cues played, as (virtual time, row of the input codes).
+    void playCue(int row) override { cues_.emplace_back(now_, row); }
+    const std::vector<std::pair<std::int64_t, int>>& cues() const { return cues_; }
     const std::vector<std::string>& shownLog() const { return shownLog_; }
 
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
@@ -351,13 +339,11 @@ public:
     bool timeLimitReached() const { return limitReached_; }
 
 private:
-    friend class SimTimer;
     friend class SimWindow;
     friend class SimLabel;
     friend class SimMediaPlayer;
     void advance(std::int64_t ms, bool fireTimers);
     void runDue();
-    void fireTimers();
     // sim_pause.cpp
     platform::PauseHooks pauseHooks();
     bool stageKey(int vk);
@@ -369,12 +355,13 @@ private:
     std::string captionShown_, captionWindow_;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
     std::vector<std::string> authorReports_;
-    std::vector<SimTimer*> timers_;
+    platform::VirtualTimers timers_{now_};
     std::vector<SimWindow*> windows_;
     std::vector<std::string> windowLog_;
     std::vector<std::string> shownLog_;
     std::vector<SimMediaCall> mediaCalls_;
     std::vector<SimNextURLHint> nextURLHints_;
+    std::vector<std::pair<std::int64_t, int>> cues_;
     std::vector<SimMessage> messages_;
     MemoryHighScoreStore memoryHighScores_;
     bool highScoresInMemory_ = false;

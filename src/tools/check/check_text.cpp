@@ -72,31 +72,6 @@ std::string formatSeconds(double seconds) {
     return std::string(buffer, end);
 }
 
-std::string printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080 to U+009F: C1 controls, which some terminals obey as ESC sequences.
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c1) {
-            const auto code = static_cast<unsigned char>(text[++i]);
-            out += "\\u00";
-            out += kHex[code >> 4];
-            out += kHex[code & 0xF];
-        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string formatFinding(const Finding& finding) {
     std::string text = finding.file;
     if (finding.line > 0) text += ":" + std::to_string(finding.line);

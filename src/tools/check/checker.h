@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/scene_script.h"
+#include "game/text_file.h"
 #include "platform/av/video_probe.h"
 
 namespace tarvo::tools {
@@ -60,9 +61,7 @@ struct CheckResult {
 // itself cannot be read.
 std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::string* failure);
 
-// The text with every control character written out ("\x1B", "\u009B"; the tab stays), so that
-// nothing a game's files hold can move or clear the terminal or forge a line of the report.
-std::string printable(std::string_view text);
+using tarvo::printable;
 // "FILE:LINE: error: MESSAGE" (no ":LINE" for a finding about the whole file), printable.
 std::string formatFinding(const Finding& finding);
 // "2 errors, 1 warning in 4 files" and the like.

@@ -1,5 +1,5 @@
 // tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
-//                    [--any-video] [--captions | --no-captions] [--solve]
+//                    [--any-video] [--captions | --no-captions] [--solve] [--assist LIST]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
 #include <cstdlib>
@@ -8,7 +8,9 @@
 #include "game/captions.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
+#include "platform/av/media_file.h"
 #include "system/files.h"
+#include "tools/check/checker.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -17,13 +19,16 @@ namespace {
 
 int usage() {
     std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
-                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n";
+                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n"
+                 "                [--assist LIST]\n"
+                 "LIST: slow=1.5|2|3, wait=SECONDS|forever, one-button, show-moves, infinite-lives, watch\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarvo::av::quietLibraryLog();  // libavformat's complaints would mix into the reports
     using namespace tarvo::tools;
     SimOptions options;
     std::string game, inputFile;
@@ -41,6 +46,15 @@ int main(int argc, char** argv) {
         else if (arg == "--captions") options.captions = true;
         else if (arg == "--no-captions") options.captions = false;
         else if (arg == "--input" && i + 1 < argc) inputFile = args[++i];
+        else if (arg == "--assist" && i + 1 < argc) {
+            std::string error;
+            const auto assists = tarvo::parseAssists(args[++i], &error);
+            if (!assists) {
+                std::cerr << "tarvo-sim: --assist: " << error << '\n';
+                return 2;
+            }
+            options.assists = *assists;
+        }
         else if (arg == "--until" && i + 1 < argc) {
             const auto ms = tarvo::toWhole32(args[++i]);
             if (!ms || *ms <= 0) return usage();
@@ -70,9 +84,9 @@ int main(int argc, char** argv) {
         for (const auto& e : errors) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
         if (!errors.empty()) return 2;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(gamePath, ec)) {
-        std::cerr << "tarvo-sim: " << game << ": no such game definition\n";
+    // A FIFO, a folder, a device or a loop of links is named for what it is, as tarvo-check does.
+    if (std::string readError; !tarvo::readTextLines(gamePath, &readError)) {
+        std::cerr << tarvo::tools::printable("tarvo-sim: " + game + ": " + readError) << '\n';
         return 2;
     }
     // A rule that waits for a scene the game does not have would never fire: say so first.

@@ -43,6 +43,8 @@ Simulation::Simulation(const std::filesystem::path& trvPath, const InputScript& 
     trvName_ = files::textOf(trvPath.filename());
     if (out) writer_.emplace(*out);
     sim_.useHighScores(&highScores_);
+    ctx_.assists = options.assists;
+    ctx_.assistedScores = gameFolder_;
     for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
     crossings_.assign(script_.rules.size(), 0);
     fired_.assign(script_.rules.size(), 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assists.h"
 #include "game/game_state.h"
 #include "platform/av/video_probe.h"
 #include "tools/sim/input_script.h"
@@ -35,6 +36,8 @@ struct SimOptions {
     int stopAfterResolutions = 0;
     // How many runs the solver plays at once (0: one a core of the machine).
     int solverThreads = 0;
+    // The player's assists (--assist); an assisted best is kept in memory, beside the game.
+    Assists assists;
 };
 
 // Why a run ended.
