@@ -1,5 +1,10 @@
 // The process's malloc arenas: with the cap, threads that allocate at the same time share two
 // arenas in all, where glibc would give each its own.
+//
+// glibc hands a thread that exits its arena to the next thread that allocates for the first
+// time, so the threads keep their memory, and stay alive, until all of them have allocated:
+// otherwise on a machine with few cores one thread may end before the next begins and every
+// thread reuse the same arena, with or without the cap.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -22,12 +27,15 @@ int arenasAfterThreads(bool capped) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (capped) tarvo::capMallocArenas();
-        std::barrier start(8);
+        std::barrier start(8), allAllocated(8);
         std::vector<std::thread> threads;
         for (int i = 0; i < 8; ++i)
-            threads.emplace_back([&start] {
+            threads.emplace_back([&start, &allAllocated] {
                 start.arrive_and_wait();
-                for (int n = 0; n < 100; ++n) std::free(std::malloc(1000 + n));
+                std::vector<void*> held;
+                for (int n = 0; n < 100; ++n) held.push_back(std::malloc(1000 + n));
+                allAllocated.arrive_and_wait();
+                for (void* block : held) std::free(block);
             });
         for (std::thread& t : threads) t.join();
         char* text = nullptr;
@@ -51,7 +59,8 @@ TEST(ProcessMemory, threads_share_two_arenas_once_capped) {
     GTEST_SKIP() << "the sanitizer's allocator takes the place of glibc's arenas";
 #endif
     if (std::getenv("MALLOC_ARENA_MAX")) GTEST_SKIP() << "MALLOC_ARENA_MAX is set: it decides";
-    // Without the cap the same threads get arenas of their own: the count shows the cap.
+    // Without the cap the same threads get arenas of their own (the main one and eight): the
+    // count shows the cap.
     EXPECT_GT(arenasAfterThreads(false), 2);
     const int capped = arenasAfterThreads(true);
     EXPECT_GE(capped, 1);

@@ -6,13 +6,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
-#include <cstdlib>
 #include <string>
 
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
 #include "platform/qt/qt_window.h"
+#include "focus_thief.h"
 #include "qt_test_support.h"
 
 namespace tarvo::qt::test {
@@ -86,24 +86,21 @@ TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
     });
     check.start(20);
 
+    // The margins are generous: each wait ends as soon as what it waits for is there.
     stage().showMinimized();
-    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 3000)) << "minimised, the game went on";
+    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 20'000)) << "minimised, the game went on";
     EXPECT_TRUE(hinted);
     stage().showNormal();
     stage().activateWindow();
 
-    if (std::system("command -v xdotool >/dev/null && command -v xev >/dev/null") != 0)
-        GTEST_SKIP() << "needs xdotool and xev for the focus";
-    ASSERT_TRUE(waitUntil(platform_, [&] { return QApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+    ASSERT_TRUE(waitUntil(platform_, [&] { return QApplication::applicationState() == Qt::ApplicationActive; }, 20'000));
+    if (!FocusThief::available()) GTEST_SKIP() << "needs xdotool and xev for the focus";
     paused = false;
     TempFolder folder;
-    const std::string pid = (folder.path() / "xev.pid").string();
-    ASSERT_EQ(std::system(("(xev -name tarvo-focus-thief >/dev/null 2>&1 & echo $! > '" + pid + "') && "
-                           "xdotool search --sync --name tarvo-focus-thief windowfocus --sync >/dev/null 2>&1")
-                              .c_str()),
-              0);
-    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 3000)) << "without the focus, the game went on";
-    EXPECT_EQ(std::system(("kill $(cat '" + pid + "')").c_str()), 0) << "xev ended before its time";
+    FocusThief thief(folder.path());
+    const std::string seen = thief.takeFocus(20);
+    ASSERT_EQ(seen, "") << "the other program's window never had the focus";
+    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 20'000)) << "without the focus, the game went on";
 }
 
 }  // namespace
