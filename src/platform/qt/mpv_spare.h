@@ -58,7 +58,7 @@ struct SpareTarget {
     friend bool operator==(const SpareTarget&, const SpareTarget&) = default;
 };
 
-class MpvSpare : private MpvHandle::Owner {
+class MpvSpare final : private MpvHandle::Owner {
 public:
     // video: the player's widget. The spare's windows lie over the same place: siblings of it,
     // or children of its top-level widget for an opening.
