@@ -83,6 +83,10 @@ public:
     tarvo::platform::Timer* addTimer(const std::string& n, int ms, bool on) override {
         return real_->addTimer(n, ms, on);
     }
+    void setCaptions(tarvo::platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const tarvo::CaptionTrack> track) override {
+        real_->setCaptions(player, video, std::move(track));
+    }
 
 private:
     std::unique_ptr<Window> real_;

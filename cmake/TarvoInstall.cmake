@@ -1,17 +1,23 @@
 # The two ways Tarvo is installed, each an install component of its own:
-#   portable  a folder that runs from wherever it is moved: tarvo, the tools, the README and the
-#             demo game side by side, the games beside the program (`cmake --install build
-#             --prefix ~/Tarvo`, or `cpack` for the .tar.gz);
-#   system    the layout of a desktop program under a prefix such as /usr: bin/, the demo game in
-#             share/tarvo/games/demo/, desktop entry, icons, metadata, man pages (the .deb).
-# TARVO_INSTALL_LAYOUT picks the layout that a plain `cmake --install` lays out; the other one is
-# still there by name (`cmake --install build --component system`). The packages pick their own:
-# the .deb holds a third component, `debian`, the system layout with the player in games/ as
-# Debian's policy places a game (its tools for authors stay in bin/).
-set(TARVO_INSTALL_LAYOUT portable CACHE STRING "What a plain cmake --install lays out: portable or system")
-set_property(CACHE TARVO_INSTALL_LAYOUT PROPERTY STRINGS portable system)
-if(NOT TARVO_INSTALL_LAYOUT MATCHES "^(portable|system)$")
-  message(FATAL_ERROR "TARVO_INSTALL_LAYOUT is \"${TARVO_INSTALL_LAYOUT}\": it must be portable or system")
+#   system    the layout of a desktop program below any prefix (/usr, /usr/local, /app, a Nix
+#             store path): bin/, the demo game in share/tarvo/games/demo/, desktop entry, icons,
+#             metadata, man pages. A plain `cmake --install build --prefix /usr` gives it, as
+#             distributions' recipes run it (with DESTDIR to stage it).
+#   portable  a folder that runs from wherever it is moved: tarvo, the tools, the README, the
+#             licence and the demo game side by side, the games beside the program. Asked for by
+#             name: `cmake --install build --component portable --prefix ~/Tarvo`, or a build
+#             configured with -DTARVO_PORTABLE=ON; `cpack` packs it as the .tar.gz.
+# TARVO_INSTALL_LAYOUT is the layout that a plain `cmake --install` lays out; the other one is
+# still there by name. The packages pick their own: the .deb holds a third component, `debian`,
+# the system layout with the player in games/ as Debian's policy places a game (its tools for
+# authors stay in bin/).
+option(TARVO_PORTABLE "A plain cmake --install lays out the portable folder, not the system layout" OFF)
+# Earlier builds kept the choice in the cache under this name, with the portable folder first.
+unset(TARVO_INSTALL_LAYOUT CACHE)
+if(TARVO_PORTABLE)
+  set(TARVO_INSTALL_LAYOUT portable)
+else()
+  set(TARVO_INSTALL_LAYOUT system)
 endif()
 
 include(GNUInstallDirs)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the demo game in OUTDIR: its videos, drawn with ffmpeg's test sources, captions and tones,
-# and its game definition and scene scripts, copied from demo/game/ beside them.
+# and its game definition, scene scripts and caption files (what is said and the sounds, in the
+# videos' own time), copied from demo/game/ beside them.
 # Quiet and idempotent: a video that exists and is newer than this script is not made again, and
 # a game file is copied only when it is missing or older than its source. The high-score file is
 # Tarvo's and is never touched.
@@ -154,7 +155,7 @@ encode() {
 # The attract, ending and credits movies, one after the other in one file; the game definition
 # plays 0-7.5, 8-12.5 and 13-17.5 (each stretch ends short of its block, so its end is reached).
 begin_video
-segment attract 0 8 "TARVO DEMO" "PRESS 1 TO INSERT CREDIT, 2 TO START" "ESC RETURNS TO THE MENU"
+segment attract 0 8 "TARVO DEMO" "PRESS 1 TO INSERT CREDIT, 2 TO START" "ESC LEAVES"
 segment ending 8 13 "THE END" "YOU CLIMBED THE TOWER" "WELL PLAYED!"
 segment credits 13 18 "CREDITS" "A GAME FOR TARVO" "PICTURES AND TONES BY FFMPEG" "THANKS FOR PLAYING"
 clock
@@ -203,7 +204,7 @@ if [ $failed != 0 ]; then echo "generate.sh: a video could not be made" >&2; exi
 
 # A game file is copied when it is missing or older than its source, so that a copy an author has
 # edited beside the program is kept until the source itself changes.
-for file in "$here"/game/*.trv "$here"/game/*.txt; do
+for file in "$here"/game/*.trv "$here"/game/*.txt "$here"/game/*.srt "$here"/game/*.vtt; do
   target="$out/$(basename "$file")"
   if [ ! -e "$target" ] || [ "$file" -nt "$target" ]; then cp "$file" "$target"; fi
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows that the folders of src/ depend one way: each folder may include its own headers and
 # those of the folders below it, never one above or beside it.
-#   game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools, retro
+#   system  <  game  <  platform (the contract)  <  runtime  <  player, screens  <  app  <  tools, retro
 # The backends (platform/qt, platform/sim, platform/retro) implement the contract and see only
 # it and game/; only app/main.cpp picks the real backend, only the tools use the simulated one.
 # platform/av, the safe opening and probing of video files with FFmpeg, sits beside the
@@ -11,18 +11,19 @@ cd "$(dirname "$0")/../src"
 
 allowed() {
   case "$1" in
-    game) echo "game" ;;
-    platform) echo "platform game" ;;
-    platform/qt) echo "platform/qt platform/av platform game" ;;
-    platform/sim) echo "platform/sim platform game" ;;
-    platform/av) echo "platform/av platform game" ;;
-    platform/retro) echo "platform/retro platform/av platform game" ;;
-    runtime) echo "runtime platform game" ;;
-    player) echo "player runtime platform game" ;;
-    screens) echo "screens runtime platform game" ;;
-    app) echo "app player screens runtime platform game" ;;
-    retro) echo "retro app player screens runtime platform/retro platform/av platform game" ;;
-    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim platform/av game" ;;
+    system) echo "system" ;;
+    game) echo "game system" ;;
+    platform) echo "platform game system" ;;
+    platform/qt) echo "platform/qt platform/av platform game system" ;;
+    platform/sim) echo "platform/sim platform game system" ;;
+    platform/av) echo "platform/av platform game system" ;;
+    platform/retro) echo "platform/retro platform/av platform game system" ;;
+    runtime) echo "runtime platform game system" ;;
+    player) echo "player runtime platform game system" ;;
+    screens) echo "screens runtime platform game system" ;;
+    app) echo "app player screens runtime platform game system" ;;
+    retro) echo "retro app player screens runtime platform/retro platform/av platform game system" ;;
+    tools/*) echo "tools/check tools/sim app player screens runtime platform platform/sim platform/av game system" ;;
     *) echo "" ;;
   esac
 }

@@ -17,6 +17,8 @@ packages=(
   desktop-file-utils appstream lintian librsvg2-bin shared-mime-info dpkg-dev fakeroot file
   retroarch retroarch-dev libswscale-dev libswresample-dev libfreetype-dev libfontconfig-dev
   dbus
+  nasm g++-mingw-w64-x86-64-posix zip xz-utils
+  binutils-mingw-w64-x86-64 wine64
 )
 
 missing=()

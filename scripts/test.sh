@@ -2,7 +2,7 @@
 # Sets up a fresh machine, builds everything and runs every test: the direction of the folder
 # dependencies, the unit and end-to-end tests (under a virtual X display), the same core tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the real backend's tests under the
-# same sanitizers, and a short run of each fuzzer.
+# same sanitizers, the self-contained core with its checks, and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,6 +43,28 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== clang build (real backend tests)"
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WITH_QT=ON >/dev/null
 cmake --build build-clang -j "$jobs" --target test_qt
+
+# The self-contained core: FFmpeg and FreeType built from Debian's sources (cached in
+# build/deps/), linked statically with the C++ runtime, and its own checks (tests/static).
+echo "== self-contained core (static libraries, tests/static)"
+step_start=$SECONDS
+bash scripts/deps.sh linux build
+cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WITH_QT=OFF -DTARVO_STATIC_CORE=ON >/dev/null
+cmake --build build-static -j "$jobs" --target tarvo_libretro test_static
+ctest --test-dir build-static --output-on-failure -j "$jobs" --timeout 600 -L static
+echo "self-contained core: $((SECONDS - step_start)) s"
+
+# The core and the tools for Windows, built with mingw-w64 against FFmpeg and FreeType built
+# from Debian's sources (scripts/deps.sh, cached), and their tests as Windows runs them: under
+# wine, headless, against the Linux programs above.
+echo "== Windows build and tests under wine"
+step_start=$SECONDS
+bash scripts/deps.sh windows build-windows
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_LINUX_BUILD="$root/build" >/dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
+echo "Windows build and tests: $((SECONDS - step_start)) s"
 
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

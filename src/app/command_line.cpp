@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +18,9 @@ and the menu never shows: leaving the game ends the program. A folder: the menu 
 and those of its subfolders. Without GAME the menu lists the games beside the program, in each
 folder of $XDG_DATA_HOME/tarvo/games/ (~/.local/share/tarvo/games/), of each
 $XDG_DATA_DIRS/tarvo/games/ and of each --games folder.
+
+With any assist on, the game's high score is not written: the score line says ASSISTED, and the
+best score played so is kept apart, in $XDG_DATA_HOME/tarvo/assisted/.
 
 Settings are kept in $XDG_CONFIG_HOME/tarvo/tarvo.conf (~/.config/tarvo/tarvo.conf); the options
 above count for this run only.
@@ -36,6 +40,29 @@ CommandLineResult fail(const std::string& what) {
     result.status = kExitUsage;
     result.error = "tarvo: " + what + "\nTry 'tarvo --help' for more information.\n";
     return result;
+}
+
+// The parser's complaint, in the words of the program's other messages ("tarvo: what is wrong",
+// no capital, no full stop).
+std::string parserFailure(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString& name = unknown.front();
+        return "unknown option " + std::string(name.size() == 1 ? "-" : "--") + name.toStdString();
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\'')), close = text.lastIndexOf(QLatin1Char('\''));
+    const std::string option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1).toStdString() : "";
+    if (text.startsWith(QStringLiteral("Missing value"))) {
+        if (option == "--volume") return "--volume needs a whole number from 0 to 100";
+        if (option == "--games") return "--games needs a folder";
+        return option + " needs a value";
+    }
+    if (text.startsWith(QStringLiteral("Unexpected value"))) return option + " takes no value";
+    std::string said = text.toStdString();
+    if (!said.empty() && said.back() == '.') said.pop_back();
+    if (!said.empty()) said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+    return said;
 }
 
 // QCommandLineParser writes its help from the application's arguments: lend it an application
@@ -81,16 +108,25 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     const QCommandLineOption joystick(QStringLiteral("joystick"), QStringLiteral("Play with a joystick or gamepad."));
     const QCommandLineOption volume(QStringLiteral("volume"), QStringLiteral("The sound's volume, 0 to 100."),
                                     QStringLiteral("N"));
+    const QCommandLineOption captions(QStringLiteral("captions"),
+                                      QStringLiteral("Show the captions of videos that have a caption file (C toggles them)."));
+    const QCommandLineOption noCaptions(QStringLiteral("no-captions"), QStringLiteral("Show no captions."));
     const QCommandLineOption games(QStringLiteral("games"),
                                    QStringLiteral("Also list the games in DIR and its subfolders (repeatable)."),
                                    QStringLiteral("DIR"));
-    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, games});
+    const QCommandLineOption assist(
+        QStringLiteral("assist"),
+        QStringLiteral("Play with assists, comma-separated: slow=1.5|2|3 (slower windows), wait=SECONDS|forever "
+                       "(a window waits for a move), one-button (any move is the right one), show-moves (the "
+                       "right move shown and sounded), infinite-lives, watch (the game plays itself), none."),
+        QStringLiteral("LIST"));
+    parser.addOptions({help, version, fullScreen, windowed, keyboard, joystick, volume, captions, noCaptions, games, assist});
     parser.addPositionalArgument(QStringLiteral("GAME"), QStringLiteral("A game definition (.trv) or a folder of games."),
                                  QStringLiteral("[GAME]"));
 
     QStringList list;
     for (const std::string& argument : arguments) list << QString::fromLocal8Bit(argument.c_str());
-    if (!parser.parse(list)) return fail(parser.errorText().toStdString());
+    if (!parser.parse(list)) return fail(parserFailure(parser));
 
     CommandLineResult result;
     if (parser.isSet(help)) {
@@ -104,7 +140,9 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     if (parser.isSet(fullScreen) && parser.isSet(windowed)) return fail("--fullscreen and --windowed exclude each other");
     if (parser.isSet(keyboard) && parser.isSet(joystick)) return fail("--keyboard and --joystick exclude each other");
+    if (parser.isSet(captions) && parser.isSet(noCaptions)) return fail("--captions and --no-captions exclude each other");
     if (parser.isSet(fullScreen) || parser.isSet(windowed)) line.fullScreen = parser.isSet(fullScreen);
+    if (parser.isSet(captions) || parser.isSet(noCaptions)) line.captions = parser.isSet(captions);
     if (parser.isSet(keyboard) || parser.isSet(joystick)) line.joystick = parser.isSet(joystick);
     if (parser.isSet(volume)) {
         const QString text = parser.values(volume).last();
@@ -113,6 +151,11 @@ CommandLineResult readCommandLine(const std::vector<std::string>& arguments) {
         if (!ok || value < 0 || value > 100)
             return fail("--volume takes a whole number from 0 to 100, not \"" + text.toStdString() + "\"");
         line.volume = value;
+    }
+    if (parser.isSet(assist)) {
+        std::string error;
+        line.assists = parseAssists(parser.values(assist).last().toStdString(), &error);
+        if (!line.assists) return fail("--assist: " + error);
     }
     for (const QString& folder : parser.values(games)) {
         if (folder.isEmpty()) return fail("--games needs a folder");

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QRect>
+#include <QTimer>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/screens.h"
 #include "app/settings_file.h"
 #include "app/start.h"
+#include "game/captions.h"
 #include "game/high_score_spare.h"
 #include "game/library.h"
 #include "game/program.h"
@@ -41,11 +44,12 @@ fs::path programFolder(const char* argv0) {
     return ec ? fs::absolute(argv0, ec).parent_path() : self.parent_path();
 }
 
-// A message for the standard error on one line: the loader's may hold a second.
+// A message for the standard error on one line (the loader's may hold a second), with every
+// other control byte that a game's names may hold written out.
 std::string oneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-    return text;
+    return tarvo::printable(text);
 }
 
 // The game given on the command line, loaded; or the status to end with, its line written.
@@ -68,10 +72,10 @@ GivenGame loadGivenGame(const fs::path& path, tarvo::GameState& game, tarvo::Hig
     }
     given.load = tarvo::loadGameDefinition(game, given.folder, full.filename().string(), store);
     if (!given.load.ok) {
-        std::cerr << "tarvo: " << full.string() << " is refused: " << oneLine(given.load.error) << '\n';
+        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: " << oneLine(given.load.error) << '\n';
         given.failure = tarvo::kExitRefusedGame;
     } else if (game.sceneCount == 0) {
-        std::cerr << "tarvo: " << full.string() << " is refused: it names no scene\n";
+        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: it names no scene\n";
         given.failure = tarvo::kExitRefusedGame;
     }
     return given;
@@ -82,8 +86,45 @@ bool displayAvailable() {
 }
 
 void warn(const std::string& warning) {
-    if (!warning.empty()) std::cerr << warning << '\n';
+    if (!warning.empty()) std::cerr << oneLine(warning) << '\n';
 }
+
+// Saves each change of a setting soon after it is made (a volume step, F11, the window moved,
+// a game or the input chosen), and what is left at the end: only the keys that changed, so
+// that another program running beside this one keeps its own changes. A save that failed is
+// tried again at the next check; its warning is not repeated.
+class SettingsKeeper {
+public:
+    // garbage: the file holds no settings; it is replaced at once, so it is reported only once.
+    SettingsKeeper(fs::path file, const tarvo::Settings& remembered, const tarvo::Settings& start,
+                   std::function<tarvo::Settings()> now, bool garbage) :
+        file_(std::move(file)), saved_(remembered), remembered_(remembered), start_(start), now_(std::move(now)) {
+        if (garbage) {
+            tarvo::saveSettings(file_, saved_, saved_, &lastWarning_);
+            warn(lastWarning_);
+        }
+        QObject::connect(&timer_, &QTimer::timeout, [this] { save(); });
+        timer_.start(kCheckMs);
+    }
+    void save() {
+        const tarvo::Settings kept = tarvo::settingsToKeep(remembered_, start_, now_());
+        if (kept == saved_) return;
+        std::string warning;
+        // What could not be saved is tried again with the next change, or at the end.
+        if (tarvo::saveSettings(file_, saved_, kept, &warning)) saved_ = kept;
+        if (warning != lastWarning_) warn(warning);
+        lastWarning_ = warning;
+    }
+
+private:
+    static constexpr int kCheckMs = 500;
+    fs::path file_;
+    tarvo::Settings saved_;
+    const tarvo::Settings remembered_, start_;
+    std::function<tarvo::Settings()> now_;
+    std::string lastWarning_;
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -100,7 +141,8 @@ int main(int argc, char** argv) {
 
     // High scores of games whose folder cannot be written are kept in the user's data folder.
     const fs::path dataHome = tarvo::userDataHome(environment);
-    tarvo::SpareHighScores highScores(tarvo::fileHighScores(), dataHome.empty() ? fs::path() : dataHome / "tarvo" / "scores");
+    tarvo::SpareHighScores highScores(tarvo::fileHighScores(), dataHome.empty() ? fs::path() : dataHome / "tarvo" / "scores",
+                                      tarvo::folderIsWritable, tarvo::systemDataFolders(environment));
 
     std::error_code ec;
     const bool gameGiven = !line.game.empty() && !fs::is_directory(line.game, ec);
@@ -135,20 +177,27 @@ int main(int argc, char** argv) {
 
     const fs::path settingsFile = tarvo::settingsPath();
     std::string warning;
-    const tarvo::Settings remembered = tarvo::readSettings(settingsFile, &warning);
+    bool garbage = false;
+    const tarvo::Settings remembered = tarvo::readSettings(settingsFile, &warning, &garbage);
     warn(warning);
     const tarvo::Settings start = tarvo::withCommandLine(remembered, line);
 
     tarvo::qt::QtPlatform platform(app);
     platform.keepHighScoresIn(highScores);
+    platform.setNoMenu(gameGiven);
     platform.setVolume(start.volume);
-    tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen};
+    platform.setCaptionsShown(start.captions);
+    platform.captionLanguages = tarvo::desktopLanguages(environment);
+    tarvo::qt::StagePlacement placement{std::nullopt, start.fullScreen, start.maximised};
     if (start.stage) placement.normal = QRect(start.stage->x, start.stage->y, start.stage->width, start.stage->height);
     platform.stage().setFirstPlacement(placement);
 
     tarvo::ScenePlayer scene;
     tarvo::MenuChoice choice{start.lastGame, start.joystick};
     tarvo::Context context{platform, game, gameGiven ? given.folder : library.folders.front(), nullptr, library, &choice};
+    context.assists = start.assists;
+    choice.assists = start.assists;
+    if (!dataHome.empty()) context.assistedScores = dataHome / "tarvo" / "assisted";
     // With the joystick chosen, its button 1 closes message boxes as OK does.
     platform.setJoystickChosen([&game] { return game.useJoystick != tarvo::kFalse; });
 
@@ -160,6 +209,22 @@ int main(int argc, char** argv) {
             platform.messageBox(tarvo::warningsText(given.load.warnings), tarvo::kProgramName);
         first = tarvo::screenOf(given.load.first);
     }
+    SettingsKeeper keeper(settingsFile, remembered, start, [&] {
+        tarvo::Settings now = start;
+        now.volume = platform.volume();
+        if (const auto shown = platform.stage().placement()) {
+            now.fullScreen = shown->fullScreen;
+            now.maximised = shown->maximised;
+            if (shown->normal) now.stage = tarvo::Placement{shown->normal->x(), shown->normal->y(),
+                                                            shown->normal->width(), shown->normal->height()};
+        }
+        now.joystick = choice.joystick;
+        now.captions = platform.captionsShown();
+        now.lastGame = choice.game.string();
+        // As the player set them; watch handed back by a key stays as it was set.
+        now.assists = choice.assists;
+        return now;
+    }, garbage);
     const int ran = tarvo::runReportingFaults(
         [&] {
             tarvo::runScreens(context, first, [&scene, gameGiven](tarvo::Context& c, tarvo::ScreenId id) {
@@ -171,20 +236,6 @@ int main(int argc, char** argv) {
         std::cerr);
     if (ran != tarvo::kExitOk) return ran;
 
-    tarvo::Settings atEnd = start;
-    atEnd.volume = platform.volume();
-    if (const auto shown = platform.stage().placement()) {
-        atEnd.fullScreen = shown->fullScreen;
-        if (shown->normal) atEnd.stage = tarvo::Placement{shown->normal->x(), shown->normal->y(),
-                                                          shown->normal->width(), shown->normal->height()};
-    }
-    atEnd.joystick = choice.joystick;
-    atEnd.lastGame = choice.game.string();
-    const tarvo::Settings kept = tarvo::settingsToKeep(remembered, start, atEnd);
-    if (kept != remembered) {
-        fs::create_directories(settingsFile.parent_path(), ec);
-        tarvo::writeSettings(settingsFile, kept, &warning);
-        warn(warning);
-    }
+    keeper.save();
     return tarvo::kExitOk;
 }

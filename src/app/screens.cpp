@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "player/frmMain.h"
+#include "screens/frmAssists.h"
 #include "screens/frmGenericContinue.h"
 #include "screens/frmGenericStart.h"
 #include "screens/frmMainMenu.h"
@@ -15,6 +16,7 @@ std::unique_ptr<Screen> makeScreen(Context& context, ScreenId id, ScenePlayer& s
         case ScreenId::Movie: return std::make_unique<frmShowMovie>(context);
         case ScreenId::Start: return std::make_unique<frmGenericStart>(context);
         case ScreenId::Continue: return std::make_unique<frmGenericContinue>(context);
+        case ScreenId::Assists: return std::make_unique<frmAssists>(context);
         case ScreenId::None: break;
     }
     return nullptr;

@@ -9,6 +9,8 @@ Settings withCommandLine(Settings remembered, const CommandLine& line) {
     if (line.fullScreen) remembered.fullScreen = *line.fullScreen;
     if (line.joystick) remembered.joystick = *line.joystick;
     if (line.volume) remembered.volume = *line.volume;
+    if (line.assists) remembered.assists = *line.assists;
+    if (line.captions) remembered.captions = *line.captions;
     return remembered;
 }
 
@@ -19,9 +21,12 @@ Settings settingsToKeep(const Settings& remembered, const Settings& atStart, con
     };
     take(kept.fullScreen, atStart.fullScreen, atEnd.fullScreen);
     take(kept.stage, atStart.stage, atEnd.stage);
+    take(kept.maximised, atStart.maximised, atEnd.maximised);
     take(kept.volume, atStart.volume, atEnd.volume);
     take(kept.joystick, atStart.joystick, atEnd.joystick);
     take(kept.lastGame, atStart.lastGame, atEnd.lastGame);
+    take(kept.assists, atStart.assists, atEnd.assists);
+    take(kept.captions, atStart.captions, atEnd.captions);
     return kept;
 }
 

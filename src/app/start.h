@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/assists.h"
+
 namespace tarvo {
 
 // The exit statuses of tarvo.
@@ -29,8 +31,10 @@ struct CommandLine {
     std::optional<bool> fullScreen;  // --fullscreen, --windowed
     std::optional<bool> joystick;    // --joystick, --keyboard
     std::optional<int> volume;       // --volume N, 0 to 100
+    std::optional<bool> captions;    // --captions, --no-captions
     std::vector<std::filesystem::path> games;  // --games DIR, in their order
     std::filesystem::path game;      // GAME: a definition or a folder of games; "" for none
+    std::optional<Assists> assists = {};  // --assist LIST
 };
 
 // The stage's place and size when it is not fullscreen, in pixels.
@@ -45,6 +49,9 @@ struct Settings {
     int volume = kDefaultVolume;     // 0 to 100
     bool joystick = false;           // the input option
     std::string lastGame;            // the full path of the game last chosen in the menu
+    bool captions = true;            // captions shown where a video has them
+    bool maximised = false;          // the window maximised (or so before fullscreen began)
+    Assists assists = {};            // none by default
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -12,6 +12,7 @@
 #include "game/numbers.h"
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -187,7 +188,7 @@ void applyEntry(GameState& game, const DefinitionEntry& entry, int& sceneCount,
                 game.highScorePath.clear();
                 break;
             }
-            game.highScorePath = path.string();
+            game.highScorePath = files::textOf(path);
             createHighScoreFile(folder, path, &createError, store);
             break;
         }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "system/files.h"
+
 namespace tarvo {
 
 std::string highScoreText(std::int32_t score) { return std::to_string(score) + "\r\n"; }
@@ -33,7 +35,7 @@ bool createHighScoreFile(const std::filesystem::path& folder, const std::filesys
 void readHighScore(GameState& game, HighScoreStore& store) {
     game.hiScore = 0;
     if (game.highScorePath.empty()) return;
-    const auto line = store.readFirstLine(game.highScorePath);
+    const auto line = store.readFirstLine(files::pathOf(game.highScorePath));
     if (!line) return;
     if (const auto value = parseHighScore(*line)) game.hiScore = *value;
 }
@@ -44,7 +46,7 @@ bool saveHighScore(const GameState& game, const std::filesystem::path& folder, s
     if (game.highScorePath.empty() || game.score <= game.hiScore) return true;
     bool written = false;
     std::string ignored;
-    const bool ok = store.saveRecord(folder, game.highScorePath, game.score, &written,
+    const bool ok = store.saveRecord(folder, files::pathOf(game.highScorePath), game.score, &written,
                                      error ? error : &ignored);
     if (wrote) *wrote = written;
     return ok;

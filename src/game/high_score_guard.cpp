@@ -1,7 +1,5 @@
 #include "game/high_score_guard.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -9,6 +7,7 @@
 #include "game/high_score.h"
 #include "game/scene_script.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -26,26 +25,28 @@ std::string comparable(const fs::path& path) {
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(path, ec);
     if (ec) resolved = path.lexically_normal();
-    return lowerAscii(resolved.generic_string());
+    return lowerAscii(files::textOf(resolved.make_preferred()));
 }
 
 bool isProgramFile(const fs::path& path) {
-    const std::string name = lowerAscii(path.filename().string());
+    // Copied from Windows, the program's files end in ".exe".
+    std::string name = lowerAscii(files::textOf(path.filename()));
+    if (name.ends_with(".exe")) name.resize(name.size() - 4);
     const bool named = std::any_of(std::begin(kProgramFiles), std::end(kProgramFiles),
                                    [&](const char* program) { return name == program; });
     if (named) return true;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return !ec && comparable(self) == comparable(path);
+    const fs::path self = files::runningProgram();
+    return !self.empty() && comparable(self) == comparable(path);
 }
 
 }  // namespace
 
 std::string highScoreTextProblem(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxHighScoreFileBytes)
-        return "a file of " + std::to_string(info.st_size) + " bytes";
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return {};
+    if (size > kMaxHighScoreFileBytes) return "a file of " + std::to_string(size) + " bytes";
     const auto line = readFirstLine(path);
     if (!line) return "a file that cannot be read";
     if (line->find_first_not_of(" \t") == std::string::npos || parseHighScore(*line)) return {};

@@ -1,7 +1,7 @@
 #include "game/high_score_spare.h"
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -9,6 +9,7 @@
 
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -31,24 +32,40 @@ std::optional<std::int32_t> valueOf(const std::optional<std::string>& line) {
     return line ? parseHighScore(*line) : std::nullopt;
 }
 
+// The part of a file name that a spare name keeps: bounded, and nothing a terminal obeys.
+std::string readableName(const std::string& name) {
+    std::string kept = name.substr(0, SpareHighScores::kSpareNameBytes);
+    for (char& c : kept)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    return kept;
+}
+
 }  // namespace
 
-bool folderIsWritable(const fs::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+bool folderIsWritable(const fs::path& folder) { return files::folderIsWritable(folder); }
 
-SpareHighScores::SpareHighScores(HighScoreStore& games, fs::path scoresFolder, WritableTest writable) :
-    games_(games), scoresFolder_(std::move(scoresFolder)), writable_(std::move(writable)) {}
+SpareHighScores::SpareHighScores(HighScoreStore& games, fs::path scoresFolder, WritableTest writable,
+                                 std::vector<fs::path> systemFolders) :
+    games_(games), scoresFolder_(std::move(scoresFolder)), writable_(std::move(writable)),
+    systemFolders_(std::move(systemFolders)) {}
 
 fs::path SpareHighScores::sparePath(const fs::path& path) const {
     std::error_code ec;
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec) full = path.lexically_normal();
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(full.string())));
-    return scoresFolder_ / (std::string(hex) + "-" + path.filename().string());
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(files::textOf(full))));
+    return scoresFolder_ / (std::string(hex) + "-" + readableName(files::textOf(path.filename())));
+}
+
+bool SpareHighScores::isInstalled(const fs::path& path) const {
+    return std::any_of(systemFolders_.begin(), systemFolders_.end(),
+                       [&](const fs::path& system) { return liesInsideFolder(system, path); });
 }
 
 bool SpareHighScores::needsSpare(const fs::path& folder, const fs::path& path) const {
-    return !scoresFolder_.empty() && liesInsideFolder(folder, path) && !writable_(folderOf(path));
+    return !scoresFolder_.empty() && liesInsideFolder(folder, path) &&
+           (isInstalled(path) || !writable_(folderOf(path)));
 }
 
 bool SpareHighScores::create(const fs::path& folder, const fs::path& path, std::string* error) {
@@ -58,8 +75,8 @@ bool SpareHighScores::create(const fs::path& folder, const fs::path& path, std::
     fs::create_directories(scoresFolder_, ec);
     const bool existed = fs::exists(fs::symlink_status(spare, ec));
     if (!games_.create(scoresFolder_, spare, error)) return false;
-    if (!existed)
-        notice_ = "the game's folder cannot be written; its high score is kept in " + spare.string() + " instead";
+    if (!existed && !isInstalled(path))
+        notice_ = "the game's folder cannot be written; its high score is kept in " + files::textOf(spare) + " instead";
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "game/ascii.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -39,8 +40,8 @@ std::vector<fs::path> subfolders(const fs::path& shelf) {
 
 // A folder as the user would write it: the home folder as "~".
 std::string shownFolder(const fs::path& folder, const fs::path& home) {
-    const std::string text = folder.lexically_normal().string();
-    const std::string prefix = home.empty() ? std::string() : home.lexically_normal().string();
+    const std::string text = files::textOf(folder.lexically_normal());
+    const std::string prefix = home.empty() ? std::string() : files::textOf(home.lexically_normal());
     if (!prefix.empty() && prefix != "/" && text.rfind(prefix, 0) == 0 &&
         (text.size() == prefix.size() || text[prefix.size()] == '/'))
         return "~" + text.substr(prefix.size());
@@ -51,7 +52,7 @@ std::string shownFolder(const fs::path& folder, const fs::path& home) {
 std::string folderName(const fs::path& folder) {
     fs::path normal = folder.lexically_normal();
     if (!normal.has_filename()) normal = normal.parent_path();
-    return normal.filename().string();
+    return files::textOf(normal.filename());
 }
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
@@ -124,7 +125,7 @@ std::vector<LibraryGame> listGames(const Library& library) {
         if (ec) key = folder.lexically_normal();
         if (!seen.insert(key).second) continue;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
+            std::string name = files::textOf(it->path().filename());
             if (endsWithTrv(name) && isRegularFile(*it)) games.push_back({folder, name, name});
         }
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "system/files.h"
+
 namespace tarvo {
 
 // Where games are looked for. A folder's own "*.trv" files are its games; a shelf is a folder
@@ -23,7 +25,7 @@ struct LibraryGame {
     std::filesystem::path folder;  // the game's own folder: its files resolve against it
     std::string fileName;          // the definition, "demo.trv"
     std::string shownName;         // the file name, with its folder where two games share it
-    std::filesystem::path path() const { return folder / fileName; }
+    std::filesystem::path path() const { return folder / files::pathOf(fileName); }
 };
 
 // Reads an environment variable; nullptr when it is not set.

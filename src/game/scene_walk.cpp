@@ -237,7 +237,9 @@ void SceneWalk::runAction(int line) {
         case Action::LifeMod: {
             const auto amount = toWhole16(fields[2]);
             if (!amount) throw notWhole();
+            const std::int16_t before = game_.lives;
             game_.lives = addSaturated16(game_.lives, *amount);
+            if (keepLastLife_ && before > 0 && game_.lives < 1) game_.lives = 1;
             host_.scoreOrLivesChanged();
             break;
         }

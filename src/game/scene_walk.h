@@ -85,6 +85,8 @@ public:
     // Runs every block of the event at line as if each matched, going on past an action that
     // fails, up to the end of the event's walk: what any resolution of it can do.
     void walkEveryBlock(int line);
+    // The infinite-lives assist: a "lifemod" that would leave no life leaves one.
+    void setKeepLastLife(bool keep) { keepLastLife_ = keep; }
 
 private:
     struct EventLine {
@@ -109,6 +111,7 @@ private:
     bool pending_ = false;     // findNextEvent found an event
     bool probing_ = false;     // resolutionMovesVideo runs: actions are only looked at
     bool probeMoves_ = false;
+    bool keepLastLife_ = false;
     int hintedLine_ = -1;      // the event and input whose seek targets the host was told last
     std::string hintedInput_;
 };

@@ -1,20 +1,13 @@
 #include "game/text_file.h"
 
-#include "game/descriptor.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
 
 #include "game/ascii.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -52,36 +45,29 @@ void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-std::string systemReason(int code) { return std::generic_category().message(code); }
-
-// Why a file is no text to read, from its type and size; "" when it is one.
-std::string refusal(const fs::path& path, const struct stat& info, bool whole) {
-    if (S_ISDIR(info.st_mode)) return path.string() + " is a folder";
-    if (!S_ISREG(info.st_mode)) return path.string() + " is not a regular file";
-    if (whole && static_cast<std::uintmax_t>(info.st_size) > kMaxTextFileBytes)
-        return path.string() + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+// Why a file is no text to read, from its kind and size; "" when it is one.
+std::string refusal(const std::string& name, const files::InputFile& file, bool whole) {
+    if (file.kind() == files::EntryKind::folder) return name + " is a folder";
+    if (file.kind() != files::EntryKind::regular) return name + " is not a regular file";
+    if (whole && file.size() > kMaxTextFileBytes)
+        return name + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
     return {};
 }
 
 // Reads at most limit bytes of the file (all of it when limit is 0). Only a regular file is
-// opened: a FIFO, a device or a folder is refused from its type first, and the open never
-// blocks, so a name that is swapped for a FIFO in between cannot hang the program either.
+// opened (the seam never opens a FIFO, a device or a folder, and never blocks).
 std::optional<std::string> readBytes(const fs::path& path, std::size_t limit, std::string* error) {
+    const std::string name = files::textOf(path);
     const auto fail = [&](const std::string& text) {
         setError(error, text);
         return std::nullopt;
     };
     const bool whole = limit == 0;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ELOOP) return fail(path.string() + " is a loop of links");
-        return fail("cannot open " + path.string() + ": " + systemReason(errno));
-    }
-    if (auto why = refusal(path, info, whole); !why.empty()) return fail(why);
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return fail("cannot open " + path.string() + ": " + systemReason(errno));
-    if (::fstat(fd.get(), &info) != 0) return fail("cannot read " + path.string() + ": " + systemReason(errno));
-    if (auto why = refusal(path, info, whole); !why.empty()) return fail(why);
+    files::InputFile file(path);
+    if (file.isLoop()) return fail(name + " is a loop of links");
+    if (file.kind() == files::EntryKind::missing) return fail("cannot open " + name + ": " + file.reason());
+    if (auto why = refusal(name, file, whole); !why.empty()) return fail(why);
+    if (!file.isOpen()) return fail("cannot open " + name + ": " + file.reason());
 
     // A file that grows while it is read still stops one byte past the limit.
     const std::size_t most = whole ? kMaxTextFileBytes + 1 : limit;
@@ -89,16 +75,13 @@ std::optional<std::string> readBytes(const fs::path& path, std::size_t limit, st
     char buffer[8192];
     while (bytes.size() < most) {
         const std::size_t want = std::min(sizeof buffer, most - bytes.size());
-        const ssize_t got = ::read(fd.get(), buffer, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail("cannot read " + path.string() + ": " + systemReason(errno));
-        }
+        const std::ptrdiff_t got = file.read(buffer, want);
+        if (got < 0) return fail("cannot read " + name + ": " + file.reason());
         if (got == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     if (whole && bytes.size() > kMaxTextFileBytes)
-        return fail(path.string() + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB");
+        return fail(name + " is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB");
     return bytes;
 }
 
@@ -219,9 +202,10 @@ std::string foldCase(std::string_view name) {
     return out;
 }
 
-bool entryExists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+// Whether the folder holds an entry of exactly that name (in that letter case too).
+bool entryExists(const fs::path& folder, const std::string& part) {
+    const auto onDisk = files::nameOnDisk(folder / files::pathOf(part));
+    return onDisk && *onDisk == part;
 }
 
 // The entry of folder whose name equals part without regard to case. Of several such entries
@@ -235,7 +219,7 @@ std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::s
     if (ec) return std::nullopt;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
-        std::string name = it->path().filename().string();
+        std::string name = files::textOf(it->path().filename());
         if (foldCase(name) == wanted && (!best || name < *best)) best = std::move(name);
     }
     return best;
@@ -294,14 +278,15 @@ fs::path resolveGamePath(const fs::path& folder, const std::string& name) {
             continue;
         }
         if (part != "..") ++added;
-        if (part == ".." || missingFrom != 0 || entryExists(path / part)) {
-            path /= part;
+        const fs::path named = files::pathOf(part);
+        if (part == ".." || missingFrom != 0 || entryExists(path, part)) {
+            path /= named;
             continue;
         }
         if (auto match = findIgnoringCase(path, part)) {
-            path /= *match;
+            path /= files::pathOf(*match);
         } else {
-            path /= part;
+            path /= named;
             missingFrom = added;
         }
     }
@@ -325,20 +310,31 @@ bool staysInsideFolder(const std::string& name) {
     return true;
 }
 
-std::string quoteText(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // U+0080 to U+009F: C1 controls, which some terminals obey as ESC sequences.
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c1) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xF];
+        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
         } else {
-            out += c;
+            out += text[i];
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string quoteText(std::string_view text) { return "\"" + printable(text) + "\""; }
 
 }  // namespace tarvo

@@ -47,8 +47,12 @@ std::filesystem::path resolveGamePath(const std::filesystem::path& folder, const
 // letter, and no ".." that climbs out.
 bool staysInsideFolder(const std::string& name);
 
-// The text in double quotes, with control characters but the tab written out ("\x00"), so
-// that a NUL or an escape in a file shows in a message instead of cutting it.
+// The text with every control character written out ("\x1B", "\u009B"; the tab stays), so that
+// nothing a game's files hold can move or clear a terminal or forge a line of a report.
+std::string printable(std::string_view text);
+
+// The text in double quotes, written out as printable does, so that a NUL or an escape in a
+// file shows in a message instead of cutting it.
 std::string quoteText(std::string_view text);
 
 }  // namespace tarvo

@@ -17,7 +17,7 @@ void FileListRecord::setFolder(const std::string& folder, const std::string& pat
 void FileListRecord::setNames(const std::vector<std::string>& names) {
     names_ = names;
     selected_.clear();
-    tips_.clear();
+    tipOf_ = nullptr;
 }
 
 void FileListRecord::select(const std::string& name) {
@@ -31,8 +31,8 @@ void FileListRecord::activate(const std::string& name) {
 }
 
 std::string FileListRecord::toolTip(const std::string& name) const {
-    auto it = tips_.find(name);
-    return it == tips_.end() ? std::string() : it->second;
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    return it == names_.end() || !tipOf_ ? std::string() : tipOf_(static_cast<std::size_t>(it - names_.begin()));
 }
 
 }  // namespace tarvo::platform

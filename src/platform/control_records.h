@@ -60,7 +60,7 @@ public:
     std::string selectedName() const override { return selected_; }
     void select(const std::string& name) override;
     void onActivate(std::function<void()> h) override { activate_ = std::move(h); }
-    void setToolTip(const std::string& name, const std::string& text) override { tips_[name] = text; }
+    void setToolTips(std::function<std::string(std::size_t)> tipOf) override { tipOf_ = std::move(tipOf); }
 
     // A double click on the name, and the tip over it ("" when none).
     void activate(const std::string& name);
@@ -73,7 +73,7 @@ private:
     std::string emptyText_;
     std::string selected_;
     std::function<void()> activate_;
-    std::map<std::string, std::string> tips_;
+    std::function<std::string(std::size_t)> tipOf_;
 };
 
 }  // namespace tarvo::platform

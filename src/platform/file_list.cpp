@@ -4,6 +4,7 @@
 
 #include "game/ascii.h"
 #include "platform/window.h"
+#include "system/files.h"
 
 namespace tarvo::platform {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::string> listMatchingFiles(const std::string& folder, const std:
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        std::string name = it->path().filename().string();
+        std::string name = files::textOf(it->path().filename());
         if (matches(pattern, name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -17,6 +17,7 @@ enum VirtualKey : int {
     VK_1 = 0x31,
     VK_2 = 0x32,
     VK_B = 0x42,
+    VK_C = 0x43,  // the stage's own: captions on or off
     VK_M = 0x4D,
     VK_P = 0x50,
     VK_V = 0x56,

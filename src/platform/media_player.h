@@ -61,6 +61,9 @@ public:
     // frame would have shown, past the point, until the position is set, the point is moved on
     // or cleared (nullopt), or a URL is set, which clears it. Others play on as without it.
     virtual void setHoldPoint(std::optional<double> seconds) { (void)seconds; }
+    // Plays picture and sound at rate times the normal speed (1: normal), the sound's pitch
+    // kept; the position goes on at that rate. A player that cannot plays on at 1.
+    virtual void setSpeed(double rate) { (void)rate; }
 
     // A hint, never a change of the behaviour above: the positions of the current URL that the
     // screen may seek to next, the most likely first (empty: none is ahead). A player may get

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/high_score.h"
 #include "platform/input.h"
@@ -68,8 +69,21 @@ public:
     // keeps them elsewhere (the simulated one can keep them in memory).
     virtual HighScoreStore& highScores() { return fileHighScores(); }
 
+    // Captions (Window::setCaptions): shown unless the player turned them off (C on the
+    // desktop); the languages, most wanted first, whose caption files are looked for.
+    bool captionsShown() const { return captionsShown_; }
+    void setCaptionsShown(bool shown) { captionsShown_ = shown; }
+    void toggleCaptions() { captionsShown_ = !captionsShown_; }
+    std::vector<std::string> captionLanguages;
+
+    // The show-moves assist's cue for a row of the input codes (0 to 7): a short sound of its
+    // own for each move, so that a player who cannot see the prompt hears which move it is. A
+    // desktop without sound plays nothing.
+    virtual void playCue(int row) { (void)row; }
+
 private:
     std::function<bool()> joystickChosen_;
+    bool captionsShown_ = true;
 };
 
 }  // namespace tarvo::platform

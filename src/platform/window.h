@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "game/captions.h"
 
 namespace tarvo::platform {
 
@@ -102,8 +105,10 @@ public:
     virtual void select(const std::string& name) = 0;  // "" clears the selection
     // The user chose a name with a double click or Enter: it is selected, then the handler runs.
     virtual void onActivate(std::function<void()> handler) = 0;
-    // The tip shown over one listed name, until the folder is read again.
-    virtual void setToolTip(const std::string& name, const std::string& text) = 0;
+    // The tips over the listed names: tipOf(row) for the name at that row of names(), asked for
+    // only when a tip is about to show (a library of thousands lists at once), until the names
+    // are set again.
+    virtual void setToolTips(std::function<std::string(std::size_t row)> tipOf) = 0;
 };
 
 // A timer fires its handler only inside the processing of window events, never while its own
@@ -148,6 +153,30 @@ public:
     virtual FileList* addFileList(const std::string& name, Rect place) = 0;
     virtual MediaPlayer* addMediaPlayer(const std::string& name, Rect place) = 0;
     virtual Timer* addTimer(const std::string& name, int intervalMs, bool enabled) = 0;
+
+    // The captions of the video that a media player of this window plays (nullptr: none): the
+    // stage shows the lines of the player's position over the lower part of its picture, while
+    // the player's URL is the video's and the player's captions are on (Platform::captionsShown).
+    virtual void setCaptions(MediaPlayer* player, const std::string& video,
+                             std::shared_ptr<const CaptionTrack> track) = 0;
+};
+
+// What a window keeps of its captions, for the backends: the text that shows now.
+class CaptionShow {
+public:
+    void set(MediaPlayer* player, std::string video, std::shared_ptr<const CaptionTrack> track) {
+        player_ = player;
+        video_ = std::move(video);
+        index_ = CaptionIndex(std::move(track));
+    }
+    bool hasTrack() const { return !index_.empty(); }
+    // The lines at the player's position; "" when off, without a track or another URL plays.
+    std::string textNow(bool on) const;
+
+private:
+    MediaPlayer* player_ = nullptr;
+    std::string video_;
+    CaptionIndex index_;
 };
 
 // Shared by both backends: the names of a folder's files matching a pattern ("*.trv"),

@@ -40,6 +40,17 @@ frmMain::frmMain(Context& context, ScenePlayer& scene)
         boxed->setAlignment(platform::Alignment::Center);
     }
 
+    if (ctx_.assists.showMoves) {
+        // Large and high in contrast, in the upper middle of the picture, off the game's own prompt.
+        lblMove = w.addLabel("lblMove", Rect{2190, 700, 2000, 1200});
+        lblMove->setColors(platform::kBlack, platform::kYellow);
+        lblMove->setFont(platform::Font{"Courier", 44, true});
+        lblMove->setAlignment(platform::Alignment::Center);
+        lblMove->setBorder(true);
+        lblMove->setVisible(false);
+    }
+    walk_.setKeepLastLife(ctx_.assists.infiniteLives);
+
     w.onClose([this] { Form_Unload(); });
     mediaTimer->onTimer(guarded([this] { mediaTimer_Timer(); }));
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/right_move.h"
 #include "game/scene_player.h"
 #include "game/scene_walk.h"
 #include "platform/window.h"
@@ -85,7 +86,24 @@ private:
     void pollJoystick();
     // Stops the scene with a message while joystick 0 does not answer; goes on when it does.
     void holdForJoystick(bool gone);
+    // A press of the player's own: recorded as the assists count it.
+    void recordPress(int row);
     void recordInput(int row);
+
+    // assist.cpp: the assists, each a no-op while it is off.
+    // After the window pass: the right move of an event that has just become pending.
+    void decideMove(double position);
+    // Wait for me: at the end of a window with no move, holds the video and keeps the window
+    // open; true while it holds (the tick goes no further).
+    bool waitForMove(double position);
+    // Slower windows: the video's speed for this position.
+    void paceWindow(double position);
+    // Watch: the right move while a window is open; a key of the player's own hands back.
+    void watchPass(bool playerPressed);
+    // Show the move: the mark over the picture and its cue, as the window opens and closes.
+    void showMove(bool open);
+    // The row of the input codes that one-button records for a press of row.
+    int assistedRow(int row) const;
 
     // hud.cpp
     void updateHud();
@@ -111,6 +129,7 @@ private:
     platform::Label* lblEvent = nullptr;
     platform::Label* lblTimer = nullptr;
     platform::Label* lblKeys = nullptr;
+    platform::Label* lblMove = nullptr;  // show-moves: the right move's mark over the picture
 
     std::string scriptName_;  // the scene script as the game names it, for messages
     std::string lastReport_;
@@ -126,6 +145,12 @@ private:
     bool inTick_ = false;     // a tick runs: a due tick meanwhile is skipped
     bool joystickGone_ = false;  // the scene stands still until the joystick answers again
     bool tickWasOn_ = false;     // whether the tick ran when it went
+    std::unique_ptr<RightMoves> moves_;  // the scene's right moves, for assists that need them
+    RightMove move_;                     // for the pending event
+    bool moveStale_ = true;              // an event has been resolved since move_ was decided
+    std::optional<std::int64_t> waitSince_;  // wait for me: when the hold began
+    double speed_ = 1;
+    bool moveShown_ = false;
 };
 
 }  // namespace tarvo

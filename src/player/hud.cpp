@@ -11,8 +11,11 @@ void frmMain::updateHud() {
     lblScore->setText("Score: " + std::to_string(game.score));
     lblLives->setText("Lives: " + std::to_string(game.lives));
     // A running score that beats the stored high score shows as the high score at once.
-    lblHiScore->setText("Hi: " + std::to_string(game.score > game.hiScore ? game.score
-                                                                           : game.hiScore));
+    // With an assist the game's record is not at stake: the line says so in its place.
+    if (ctx_.assists.any())
+        lblHiScore->setText("ASSISTED");
+    else
+        lblHiScore->setText("Hi: " + std::to_string(game.score > game.hiScore ? game.score : game.hiScore));
     // Below 0 ends the life as 0 does: a game never goes on with negative lives.
     if (game.lives > 0) return;
     if (game.continuesLeft > 0) {

@@ -68,10 +68,13 @@ void frmMain::checkJoystick() {
 void frmMain::pollKeyboard() {
     platform::KeyState& keys = ctx_.platform.keys();
     const ScenePlayer& sp = scene_;
+    bool pressed = false;
     for (std::size_t row = 0; row < kInputKeys.size(); ++row) {
         const bool held = platform::isKeyHeld(keys.GetKeyState(kInputKeys[row]));
-        if (sp.eventOpen != kFalse && held && sp.inputKey.empty()) recordInput(static_cast<int>(row));
+        pressed = pressed || held;
+        if (sp.eventOpen != kFalse && held && sp.inputKey.empty()) recordPress(static_cast<int>(row));
     }
+    watchPass(pressed);
 }
 
 void frmMain::pollJoystick() {
@@ -94,9 +97,13 @@ void frmMain::pollJoystick() {
         }
         return false;
     };
-    for (std::size_t row = 0; row < kInputCodes.size(); ++row)
+    bool pressed = info.wButtons != 0;
+    for (std::size_t row = 0; row < kInputCodes.size(); ++row) {
+        pressed = pressed || held(kInputCodes[row]);
         if (sp.eventOpen != kFalse && held(kInputCodes[row]) && sp.inputKey.empty())
-            recordInput(static_cast<int>(row));
+            recordPress(static_cast<int>(row));
+    }
+    watchPass(pressed);
 }
 
 // A joystick gone in mid-scene would lose lives without a word: the video and the tick stand
@@ -115,6 +122,11 @@ void frmMain::holdForJoystick(bool gone) {
     lblHint->setText("");  // the next tick shows the hint again while a window is open
     mediaMain->setPaused(false);
     mediaTimer->setEnabled(tickWasOn_);
+}
+
+void frmMain::recordPress(int row) {
+    const int counted = assistedRow(row);
+    if (counted >= 0) recordInput(counted);
 }
 
 void frmMain::recordInput(int row) {

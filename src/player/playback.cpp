@@ -68,7 +68,12 @@ void frmMain::tick() {
     if (platform::stretchIsOver(player, sp.sceneEnd)) sceneEnded();
 
     const double position = player.currentPosition();
+    if (waitForMove(position)) return;
+    // Before the pass: a window that has closed is back at full speed before its resolution
+    // plays a segment.
+    paceWindow(position);
     walk_.windowPass(position);
+    decideMove(position);
     hintTargets(position);
     player.setHoldPoint(holdPoint());
 }
@@ -81,7 +86,9 @@ std::optional<double> frmMain::holdPoint() {
         probedMoves_ = walk_.resolutionMovesVideo(sp.eventLine);
     }
     std::optional<double> point;
-    if (probedMoves_) point = sp.eventEnd;
+    // Wait for me holds every window's end that has no move yet.
+    if (probedMoves_ || (ctx_.assists.waits() && sp.inputKey.empty() && sp.eventLine != kSceneLineSlots))
+        point = sp.eventEnd;
     if (sp.sceneEnd > 0 && (!point || sp.sceneEnd < *point)) point = sp.sceneEnd;
     return point;
 }

@@ -10,6 +10,7 @@
 #include "game/scene_script.h"
 #include "game/text_file.h"
 #include "player/frmMain.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -69,9 +70,9 @@ const std::optional<frmMain::Opening>& frmMain::nextOpening() {
     const GameState& game = ctx_.game;
     if (game.sceneIndex >= game.sceneCount || game.sceneIndex >= kMaxScenes) {
         // The last scene: the movie screen opens the ending movie, else the attract movie.
-        if (!game.endingFile.empty()) next_ = Opening{resolveGamePath(ctx_.folder, game.endingFile).string(), game.endingStart};
+        if (!game.endingFile.empty()) next_ = Opening{files::textOf(resolveGamePath(ctx_.folder, game.endingFile)), game.endingStart};
         else if (!game.attractFile.empty())
-            next_ = Opening{resolveGamePath(ctx_.folder, game.attractFile).string(), game.attractStart};
+            next_ = Opening{files::textOf(resolveGamePath(ctx_.folder, game.attractFile)), game.attractStart};
         return next_;
     }
     const std::string& name = game.sceneFiles[static_cast<std::size_t>(game.sceneIndex + 1)];
@@ -81,7 +82,7 @@ const std::optional<frmMain::Opening>& frmMain::nextOpening() {
     if (!script.errors.empty()) return next_;
     // Without a "videofile" line the next scene plays this scene's video again.
     const std::string video =
-        script.videoLine != 0 ? resolveGamePath(ctx_.folder, script.videoFile).string() : scene_.videoPath;
+        script.videoLine != 0 ? files::textOf(resolveGamePath(ctx_.folder, script.videoFile)) : scene_.videoPath;
     next_ = Opening{video, script.sceneStart};
     return next_;
 }
@@ -102,6 +103,7 @@ void frmMain::windowOpened(int eventLine, const std::string& hint) {
         lblHint->setText(hint);
     }
     traceWindow(static_cast<std::int16_t>(eventLine));
+    showMove(true);
 }
 
 void frmMain::windowClosed() {
@@ -109,9 +111,11 @@ void frmMain::windowClosed() {
     lblKeys->setText("");
     lblHint->setText("");
     traceWindow(0);
+    showMove(false);
 }
 
 void frmMain::eventResolved(int eventLine, const std::string& input) {
+    moveStale_ = true;
     ctx_.notify(EventResolved{eventLine, input});
 }
 

@@ -6,6 +6,7 @@
 #include "game/scene_script.h"
 #include "game/text_file.h"
 #include "player/frmMain.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -40,6 +41,7 @@ void frmMain::startScene() {
 
     mediaMain->setStartPosition(sp.sceneStart);  // nothing from before the scene's start shows
     mediaMain->setURL(sp.videoPath);
+    showCaptions(*mediaMain, sp.videoPath);
     sp.seekPending = kTrue;
     sp.inputKey.clear();
     // A scene that ended inside a window left it open: no input counts until a tick of this
@@ -67,7 +69,7 @@ void frmMain::loadSceneScript(const std::filesystem::path& path) {
 
     // Without a "videofile" line the previous scene's video plays again.
     if (script.videoLine != 0) {
-        sp.videoPath = resolveGamePath(ctx_.folder, script.videoFile).string();
+        sp.videoPath = files::textOf(resolveGamePath(ctx_.folder, script.videoFile));
         sp.videoOrigin = scriptName_ + ", line " + std::to_string(script.videoLine);
     }
     sp.sceneStart = script.sceneStart;

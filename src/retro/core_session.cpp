@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/screens.h"
+#include "game/captions.h"
 #include "game/definition.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
 #include "runtime/runner.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
 namespace {
 
 // The desktop keys the core passes on, in the order of their bits in an input word.
-constexpr std::array<int, 6> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
-                                        0x50 /* P */, 0x13 /* Pause */};
+constexpr std::array<int, 7> kInputKeys{platform::VK_1, platform::VK_2, platform::VK_ESCAPE, kVkReturn,
+                                        0x50 /* P */, 0x13 /* Pause */, platform::VK_C};
 
 std::uint64_t hashOfFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,8 +66,10 @@ CoreSession::CoreSession(std::filesystem::path definition, LogSink log) :
 
 std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& definition,
                                                const std::filesystem::path& saveFolder, LogSink log,
-                                               std::string* error) {
+                                               std::string* error, const Assists& assists) {
     std::unique_ptr<CoreSession> session(new CoreSession(definition, std::move(log)));
+    session->assists_ = assists;
+    if (!saveFolder.empty()) session->assistedScores_ = saveFolder / "tarvo" / "assisted";
     // A game whose folder cannot be written keeps its scores in the save folder, each under a
     // name made from the full path of the game's file, so that no two games share one.
     if (!saveFolder.empty())
@@ -72,12 +77,17 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, definition.filename().string(), store);
+    const DefinitionLoad load = loadGameDefinition(game, session->folder_, files::textOf(definition.filename()), store);
     if (!load.ok) {
         if (error) *error = load.error;
         return nullptr;
     }
     session->warnings_ = load.warnings;
+    // Said once, as the game loads: the picture still shows, without its texts.
+    if (!session->painter_.hasFaces())
+        session->log_(LogLevel::Warning,
+                      "no font found for the score line and the messages, which are left out: put the Liberation "
+                      "fonts (.ttf) that come with the core beside it, or in tarvo/ in the front end's system folder");
     session->title_ = screenOf(load.first);
     session->contentHash_ = hashOfFile(definition);
     session->stateSize_ = session->computeStateSize();
@@ -92,12 +102,18 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
 CoreSession::~CoreSession() { stop(); }
 
 void CoreSession::start(const Checkpoint& from) {
+    // The player's choice of captions is no part of where the game stands: a run taken up
+    // from a save state keeps the one made before it.
     run_ = std::make_unique<SessionRun>();
     SessionRun& run = *run_;
+    run.platform.setCaptionsShown(captionsShown_);
+    run.platform.captionLanguages = desktopLanguages([](const char* name) { return std::getenv(name); });
     run.game = from.game;
     run.scene = from.scene;
     run.context.folder = folder_;
     run.context.observer = observer_;
+    run.context.assists = assists_;
+    run.context.assistedScores = assistedScores_;
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
@@ -145,6 +161,7 @@ void CoreSession::stop() {
     run_->platform.halt();
     run_->runScreens();
     if (run_->thread.joinable()) run_->thread.join();
+    captionsShown_ = run_->platform.captionsShown();
     run_.reset();
 }
 

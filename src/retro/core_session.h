@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/assists.h"
 #include "game/game_state.h"
 #include "game/scene_player.h"
 #include "platform/retro/retro_platform.h"
@@ -62,13 +63,17 @@ struct InputChange;
 // over nine minutes, far more than a scene asks of a player.
 inline constexpr std::size_t kMostInputChanges = 32768;
 
+// The assists the core plays with: its own defaults, none, until a core option sets them (the
+// option's value goes to CoreSession::load).
+inline Assists coreDefaultAssists() { return {}; }
+
 class CoreSession {
 public:
     // Loads the definition as the main menu's Play does, in joystick mode; nullptr when it is
     // refused (*error holds the player's message).
     static std::unique_ptr<CoreSession> load(const std::filesystem::path& definition,
                                              const std::filesystem::path& saveFolder, LogSink log,
-                                             std::string* error);
+                                             std::string* error, const Assists& assists = coreDefaultAssists());
     ~CoreSession();
     CoreSession(const CoreSession&) = delete;
     CoreSession& operator=(const CoreSession&) = delete;
@@ -118,6 +123,8 @@ private:
     ScreenId title_ = ScreenId::None;
     // The game's folder, else (where it cannot be written) the front end's save folder.
     std::unique_ptr<HighScoreStore> store_;
+    Assists assists_;
+    std::filesystem::path assistedScores_;  // "": no save folder, no assisted best kept
     std::unique_ptr<SessionRun> run_;
     ScreenPainter painter_;
     std::vector<std::uint32_t> picture_;
@@ -126,6 +133,7 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    bool captionsShown_ = true;  // C turns them off and on; kept from run to run
 };
 
 }  // namespace tarvo::retro

@@ -7,6 +7,7 @@
 
 #include "game/text_file.h"
 #include "retro/core_run.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
@@ -102,7 +103,7 @@ std::size_t CoreSession::computeStateSize() const {
     std::uintmax_t largestScript = 0;
     for (const std::string& scene : loaded_.sceneFiles)
         if (!scene.empty()) largestScript = std::max(largestScript, sizeOf(resolveGamePath(folder_, scene)));
-    const std::uintmax_t folder = folder_.string().size() + 1;
+    const std::uintmax_t folder = files::textOf(folder_).size() + 1;
     const std::uintmax_t records = 3 * sizeOf(definition_) + 3 * largestScript +
                                    (kMaxScenes + 8) * folder + 2 * folder + 4096;
     const std::uintmax_t total = 64 * 1024 + 2 * records + kMostInputChanges * sizeof(InputChange);

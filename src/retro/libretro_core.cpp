@@ -11,7 +11,9 @@
 #include <string>
 
 #include "game/program.h"
+#include "platform/retro/font_files.h"
 #include "retro/core_session.h"
+#include "system/files.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ bool key(unsigned code) { return keyHeld[code].load(); }
 // The RetroPad of port 0 and the keyboard, as the desktop's joystick 0 and keys: B (south) is
 // button 1, A (east) 2, Y (west) 3, X (north) 4; Select is Back, Start is Start; the D-pad and
 // the left stick (past half way) the four directions. Space, V, B, M and the arrows are the
-// same four buttons and directions; 1, 2, Esc, Enter, P and Pause are passed on as keys.
+// same four buttons and directions; 1, 2, Esc, Enter, P and Pause are passed on as keys, and C
+// or the pad's L3 (captions on or off) as C.
 InputWord readInput() {
     input_poll_cb();
     auto pad = [](unsigned id) { return input_state_cb(0, RETRO_DEVICE_JOYPAD, 0, id) != 0; };
@@ -78,6 +81,7 @@ InputWord readInput() {
     set(key(RETROK_RETURN) || key(RETROK_KP_ENTER), keyBit(kVkReturn));
     set(key(RETROK_p), keyBit(0x50));
     set(key(RETROK_PAUSE), keyBit(0x13));
+    set(key(RETROK_c) || pad(RETRO_DEVICE_ID_JOYPAD_L3), keyBit(tarvo::platform::VK_C));
     return word;
 }
 
@@ -93,6 +97,7 @@ void describeInputs() {
         {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_DOWN, "Down"},
         {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_SELECT, "Insert credit"},
         {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_START, "Start / Continue"},
+        {0, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_L3, "Captions on / off"},
         {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X, "Left / Right"},
         {0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y, "Up / Down"},
         {0, 0, 0, 0, nullptr},
@@ -103,8 +108,13 @@ void describeInputs() {
 bool startSession() {
     const char* saveDir = nullptr;
     if (!environ_cb(RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY, &saveDir)) saveDir = nullptr;
+    const char* systemDir = nullptr;
+    if (!environ_cb(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &systemDir)) systemDir = nullptr;
+    // The front end's names are UTF-8, on Windows too.
+    tarvo::retro::setSystemFolder(tarvo::files::pathOf(systemDir ? systemDir : ""));
     std::string error;
-    session = CoreSession::load(contentPath, saveDir ? saveDir : "", log, &error);
+    session = CoreSession::load(tarvo::files::pathOf(contentPath), tarvo::files::pathOf(saveDir ? saveDir : ""), log,
+                                &error);
     if (!session) {
         log(LogLevel::Error, error);
         return false;

@@ -1,5 +1,6 @@
 #include "runtime/screen.h"
 
+#include "game/captions.h"
 #include "game/game_flow.h"
 
 namespace tarvo {
@@ -11,6 +12,7 @@ const char* screenName(ScreenId id) {
         case ScreenId::Movie: return "frmShowMovie";
         case ScreenId::Start: return "frmGenericStart";
         case ScreenId::Continue: return "frmGenericContinue";
+        case ScreenId::Assists: return "frmAssists";
         case ScreenId::None: break;
     }
     return "";
@@ -66,6 +68,13 @@ void Screen::runPollLoop(const Bool16& screenClosed, const std::function<void()>
 
 void Screen::waitUntilClosed(const Bool16& screenClosed) {
     while (screenClosed == kFalse) ctx_.platform.processEvents();
+}
+
+void Screen::showCaptions(platform::MediaPlayer& player, const std::string& video) {
+    std::string fault;
+    auto track = loadCaptions(ctx_.folder, video, ctx_.platform.captionLanguages, &fault);
+    if (!fault.empty()) ctx_.platform.authorReport(fault);
+    window().setCaptions(&player, video, std::move(track));
 }
 
 }  // namespace tarvo

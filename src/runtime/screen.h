@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "game/assists.h"
 #include "game/definition.h"
 #include "game/game_state.h"
 #include "game/library.h"
@@ -17,17 +18,18 @@
 
 namespace tarvo {
 
-enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue };
+enum class ScreenId { None, MainMenu, Game, Movie, Start, Continue, Assists };
 
 // Every screen, and every mode of the movie screen, for tools that name them.
-inline constexpr std::array<ScreenId, 5> kScreens{ScreenId::MainMenu, ScreenId::Game, ScreenId::Movie,
-                                                  ScreenId::Start, ScreenId::Continue};
+inline constexpr std::array<ScreenId, 6> kScreens{ScreenId::MainMenu, ScreenId::Game,     ScreenId::Movie,
+                                                  ScreenId::Start,    ScreenId::Continue, ScreenId::Assists};
 inline constexpr std::array<MovieMode, 3> kMovieModes{MovieMode::Attract, MovieMode::Ending, MovieMode::Credits};
 
 // The screen that shows a game's title.
 ScreenId screenOf(FirstScreen title);
 
-// "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue"; "" for None.
+// "frmMainMenu", "frmMain", "frmShowMovie", "frmGenericStart", "frmGenericContinue", "frmAssists";
+// "" for None.
 const char* screenName(ScreenId id);
 // "Attract", "Ending", "Credits"; "" for None.
 const char* movieModeName(MovieMode mode);
@@ -60,16 +62,6 @@ struct HighScoreSaved {
 };
 using Observation =
     std::variant<ScreenOpened, EventWindowChanged, InputRecorded, EventResolved, ActionRun, HighScoreSaved>;
-// In the order of the alternatives of Observation.
-enum class ObservationKind {
-    ScreenOpened,
-    EventWindowChanged,
-    InputRecorded,
-    EventResolved,
-    ActionRun,
-    HighScoreSaved,
-};
-inline ObservationKind kindOf(const Observation& o) { return static_cast<ObservationKind>(o.index()); }
 
 class Observer {
 public:
@@ -83,6 +75,7 @@ public:
 struct MenuChoice {
     std::filesystem::path game;  // the definition last played, by its full path
     bool joystick = false;
+    Assists assists = {};   // as the player set them (the run's own may differ: watch ends at a key)
 };
 
 // What the screens share: the desktop, the one GameState and the folder of the game (where its
@@ -95,6 +88,11 @@ struct Context {
     Observer* observer = nullptr;
     Library library = {};
     MenuChoice* choice = nullptr;  // none: the menu opens with Keyboard and the first game selected
+    Assists assists = {};          // the player's assists; watch goes off at a key
+    // The folder that keeps the best score of each game played with assists, a file per game
+    // ("": not kept). The start-up makes it.
+    std::filesystem::path assistedScores = {};
+    bool watchStarted = false;     // watch has started its one game of the run
 
     void notify(const Observation& observation) const {
         if (observer) observer->observe(observation);
@@ -135,6 +133,10 @@ protected:
     void runPollLoop(const Bool16& screenClosed, const std::function<void()>& pass);
     // A screen without key checks: process events until it has closed.
     void waitUntilClosed(const Bool16& screenClosed);
+
+    // Hands the captions of the video (the file beside it, if any) to the window, for the
+    // player that is to play it; a caption file that cannot be read is told to the author.
+    void showCaptions(platform::MediaPlayer& player, const std::string& video);
 
     Context& ctx_;
     ScreenId next_ = ScreenId::None;

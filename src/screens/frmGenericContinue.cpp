@@ -70,6 +70,9 @@ void frmGenericContinue::pollKeys() {
                              window_->hide();
                              handOver(ScreenId::MainMenu);
                          },
+                     .assists = &ctx_.assists,
+                     .watchStarted = &ctx_.watchStarted,
+                     .newGame = false,
                  });
     runPollLoop(screenClosed_, [&poll] { poll.pass(); });
 }

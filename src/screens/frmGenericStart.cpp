@@ -42,6 +42,8 @@ void frmGenericStart::pollKeys() {
                      .prepareStart = [this] { newGameReset(ctx_.game); },
                      .launch = [this] { handOver(ScreenId::Game); },
                      .escape = [this] { handOver(ScreenId::MainMenu); },
+                     .assists = &ctx_.assists,
+                     .watchStarted = &ctx_.watchStarted,
                  });
     runPollLoop(screenClosed_, [&poll] { poll.pass(); });
 }

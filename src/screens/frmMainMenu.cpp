@@ -42,7 +42,10 @@ frmMainMenu::frmMainMenu(Context& context) :
     Screen(context), window_(context.platform.createWindow("frmMainMenu")) {
     window_->setInnerSize(4065, 3975);
     window_->setBorderStyle(platform::BorderStyle::FixedSingle);
-    window_->onClose([this] { screenClosed_ = kTrue; });
+    window_->onClose([this] {
+        keepInputOption();
+        screenClosed_ = kTrue;
+    });
 
     // Controls are created in their tab order, which reads the screen as a player does: the
     // list on the left, then the column on the right from top to bottom.
@@ -50,16 +53,18 @@ frmMainMenu::frmMainMenu(Context& context) :
     lblGames->setText("Select a game to play!");
     lblGames->setAlignment(platform::Alignment::Center);
     fileGames_ = window_->addFileList("fileGames", Rect{120, 840, 2295, 2820});
-    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 480, 1215, 495}, "&Play!");
+    cmdPlay_ = window_->addButton("cmdPlay", Rect{2640, 420, 1215, 450}, "&Play!");
     platform::Button* cmdAbout =
-        window_->addButton("cmdAbout", Rect{2640, 1080, 1215, 495}, std::string("A&bout ") + kProgramName);
-    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1680, 1215, 495}, "&Quit");
+        window_->addButton("cmdAbout", Rect{2640, 940, 1215, 450}, std::string("A&bout ") + kProgramName);
+    platform::Button* cmdQuit = window_->addButton("cmdQuit", Rect{2640, 1460, 1215, 450}, "&Quit");
+    platform::Button* cmdAssists = window_->addButton("cmdAssists", Rect{2640, 1980, 1215, 450}, "A&ssists...");
     optKeyboard_ = window_->addOptionButton("optKeyboard", Rect{2640, 2520, 1215, 495}, "Keyboard");
     optJoystick_ = window_->addOptionButton("optJoystick", Rect{2640, 3120, 1215, 495}, "Joystick");
 
     cmdPlay_->onClick(guarded([this] { cmdPlay_Click(); }));
     cmdQuit->onClick(guarded([this] { cmdQuit_Click(); }));
     cmdAbout->onClick(guarded([this] { cmdAbout_Click(); }));
+    cmdAssists->onClick(guarded([this] { cmdAssists_Click(); }));
     // A double click or Enter on a game plays it, as Play does.
     fileGames_->onActivate(guarded([this] { cmdPlay_Click(); }));
 }
@@ -81,7 +86,20 @@ void frmMainMenu::cmdPlay_Click() {
     startSelectedGame();
 }
 
-void frmMainMenu::cmdQuit_Click() { handOver(ScreenId::None); }
+void frmMainMenu::cmdQuit_Click() {
+    keepInputOption();
+    handOver(ScreenId::None);
+}
+
+void frmMainMenu::keepInputOption() {
+    if (ctx_.choice) ctx_.choice->joystick = optJoystick_->isSelected();
+}
+
+// The menu opens again after the dialog with the input option as it was left.
+void frmMainMenu::cmdAssists_Click() {
+    keepInputOption();
+    handOver(ScreenId::Assists);
+}
 
 void frmMainMenu::cmdAbout_Click() {
     ctx_.platform.messageBox(programCaption() + "\r\n\r\n" + kProgramSummary, std::string("About ") + kProgramName);
@@ -94,8 +112,10 @@ void frmMainMenu::listGames() {
     for (const LibraryGame& game : games_) names.push_back(game.shownName);
     fileGames_->setNames(names);
     if (!ctx_.library.empty()) fileGames_->setEmptyText(emptyLibraryText(ctx_.library));
-    for (const LibraryGame& game : games_)
-        fileGames_->setToolTip(game.shownName, gameSummary(game.folder, game.fileName));
+    // A tip reads its definition when it shows: the list itself reads no file.
+    fileGames_->setToolTips([this](std::size_t row) {
+        return row < games_.size() ? gameSummary(games_[row].folder, games_[row].fileName) : std::string();
+    });
     // The last game played is selected, else the first, so that Enter plays it at once.
     const auto last = std::find_if(games_.begin(), games_.end(), [&](const LibraryGame& game) {
         return ctx_.choice && game.path() == ctx_.choice->game;
@@ -126,7 +146,10 @@ void frmMainMenu::startSelectedGame() {
     }
     const std::string name = chosen->fileName;
     ctx_.folder = chosen->folder;  // the game's files resolve against its own folder
-    if (ctx_.choice) *ctx_.choice = MenuChoice{chosen->path(), ctx_.game.useJoystick != kFalse};
+    if (ctx_.choice) {
+        ctx_.choice->game = chosen->path();
+        ctx_.choice->joystick = ctx_.game.useJoystick != kFalse;
+    }
     const DefinitionLoad load = loadGameDefinition(ctx_.game, ctx_.folder, name, ctx_.platform.highScores());
     if (!load.ok) {
         // The game is not started; the menu stays as it was for another choice.

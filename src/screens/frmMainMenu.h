@@ -23,7 +23,10 @@ protected:
 private:
     void cmdPlay_Click();
     void cmdQuit_Click();
+    // The input option chosen is remembered when the menu ends, whatever ends it.
+    void keepInputOption();
     void cmdAbout_Click();
+    void cmdAssists_Click();
     void startSelectedGame();
     // Reads the library again into the list, with each game's tip; selects the game chosen last.
     void listGames();

@@ -1,9 +1,14 @@
 #include "screens/frmShowMovie.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "game/assists.h"
 #include "game/high_score.h"
 #include "game/program.h"
 #include "game/text_file.h"
 #include "screens/key_screen.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -85,9 +90,10 @@ void frmShowMovie::loadMovie() {
         return;
     }
 
-    moviePath_ = resolveGamePath(ctx_.folder, *file).string();
+    moviePath_ = files::textOf(resolveGamePath(ctx_.folder, *file));
     mediaMovie_->setStartPosition(movieStart_);  // nothing from before the movie's start shows
     mediaMovie_->setURL(moviePath_);
+    showCaptions(*mediaMovie_, moviePath_);
     if (!waitForConnecting()) {
         ctx_.platform.messageBox("Cannot play the movie " + moviePath_ + ": " +
                                      mediaMovie_->errorText(), kProgramName);
@@ -151,10 +157,31 @@ void frmShowMovie::changeMode(MovieMode mode) {
     ctx_.notify(ScreenOpened{ScreenId::Movie, mode, {}});
 }
 
+void frmShowMovie::saveAssistedBest() {
+    if (ctx_.assistedScores.empty() || ctx_.game.highScorePath.empty()) return;
+    GameState game = ctx_.game;
+    const std::filesystem::path file = assistedBestFile(ctx_.assistedScores, game);
+    game.highScorePath = file.string();
+    std::error_code ec;
+    std::filesystem::create_directories(ctx_.assistedScores, ec);  // a store that cannot say why
+    std::string error;
+    HighScoreStore& store = ctx_.platform.highScores();
+    if (createHighScoreFile(ctx_.assistedScores, file, &error, store)) {
+        readHighScore(game, store);
+        if (saveHighScore(game, ctx_.assistedScores, &error, nullptr, store)) return;
+    }
+    // Not worth a box in the middle of the ending: the author's line says so.
+    ctx_.platform.authorReport("the assisted best score is not kept: " + error);
+}
+
 void frmShowMovie::saveScore() {
     const GameState& game = ctx_.game;
     bool wrote = false;
     std::string error;
+    if (ctx_.assists.any()) {
+        saveAssistedBest();  // the game's own record is for games played without help
+        return;
+    }
     if (!saveHighScore(game, ctx_.folder, &error, &wrote, ctx_.platform.highScores())) {
         ctx_.platform.messageBox("The high score could not be saved: " + error, kProgramName);
         return;
@@ -182,6 +209,8 @@ void frmShowMovie::pollKeys() {
                              window_->hide();
                              handOver(ScreenId::MainMenu);
                          },
+                     .assists = &ctx_.assists,
+                     .watchStarted = &ctx_.watchStarted,
                  });
     runPollLoop(screenClosed_, [&poll] { poll.pass(); });
 }

@@ -32,6 +32,8 @@ private:
     void movieOver();
     void changeMode(MovieMode mode);
     void saveScore();
+    // With assists on: the score kept as the game's assisted best, in the user's data folder.
+    void saveAssistedBest();
     bool isAttract() const;
     // False when the player reports that the file cannot be opened.
     bool waitForConnecting();

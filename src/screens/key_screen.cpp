@@ -41,7 +41,22 @@ void KeyPoll::pass() {
     // Key 1 is read twice back to back: a held key shows as -128 or, with its toggle on, -127.
     const std::int16_t first = keys_.GetKeyState(platform::VK_1);
     const std::int16_t second = keys_.GetKeyState(platform::VK_1);
-    if (first != platform::kKeyHeld && second != platform::kKeyHeldToggled && !back) {
+    auto key2 = [&] { return platform::isKeyHeld(keys_.GetKeyState(platform::VK_2)); };
+    bool watchCoin = false, watchStart = false;
+    if (Assists* assists = actions_.assists; assists && assists->watch) {
+        const bool own = first == platform::kKeyHeld || second == platform::kKeyHeldToggled || key2() || pad != 0 ||
+                         platform::isKeyHeld(keys_.GetKeyState(platform::VK_ESCAPE));
+        if (own) {
+            assists->watch = false;  // the player takes over
+        } else if (!actions_.newGame || !actions_.watchStarted || !*actions_.watchStarted) {
+            // A credit at the first pass, the start two passes on, as a player's presses are.
+            ++watchPasses_;
+            watchCoin = watchPasses_ == 1;
+            watchStart = watchPasses_ >= 3;
+            if (watchStart && actions_.watchStarted) *actions_.watchStarted = true;
+        }
+    }
+    if (first != platform::kKeyHeld && second != platform::kKeyHeldToggled && !back && !watchCoin) {
         coinLatch_ = false;
     } else if (!coinLatch_) {
         game_.credits = addSaturated16(game_.credits, 1);
@@ -49,7 +64,7 @@ void KeyPoll::pass() {
         showCredits(lblCredits_, game_.credits);
     }
 
-    if (!startFlag_ && (platform::isKeyHeld(keys_.GetKeyState(platform::VK_2)) || (start && !back))) {
+    if (!startFlag_ && (watchStart || key2() || (start && !back))) {
         if (actions_.prepareStart) actions_.prepareStart();
         game_.credits = addSaturated16(game_.credits, -1);  // no credit needed; may go below 0
         showCredits(lblCredits_, game_.credits);

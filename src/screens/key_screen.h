@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/assists.h"
 #include "game/game_flow.h"
 #include "game/game_state.h"
 #include "platform/input.h"
@@ -26,6 +27,12 @@ struct KeyActions {
     std::function<void()> prepareStart;
     std::function<void()> launch;
     std::function<void()> escape;
+    // The watch assist: while it is on, the poll presses key 1 and then key 2 itself, once a run
+    // on the title (watchStarted), at every opening of the continue screen (newGame false). A
+    // key of the player's own turns it off.
+    Assists* assists = nullptr;
+    bool* watchStarted = nullptr;
+    bool newGame = true;
 };
 
 // One run of the key poll: the coin latch and the start flag live as long as the object, so a
@@ -57,6 +64,7 @@ private:
     platform::Pause::StartClaim startClaim_;
     bool coinLatch_ = false;
     bool startFlag_ = false;
+    int watchPasses_ = 0;
 };
 
 }  // namespace tarvo

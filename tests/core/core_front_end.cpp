@@ -14,6 +14,7 @@ namespace {
 
 CoreFrontEnd* current = nullptr;
 std::string saveFolderText;
+std::string systemFolderText;
 std::uint32_t padHeld = 0;
 retro_keyboard_event_t keyboard = nullptr;
 
@@ -56,6 +57,9 @@ bool environment(unsigned cmd, void* data) {
         case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
             if (current) current->format = *static_cast<const retro_pixel_format*>(data);
             return true;
+        case RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY:
+            *static_cast<const char**>(data) = systemFolderText.empty() ? nullptr : systemFolderText.c_str();
+            return !systemFolderText.empty();
         case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:
             *static_cast<const char**>(data) = saveFolderText.empty() ? nullptr : saveFolderText.c_str();
             return !saveFolderText.empty();
@@ -113,12 +117,14 @@ std::filesystem::path CoreFrontEnd::corePath() {
     return std::filesystem::path(TARVO_BINARY_DIR) / "core" / "tarvo_libretro.so";
 }
 
-CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder) {
+CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, std::filesystem::path systemFolder,
+                           const std::filesystem::path& core) {
     current = this;
     saveFolderText = saveFolder.string();
+    systemFolderText = systemFolder.string();
     padHeld = 0;
     keyboard = nullptr;
-    library_ = dlopen(corePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen((core.empty() ? corePath() : core).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         ADD_FAILURE() << "cannot open the core: " << dlerror();
         return;

@@ -15,8 +15,10 @@ namespace tarvo::testing {
 
 class CoreFrontEnd {
 public:
-    // saveFolder: what RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY answers ("" for none).
-    explicit CoreFrontEnd(std::filesystem::path saveFolder = {});
+    // saveFolder and systemFolder: what RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY and
+    // GET_SYSTEM_DIRECTORY answer ("" for none); core: the file loaded ("" for the build's).
+    explicit CoreFrontEnd(std::filesystem::path saveFolder = {}, std::filesystem::path systemFolder = {},
+                          const std::filesystem::path& core = {});
     ~CoreFrontEnd();
     CoreFrontEnd(const CoreFrontEnd&) = delete;
     CoreFrontEnd& operator=(const CoreFrontEnd&) = delete;

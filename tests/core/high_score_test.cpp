@@ -23,14 +23,16 @@ namespace fs = std::filesystem;
 // Plays the one scene of the game (a window whose miss scores 300) to its ending and the title,
 // in a process of its own that cannot write the game's folder when readOnly: as a user without
 // the right (root writes anywhere, so it plays as nobody there). True when it played.
+// The core is loaded before the user changes: the build that holds it may lie in a folder that
+// only its owner can enter (a clone in root's home).
 bool playInItsOwnProcess(const fs::path& trv, const fs::path& saveFolder, bool readOnly) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (readOnly && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
         int status = 1;
         {
             CoreFrontEnd front(saveFolder);
+            if (readOnly && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
             if (front.load(trv)) {
                 constexpr std::uint32_t b = 1u << RETRO_DEVICE_ID_JOYPAD_B;
                 constexpr std::uint32_t select = 1u << RETRO_DEVICE_ID_JOYPAD_SELECT;

@@ -206,8 +206,8 @@ TEST_F(FrontEndTest, AGameThatCannotBePlayedEndsTheProgramAtOnceWithOneLine) {
     EXPECT_FALSE(fs::exists(home_)) << "nothing was written for a game that was not played";
 }
 
-// F11 and a volume step in one run are there in the next; a garbage settings file gives the
-// defaults and one warning.
+// F11 and a volume step in one run are saved as they are made and there in the next; a garbage
+// settings file gives the defaults and one warning, and is replaced.
 TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsFileIsPassedOver) {
     const fs::path settings = home_ / ".config" / "tarvo" / "tarvo.conf";
     const std::string game = (folder_.path() / "demo.trv").string();
@@ -217,6 +217,8 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     desktop_.key("F11");
     waitUntil("fullscreen", 10s, [&] { return fillsTheScreen(stage); });
     desktop_.key("0");  // 50 + 10
+    waitUntil("the volume saved while the program runs", 20s,
+              [&] { return readFile(settings).find("volume=60") != std::string::npos; });
     ASSERT_EQ(leaveTitle(), 0);
     const std::string first = readFile(settings);
     EXPECT_NE(first.find("fullscreen=true"), std::string::npos) << first;
@@ -240,6 +242,7 @@ TEST_F(FrontEndTest, FullscreenAndVolumeAreKeptForTheNextRunAndAGarbageSettingsF
     for (std::size_t at = said.find("the settings file"); at != std::string::npos; at = said.find("the settings file", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 1u) << said;
+    EXPECT_EQ(readFile(settings).find("garbage"), std::string::npos) << "the garbage stays, to be reported again";
 }
 
 // A game in the user's own games folder, beside a program that has none: listed, played, and
@@ -277,14 +280,19 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
                                         "event 1.0 3.0 - UP!\r\nif_entry U\r\nscoremod 200\r\nend_entry\r\nend_event\r\n";
     fs::permissions(game, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    // Root writes anywhere: the program then runs as nobody, with a home that nobody owns.
+    // Root writes anywhere: the program then runs as nobody, with a home that nobody owns, beside
+    // its log in the program's folder, which nobody can reach wherever the build lies.
     std::vector<std::string> command{folder_.program().string(), "--fullscreen", (game / "mini.trv").string()};
+    fs::path log = this->log();
     if (::geteuid() == 0) {
         command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        fs::create_directories(home_);
-        shell("chown -R 65534:65534 " + quoted(home_.string()));
+        log = folder_.path() / "as-nobody" / "tarvo.log";
+        fs::create_directories(log.parent_path() / "home");
+        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        shell("chown -R 65534:65534 " + quoted(log.parent_path().string()));
     }
-    const fs::path scores = home_ / ".local" / "share" / "tarvo" / "scores";
+    const fs::path scores = log.parent_path() / "home" / ".local" / "share" / "tarvo" / "scores";
     const auto record = [&] {
         std::error_code ec;
         for (fs::directory_iterator it(scores, ec), end; !ec && it != end; it.increment(ec))
@@ -304,7 +312,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
         return desktop_.grab(stage, kTopStrip);
     };
 
-    program_ = std::make_unique<Process>(command, server_.display(), log());
+    program_ = std::make_unique<Process>(command, server_.display(), log);
     const WindowId box = desktop_.waitForNewWindow("^Tarvo$", mapped_, 60s);
     desktop_.shot(box, "where-the-score-is-kept");
     desktop_.focus(box);
@@ -318,7 +326,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     ASSERT_EQ(leaveTitle(), 0);
     EXPECT_FALSE(fs::exists(game / "mini.hi"));
 
-    program_ = std::make_unique<Process>(command, server_.display(), log());
+    program_ = std::make_unique<Process>(command, server_.display(), log);
     stage = title();
     const Image withRecord = playFromTitle(stage);
     desktop_.shot(stage, "next-run-shows-the-record");
@@ -326,7 +334,7 @@ TEST_F(FrontEndTest, AReadOnlyGameFolderKeepsItsHighScoreInTheDataFolder) {
     desktop_.key("p");
     desktop_.key("Escape");
     ASSERT_EQ(ended(), 0);
-    const std::string said = readFile(log());
+    const std::string said = readFile(log);
     EXPECT_EQ(said.find("cannot be written"), said.rfind("cannot be written")) << "said more than once: " << said;
     EXPECT_NE(said.find("cannot be written"), std::string::npos) << said;
 }

@@ -1,6 +1,7 @@
 // High scores of games whose folder cannot be written: kept in the user's data folder.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -89,6 +90,47 @@ TEST_F(SpareHighScoresTest, TheLoaderSaysOnceWhereTheScoreIsKept) {
         readHighScore(game, store);
         EXPECT_EQ(game.hiScore, 0);
     }
+}
+
+TEST_F(SpareHighScoresTest, ASpareNameIsBoundedAndReadableWhateverTheGameNames) {
+    const std::string longName = std::string(240, 'x') + ".hi";  // a legal name of 243 bytes
+    const std::string escapes = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "31m.hi";
+    std::set<fs::path> spares;
+    for (const std::string& name : {longName, std::string(240, 'x') + "y.hi", escapes, std::string("p\xc3\xa4iv\xc3\xa4.hi")}) {
+        const fs::path file = games / "ro" / name, spare = store.sparePath(file);
+        const std::string kept = spare.filename().string();
+        EXPECT_LE(kept.size(), 17 + SpareHighScores::kSpareNameBytes) << kept;
+        for (char c : kept)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') << kept;
+        spares.insert(spare);
+
+        std::string error;
+        ASSERT_TRUE(store.create(games / "ro", file, &error)) << error;
+        EXPECT_EQ(folder.readAll(spare), "0\r\n");
+        const std::string notice = store.takeNotice();
+        EXPECT_NE(notice.find(spare.string()), std::string::npos) << notice;
+        EXPECT_EQ(notice.find('\x1b'), std::string::npos) << "a terminal would obey it";
+    }
+    EXPECT_EQ(spares.size(), 4u) << "names alike in their first bytes share a spare file";
+}
+
+TEST_F(SpareHighScoresTest, AnInstalledGameKeepsItsScoreInTheDataFolderWithoutANoticeWhoeverRunsIt) {
+    const fs::path system = folder.path() / "usr/share", game = system / "tarvo/games/demo";
+    fs::create_directories(game);
+    // Writable here, as an installed game is to root.
+    SpareHighScores installed(fileHighScores(), scores, [](const fs::path&) { return true; }, {folder.path() / "nowhere", system});
+    folder.write("usr/share/tarvo/games/demo/demo.trv", "scene s.txt\r\nhighscore_file demo.hi\r\n");
+    GameState state;
+    const DefinitionLoad load = loadGameDefinition(state, game, "demo.trv", installed);
+    ASSERT_TRUE(load.ok) << load.error;
+    EXPECT_TRUE(load.warnings.empty()) << load.warnings.front();
+    EXPECT_FALSE(fs::exists(game / "demo.hi")) << "written into the system's folder";
+    EXPECT_EQ(folder.readAll(installed.sparePath(game / "demo.hi")), "0\r\n");
+    bool wrote = false;
+    std::string error;
+    ASSERT_TRUE(installed.saveRecord(game, game / "demo.hi", 40, &wrote, &error)) << error;
+    EXPECT_FALSE(fs::exists(game / "demo.hi"));
+    EXPECT_EQ(folder.readAll(installed.sparePath(game / "demo.hi")), "40\r\n");
 }
 
 }  // namespace

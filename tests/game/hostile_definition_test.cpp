@@ -260,14 +260,16 @@ TEST(SaveHighScore, WaitsForAnotherSaveAndRemovesLeftoverTemporaryFiles) {
     game.write(".other.hi.Ab3xYz", "other");
 
     // Another program holds the lock for 300 ms; the save waits for it, then writes.
+    // The clock starts before the holder's: however late this thread runs on, the lock is
+    // released no sooner than 300 ms after it.
     const int held = ::open(game.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto started = std::chrono::steady_clock::now();
     std::thread release([held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::close(held);
     });
     std::string error;
-    const auto started = std::chrono::steady_clock::now();
     const bool saved = saveHighScore(state, game.path(), &error);
     const auto waited = std::chrono::steady_clock::now() - started;
     release.join();

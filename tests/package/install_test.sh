@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The system layout: `cmake --install BUILD --prefix /usr --component system` into a DESTDIR
-# gives exactly the files of layout.txt; the desktop entry, the metadata, the MIME type and the
+# The system layout: a plain `cmake --install BUILD --prefix /usr` into a DESTDIR, as
+# distributions' recipes run it, gives exactly the files of layout.txt; the desktop entry, the metadata, the MIME type and the
 # man pages pass their validators and agree with each other and with the programs; the installed
-# programs work without the build. The portable layout refuses to spill into /usr.
+# programs work without the build. The portable layout, asked for by name, refuses to spill into
+# /usr.
 #   install_test.sh BUILD SOURCE VERSION
 set -uo pipefail
 . "$(dirname "$0")/checks.sh" "$@"
 root=$scratch/root
 usr=$root/usr
 
-if ! DESTDIR=$root cmake --install "$build" --prefix /usr --component system >"$scratch/install.log" 2>&1; then
+if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log" 2>&1; then
   cat "$scratch/install.log" >&2
   fail "the system install failed"
   finish
@@ -32,6 +33,13 @@ echo "== desktop-file-validate $app.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 echo "== appstreamcli validate --no-net $app.metainfo.xml"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+
+# The licence, GPL-3.0-or-later, named alike wherever a reader of the install looks for it.
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metadata names another licence"
+grep -q '^License: GPL-3+$' "$usr/share/doc/tarvo/copyright" || fail "the copyright file names another licence"
+for info in "$usr"/share/libretro/info/*.info; do
+  grep -qx 'license = "GPLv3+"' "$info" || fail "$info names another licence"
+done
 
 # The entry opens game files: its MIME type is the one the MIME package gives *.trv, its icon
 # is installed, and the metadata launches this entry.
@@ -69,7 +77,7 @@ for page in man6/tarvo.6 man1/tarvo-check.1 man1/tarvo-sim.1; do
   [ "$named" = "$usage" ] || fail "$page names the options \"$(echo $named)\", $program \"$(echo $usage)\""
 done
 
-# A default build would put the portable folder straight into /usr: it refuses, naming the way.
+# The portable folder would go straight into /usr: it refuses, naming the way.
 mkdir "$scratch/refused"
 if DESTDIR=$scratch/refused cmake --install "$build" --prefix /usr --component portable >"$scratch/refused.log" 2>&1; then
   fail "the portable layout installed into /usr"

@@ -66,9 +66,15 @@ TEST_F(QtFileListTest, a_double_click_or_enter_chooses_the_name_and_a_single_cli
 }
 
 TEST_F(QtFileListTest, each_name_has_its_own_tip_shown_as_plain_text) {
-    list_->setToolTip("beta.trv", "<b>Beta</b> & Co\nby Me");
+    std::vector<std::size_t> asked;
+    list_->setToolTips([&](std::size_t row) {
+        asked.push_back(row);
+        return row == 1 ? "<b>Beta</b> & Co\nby Me" : "";
+    });
+    EXPECT_TRUE(asked.empty()) << "a tip is made when it shows";
     EXPECT_TRUE(widget_->item(0)->toolTip().isEmpty());
     const QString tip = widget_->item(1)->toolTip();
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1}));
     EXPECT_TRUE(Qt::mightBeRichText(tip));
     EXPECT_NE(tip.indexOf("&lt;b&gt;Beta&lt;/b&gt; &amp; Co\nby Me"), -1) << tip.toStdString();
     list_->setFolder(folder_.path().string(), "*.trv");
@@ -79,7 +85,7 @@ TEST_F(QtFileListTest, each_name_has_its_own_tip_shown_as_plain_text) {
 // is made: the widget never holds (or lays out) more than a caption's length a line.
 TEST_F(QtFileListTest, a_tip_cuts_each_line_as_a_caption_is) {
     const std::string huge(15 * 1024 * 1024, 'N');
-    list_->setToolTip("beta.trv", huge + "\nby " + huge + "\nversion 1.0");
+    list_->setToolTips([&](std::size_t row) { return row == 1 ? huge + "\nby " + huge + "\nversion 1.0" : ""; });
     const QString tip = widget_->item(1)->toolTip();
     const QString cut = QString(kMaxShownCharacters, QLatin1Char('N')) + QStringLiteral("...");
     EXPECT_NE(tip.indexOf(cut + "\nby " + QString(kMaxShownCharacters - 3, QLatin1Char('N')) + "...\nversion 1.0"), -1)

@@ -111,6 +111,29 @@ TEST_F(QtKeyStateTest, a_press_let_go_before_any_read_is_seen_by_the_next_pass) 
     EXPECT_EQ(state(VK_M), kReleased) << "a press seen held ends with its release";
 }
 
+// A press and its release before a screen shows (during the last miss's "play" segment, with no
+// pass to read them) belong to the screen before: the continue screen neither continues nor
+// leaves for them. A key still held when it shows is held there.
+TEST_F(QtKeyStateTest, a_press_let_go_before_a_screen_shows_is_no_press_on_it) {
+    // The game screen shows first: the stage stays up while the screens change inside it.
+    const std::unique_ptr<Window> before = platform_.createWindow("frmMain");
+    before->show();
+    const std::unique_ptr<Window> screen = platform_.createWindow("frmGenericContinue");
+    press(Qt::Key_2);
+    release(Qt::Key_2);
+    press(Qt::Key_Escape);
+    release(Qt::Key_Escape);
+    press(Qt::Key_1);
+    screen->show();
+    EXPECT_FALSE(isKeyHeld(state(VK_2)));
+    EXPECT_FALSE(isKeyHeld(state(VK_ESCAPE)));
+    EXPECT_TRUE(isKeyHeld(state(VK_1))) << "a key held when the screen opens counts";
+    release(Qt::Key_1);
+    press(Qt::Key_2);
+    release(Qt::Key_2);
+    EXPECT_TRUE(isKeyHeld(state(VK_2))) << "a press made while it is shown still counts before the next pass";
+}
+
 TEST_F(QtKeyStateTest, losing_the_focus_releases_every_key_and_keeps_toggles) {
     for (QEvent::Type loss : {QEvent::ApplicationStateChange, QEvent::ApplicationDeactivate}) {
         SCOPED_TRACE(loss);

@@ -71,6 +71,29 @@ TEST_F(StagePause, EndingAPauseLeavesWhatTheScreenHoldsHeld) {
     EXPECT_FALSE(timer_->isEnabled());
 }
 
+// The pause's hint names what Esc does in this launch: the menu, or, for a game given on the
+// command line, leaving the program.
+TEST_F(StagePause, TheHintSaysWhereEscLeadsInThisLaunch) {
+    for (const bool noMenu : {false, true}) {
+        SCOPED_TRACE(noMenu ? "a game given on the command line" : "from the menu");
+        platform_.setNoMenu(noMenu);
+        bool hinted = false, untrue = true;
+        QTimer check;  // runs inside the pause, which holds processEvents()
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!platform_.pause().isPaused()) return;
+            hinted = shown(stage(), noMenu ? "P to resume, Esc to leave" : "P to resume, Esc for the menu");
+            untrue = shown(stage(), noMenu ? "menu" : "to leave");
+            platform_.pause().resume();
+        });
+        check.start(20);
+        Watchdog watchdog(20'000);
+        tap(stage(), Qt::Key_P);
+        platform_.processEvents();
+        EXPECT_TRUE(hinted);
+        EXPECT_FALSE(untrue);
+    }
+}
+
 // Minimised, the stage pauses and says how to go on; another program taking the focus (xdotool
 // gives it to a window of xev's) pauses it too.
 TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
@@ -98,9 +121,24 @@ TEST_F(StagePause, MinimisingOrLosingTheFocusPausesWithAHint) {
     paused = false;
     TempFolder folder;
     FocusThief thief(folder.path());
-    const std::string seen = thief.takeFocus(20);
+    std::string seen = thief.takeFocus(20);
     ASSERT_EQ(seen, "") << "the other program's window never had the focus";
-    EXPECT_TRUE(waitUntil(platform_, [&] { return paused; }, 20'000)) << "without the focus, the game went on";
+    // A window manager busy with the stage's own activation above may hand the focus back to it
+    // after the thief took it; the thief then takes it again. Only a focus that stays with the
+    // thief must pause the game.
+    int retaken = 0;
+    bool heldByThief = false;
+    for (int second = 0; second < 60 && !paused; ++second) {
+        if (waitUntil(platform_, [&] { return paused; }, 1000)) break;
+        heldByThief = thief.hasFocus();
+        if (!heldByThief && retaken < 5) {
+            ++retaken;
+            seen = thief.takeFocus(20);
+            ASSERT_EQ(seen, "") << "the other program's window could not take the focus again";
+        }
+    }
+    EXPECT_TRUE(paused) << "without the focus, the game went on (the focus was taken " << retaken + 1
+                        << " times; the thief " << (heldByThief ? "held it" : "had lost it") << ")";
 }
 
 }  // namespace

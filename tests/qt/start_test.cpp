@@ -26,15 +26,16 @@ CommandLineResult read(std::vector<std::string> words) {
 TEST(CommandLine, OptionsAndTheGame) {
     const CommandLineResult none = read({});
     ASSERT_TRUE(none.line);
-    EXPECT_FALSE(none.line->fullScreen || none.line->joystick || none.line->volume);
+    EXPECT_FALSE(none.line->fullScreen || none.line->joystick || none.line->volume || none.line->captions);
     EXPECT_TRUE(none.line->game.empty());
 
     const CommandLineResult all =
-        read({"--fullscreen", "--joystick", "--volume", "30", "--games", "/a", "--games=/b", "x/demo.trv"});
+        read({"--fullscreen", "--joystick", "--volume", "30", "--games", "/a", "--games=/b", "--captions", "x/demo.trv"});
     ASSERT_TRUE(all.line) << all.error;
     EXPECT_EQ(all.line->fullScreen, true);
     EXPECT_EQ(all.line->joystick, true);
     EXPECT_EQ(all.line->volume, 30);
+    EXPECT_EQ(all.line->captions, true);
     EXPECT_EQ(all.line->games, (std::vector<fs::path>{"/a", "/b"}));
     EXPECT_EQ(all.line->game, "x/demo.trv");
 
@@ -44,11 +45,12 @@ TEST(CommandLine, OptionsAndTheGame) {
     EXPECT_EQ(raw.line->games, std::vector<fs::path>{"/g\xff"});
     EXPECT_EQ(raw.line->game, "/x/\xe9t\xe9.trv");
 
-    const CommandLineResult other = read({"--windowed", "--keyboard", "--volume=0", "--", "-odd.trv"});
+    const CommandLineResult other = read({"--windowed", "--keyboard", "--volume=0", "--no-captions", "--", "-odd.trv"});
     ASSERT_TRUE(other.line) << other.error;
     EXPECT_EQ(other.line->fullScreen, false);
     EXPECT_EQ(other.line->joystick, false);
     EXPECT_EQ(other.line->volume, 0);
+    EXPECT_EQ(other.line->captions, false);
     EXPECT_EQ(other.line->game, "-odd.trv");
 }
 
@@ -57,7 +59,8 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
     EXPECT_FALSE(help.line);
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_EQ(help.output.rfind("Usage: tarvo [options] [GAME]", 0), 0u) << help.output;
-    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "Exit status:", "  3  ", "  5  ", "  6  "})
+    for (const char* part : {"--fullscreen", "--volume <N>", "--games <DIR>", "--captions", "--no-captions",
+                             "Exit status:", "  3  ", "  5  ", "  6  "})
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     EXPECT_EQ(read({"-v"}).output, "tarvo 0.01\n");
 
@@ -65,12 +68,16 @@ TEST(CommandLine, HelpVersionAndMistakesEndAtOnce) {
         std::vector<std::string> words;
         const char* says;
     } wrong[] = {
-        {{"--bogus"}, "Unknown option 'bogus'"},
-        {{"--volume"}, "Missing value after '--volume'"},
+        {{"--bogus"}, "tarvo: unknown option --bogus\n"},
+        {{"-x"}, "tarvo: unknown option -x\n"},
+        {{"--volume"}, "tarvo: --volume needs a whole number from 0 to 100\n"},
+        {{"--games"}, "tarvo: --games needs a folder\n"},
+        {{"--fullscreen=yes"}, "tarvo: --fullscreen takes no value\n"},
         {{"--volume", "101"}, "from 0 to 100, not \"101\""},
         {{"--volume", "loud"}, "not \"loud\""},
         {{"--fullscreen", "--windowed"}, "exclude each other"},
         {{"--keyboard", "--joystick"}, "exclude each other"},
+        {{"--captions", "--no-captions"}, "--captions and --no-captions exclude each other"},
         {{"a.trv", "b.trv"}, "\"b.trv\" is one too many"},
         {{"--games="}, "--games needs a folder"},
     };
@@ -91,8 +98,8 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     EXPECT_EQ(warning, "");
 
     fs::create_directories(file.parent_path());
-    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv"};
-    ASSERT_TRUE(writeSettings(file, kept, &warning)) << warning;
+    const Settings kept{true, Placement{-20, 30, 800, 600}, 70, true, "/games/demo/demo.trv", false, true};
+    ASSERT_TRUE(saveSettings(file, Settings{}, kept, &warning)) << warning;
     EXPECT_EQ(readSettings(file, &warning), kept);
     EXPECT_EQ(warning, "");
 
@@ -106,7 +113,11 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
         {"[sound]\nvolume=-3\n[stage]\nx=1\ny=2\n", Settings{false, std::nullopt, 0, false, ""}, ""},
         {"[stage]\nfullscreen=maybe\n[input]\nmode=gamepad\n[sound]\nvolume=loud\n", Settings{},
          "(stage/fullscreen, sound/volume, input/mode)"},
-        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "cannot be read; the defaults are used"},
+        {"\x01\x02garbage\xff\n==\n[[[\n", Settings{}, "holds no settings (it is not UTF-8 text); the defaults are used"},
+        {"[sound]\nvolume=40\nnoise\n", Settings{}, "holds no settings (line 3 is neither a [section] nor a key=value)"},
+        {"captions=off\n", Settings{false, std::nullopt, 50, false, "", false}, ""},
+        {"captions = ON\n", Settings{}, ""},
+        {"captions=maybe\n", Settings{}, "(captions)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -124,7 +135,7 @@ TEST(SettingsFile, RoundTripDefaultsGarbageAndClamping) {
     fs::create_directories(file);
     EXPECT_EQ(readSettings(file, &warning), Settings{});
     EXPECT_NE(warning.find("is not a regular file"), std::string::npos) << warning;
-    EXPECT_FALSE(writeSettings(file, kept, &warning));
+    EXPECT_FALSE(saveSettings(file, Settings{}, kept, &warning));
     EXPECT_NE(warning.find("not saved"), std::string::npos) << warning;
     EXPECT_TRUE(fs::is_directory(file));
 }
@@ -149,6 +160,16 @@ TEST(Settings, TheCommandLineOverridesWithoutBeingKept) {
     EXPECT_EQ(kept.lastGame, "/g/b.trv");
     end.fullScreen = false;  // F11 in the run
     EXPECT_FALSE(settingsToKeep(remembered, start, end).fullScreen);
+
+    // --no-captions counts for the run; C in the run is kept.
+    line = {};
+    line.captions = false;
+    const Settings quiet = withCommandLine(remembered, line);
+    EXPECT_FALSE(quiet.captions);
+    EXPECT_TRUE(settingsToKeep(remembered, quiet, quiet).captions);
+    Settings toggled = start;
+    toggled.captions = false;
+    EXPECT_FALSE(settingsToKeep(remembered, start, toggled).captions);
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST_F(QtWindowTest, a_label_outside_its_window_shows_its_latest_text_once_insid
 TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
     const std::string huge(3 << 20, 'N');
     const QString cut = QString(1000, QLatin1Char('N')) + QStringLiteral("...");
-    // U+1F600 takes two UTF-16 units: a cut through it keeps it whole or leaves it out.
+    // Characters are counted, not UTF-16 units: U+1F600 (two of them) is the thousandth.
     const std::string smiles = std::string(999, 'a') + "\xF0\x9F\x98\x80" + "tail";
     platform::Label* label = window_->addLabel("lblTitle", Rect{0, 0, 2000, 375});
     platform::Button* button = window_->addButton("cmdPlay", Rect{0, 400, 1200, 495}, huge);
@@ -321,7 +321,8 @@ TEST_F(QtWindowTest, long_texts_are_cut_for_display_only) {
     label->setText(std::string(1000, 'x'));
     EXPECT_EQ(child<QLabel>("lblTitle")->text(), QString(1000, QLatin1Char('x')));
     label->setText(smiles);
-    EXPECT_EQ(child<QLabel>("lblTitle")->text(), QString(999, QLatin1Char('a')) + QStringLiteral("..."));
+    EXPECT_EQ(child<QLabel>("lblTitle")->text(),
+              QString(999, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("..."));
 
     bool seen = false;
     QTimer::singleShot(0, [&] {

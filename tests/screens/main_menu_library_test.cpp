@@ -49,6 +49,26 @@ TEST_F(MainMenuLibraryTest, ListsEveryFolderAndPlaysAGameFromItsOwnFolder) {
     EXPECT_TRUE(choice.joystick);
 }
 
+// The input option is remembered when chosen, even when no game is played after it.
+TEST_F(MainMenuLibraryTest, TheInputOptionChosenIsKeptWhenTheMenuEndsWithoutPlay) {
+    rig.write("shelf/pier/pier.trv", "game_name Pier\r\n");
+    for (const bool quit : {true, false}) {
+        SimRig again;
+        again.ctx.library = rig.ctx.library;
+        MenuChoice kept;
+        again.ctx.choice = &kept;
+        again.sim.at(5, [&] {
+            sim::SimWindow& w = *again.sim.window("frmMainMenu");
+            w.option("optJoystick")->setSelected(true);
+            if (quit) w.button("cmdQuit")->click();
+            else w.userClose();
+        });
+        again.run(ScreenId::MainMenu, frontEnd({ScreenId::MainMenu}), 10'000);
+        EXPECT_TRUE(kept.joystick) << (quit ? "Quit" : "the close box");
+        EXPECT_TRUE(kept.game.empty()) << "no game was played";
+    }
+}
+
 // Back from a game, the menu selects the game just played, so that Enter plays it again.
 TEST_F(MainMenuLibraryTest, BackFromAGameTheGamePlayedIsSelected) {
     rig.write("shelf/demo/demo.trv", "game_name Shelved\r\n");

@@ -51,7 +51,8 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         const struct {
             const char* name;
             const char* caption;
-        } buttons[] = {{"cmdPlay", "&Play!"}, {"cmdAbout", "A&bout Tarvo"}, {"cmdQuit", "&Quit"}};
+        } buttons[] = {{"cmdPlay", "&Play!"}, {"cmdAbout", "A&bout Tarvo"}, {"cmdQuit", "&Quit"},
+                       {"cmdAssists", "A&ssists..."}};
         for (const auto& b : buttons) {
             ASSERT_NE(w.button(b.name), nullptr) << b.name;
             EXPECT_EQ(w.button(b.name)->caption(), b.caption);
@@ -63,9 +64,9 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         EXPECT_EQ(w.label("lblGames")->alignment(), platform::Alignment::Center);
         // Every control lies inside the window and none covers another. The list, under its
         // heading, is on the left; to its right one column reads, top to bottom, Play, About,
-        // Quit, then the two input options.
-        const char* const controls[] = {"lblGames", "fileGames", "cmdPlay",    "cmdAbout",
-                                        "cmdQuit",  "optKeyboard", "optJoystick"};
+        // Quit, Assists, then the two input options.
+        const char* const controls[] = {"lblGames", "fileGames",  "cmdPlay",     "cmdAbout",
+                                        "cmdQuit",  "cmdAssists", "optKeyboard", "optJoystick"};
         for (const char* name : controls) EXPECT_TRUE(insideArea(w.place(name), w.width(), w.height())) << name;
         for (std::size_t i = 0; i < std::size(controls); ++i)
             for (std::size_t j = i + 1; j < std::size(controls); ++j)
@@ -73,7 +74,7 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
                     << controls[i] << " and " << controls[j];
         const Rect list = w.place("fileGames");
         EXPECT_LE(bottomOf(w.place("lblGames")), list.top);
-        const char* const column[] = {"cmdPlay", "cmdAbout", "cmdQuit", "optKeyboard", "optJoystick"};
+        const char* const column[] = {"cmdPlay", "cmdAbout", "cmdQuit", "cmdAssists", "optKeyboard", "optJoystick"};
         for (std::size_t i = 0; i < std::size(column); ++i) {
             const Rect r = w.place(column[i]);
             EXPECT_GE(r.left, rightOf(list)) << column[i] << " is not right of the list";
@@ -93,7 +94,7 @@ TEST_F(MainMenuTest, OpensWithItsLayoutAndTheGamesOfTheFolder) {
         EXPECT_NE(std::find(names.begin(), names.end(), "GAME.TRV"), names.end());
         // The first game is selected, so that Enter plays it; Tab reads the screen.
         EXPECT_EQ(w.fileList("fileGames")->selectedName(), names.at(0));
-        EXPECT_EQ(w.tabOrder(), (std::vector<std::string>{"fileGames", "cmdPlay", "cmdAbout", "cmdQuit",
+        EXPECT_EQ(w.tabOrder(), (std::vector<std::string>{"fileGames", "cmdPlay", "cmdAbout", "cmdQuit", "cmdAssists",
                                                           "optKeyboard", "optJoystick"}));
         w.userClose();
     });

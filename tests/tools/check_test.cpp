@@ -191,6 +191,45 @@ TEST(Check, OnlyTheFirstSceneNeedsAVideo) {
     }
 }
 
+// Caption files: what does not parse, overlaps or lies past the video's end (v.avi: 60 s), each
+// on its line of the caption file, and a caption file beside no video; a clean one says nothing.
+TEST(Check, CaptionFilesAreReadAsThePlayerReadsThem) {
+    GameFolder game;
+    game.writeVideo("v.avi");
+    game.writeVideo("quiet.avi");
+    game.write("s.txt", std::string(kHeader));
+    game.write("g.trv", "attract_file quiet.avi 0 5\nscene s.txt\n");
+    game.write("v.srt", "1\n00:00:01,000 --> 00:00:04,000\na\n\n2\n00:00:03,000 --> 00:00:05,000\nb\n\n"
+                        "3\n00:00:06,000 --> later\nc\n\n4\n00:00:59,000 --> 00:01:02,000\nd\n\n"
+                        "5\n00:01:10,000 --> 00:01:11,000\ne\n");
+    game.write("V.de.vtt", "no header\n");
+    game.write("quiet.srt", "1\n00:00:01,000 --> 00:00:02,000\n[Wind]\n");
+    game.write("lost.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+    game.write("lost.fr.vtt", "WEBVTT\n");
+    std::string failure;
+    const auto result = checkGame(game.path("g.trv"), &failure);
+    ASSERT_TRUE(result) << failure;
+    std::vector<std::string> found;
+    for (const Finding& f : result->findings) found.push_back(formatFinding(f));
+    const std::string root = game.root().generic_string() + "/";
+    const std::vector<std::string> expected = {
+        root + "V.de.vtt:1: warning: a WebVTT file begins with \"WEBVTT\"",
+        root + "v.srt:10: warning: the times \"00:00:06,000 --> later\" cannot be read",
+        root + "v.srt:6: warning: the caption overlaps the one at line 2: both show at once, one above the other",
+        root + "v.srt:14: warning: the caption ends at 62 s, past the end of its video (60 s)",
+        root + "v.srt:18: warning: the caption begins at 70 s, past the end of its video (60 s)",
+        root + "lost.fr.vtt: warning: the caption file stands beside no video: captions are read from NAME.srt, "
+               "NAME.vtt or NAME.LANG.srt beside the video NAME.mp4",
+        root + "lost.srt: warning: the caption file stands beside no video: captions are read from NAME.srt, "
+               "NAME.vtt or NAME.LANG.srt beside the video NAME.mp4",
+    };
+    std::vector<std::string> sorted = found, wanted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(sorted, wanted);
+    EXPECT_EQ(result->errors, 0);
+}
+
 TEST(Check, GeneratedDemoGameChecksClean) {
     const auto demo = testing::generatedDemo();
     if (demo.empty()) GTEST_SKIP() << "the demo game cannot be generated here (no ffmpeg)";

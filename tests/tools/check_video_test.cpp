@@ -3,6 +3,8 @@
 // stream without an index may miss are named.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <optional>
 
 #include "hostile_videos.h"
@@ -193,6 +195,54 @@ TEST(CheckKeyframes, RecipeRunsNothingThatAFileNames) {
         EXPECT_EQ(named.find(name), std::string::npos) << named;
         EXPECT_NE(named.find(std::string("\n# ") + written + ": its name holds control characters; rename the file first\n"),
                   std::string::npos) << named;
+    }
+}
+
+// The cmd script for Windows: a name is put in double quotes with delayed expansion off, so
+// that & | < > ^ ! and ' stay letters; a quote or a "%" (which cmd expands even in quotes) gets
+// no command, and a comment writes every "%" doubled.
+TEST(CheckKeyframes, WindowsRecipeQuotesOrRefusesEveryName) {
+    VideoSeeks video;
+    video.probe.playable = true;
+    video.probe.codec = "h264";
+    video.probe.framesPerSecond = 25;
+    video.probe.durationSeconds = 20;
+    video.probe.keyframes = {0};
+    video.targets = {{"s.txt", 4, 9.5}};
+    CheckResult result;
+    result.videos.push_back(video);
+    const std::pair<const char*, bool> names[] = {
+        {"a & b | c ^ d !x! 'e' <f>.mp4", true},
+        {"quote\" & del x.mp4", false},
+        {"%PATH%.mp4", false},
+        {"%~f0.mp4", false},
+        {"line\r\nend.mp4", false},
+    };
+    for (const auto& [name, quoted] : names) {
+        SCOPED_TRACE(name);
+        result.videos[0].report = name;
+        const std::string recipe = keyframeRecipes(result, RecipeForm::windowsCmd);
+        EXPECT_EQ(recipe.rfind("@echo off\nrem made by tarvo-check --keyframes\nsetlocal DisableDelayedExpansion\n", 0), 0u)
+            << recipe;
+        const std::size_t command = recipe.find("\nffmpeg ");
+        EXPECT_EQ(command != std::string::npos, quoted) << recipe;
+        if (quoted) {
+            EXPECT_NE(recipe.find("-i \"file:"), std::string::npos) << recipe;
+            EXPECT_NE(recipe.find("a & b | c ^ d !x! 'e' <f>.mp4\" -map 0:v:0 -map \"0:a?\""), std::string::npos) << recipe;
+            EXPECT_NE(recipe.find(".keyframes.mp4\" || exit /b 1\n"), std::string::npos) << recipe;
+            EXPECT_NE(recipe.find("\nif exist \""), std::string::npos) << recipe;
+        }
+        // Every line but the commands is a comment, and no "%" stands alone in one.
+        std::istringstream lines(recipe);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("ffmpeg ") || line.starts_with("if exist ") || line == "@echo off" ||
+                line == "setlocal DisableDelayedExpansion" || line == "chcp 65001 >nul")
+                continue;
+            EXPECT_TRUE(line.starts_with("rem ")) << line;
+            std::string rest = line;
+            for (std::size_t at; (at = rest.find("%%")) != std::string::npos;) rest.erase(at, 2);
+            EXPECT_EQ(rest.find('%'), std::string::npos) << line;
+        }
     }
 }
 

@@ -30,7 +30,7 @@ TEST(Portable, InstalledFolderWorksWhereverItIsMoved) {
     fs::create_directories(moved.parent_path());
     fs::rename(installed, moved);
 
-    for (const char* file : {"tarvo-check", "tarvo-sim", "README.md", "demo.trv", "demo-scene1.txt",
+    for (const char* file : {"tarvo-check", "tarvo-sim", "README.md", "LICENSE", "demo.trv", "demo-scene1.txt",
                              "demo-scene1.mp4", "demo-movies.mp4"})
         EXPECT_TRUE(fs::is_regular_file(moved / file)) << file;
     // tarvo itself is there when this build has the real backend.

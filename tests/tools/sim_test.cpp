@@ -308,6 +308,35 @@ TEST(Sim, JoystickModeReadsTheStickAndButtons) {
 // The pause from an input script: P, Pause, and the pad's Start in joystick mode. The window
 // (0.2 to 0.4 s of video, at ms 231 unpaused) opens as much later as the pause lasted, and a
 // press while paused is no input; Esc, or Guide on the pad, while paused leaves for the menu.
+// Each caption line is traced as it shows and as it goes, in the video's own time; C turns them
+// off (what shows goes at once) and on again; a run without captions traces none.
+TEST(Sim, CaptionsAreTracedAsTheyShowAndGo) {
+    GameFolder game;
+    writeShortGame(game);
+    game.write("V.SRT", "1\r\n00:00:00,100 --> 00:00:00,300\r\n[Door]\r\n\r\n2\r\n00:00:00,500 --> 00:00:00,900\r\n"
+                        "Anna: <i>Run!</i>\r\nNow!\r\n");
+    const InputScript input = script("at 0 tap 2\nwhen scene s.txt reaches 0.6 tap C\nwhen scene s.txt reaches 0.8 tap C\n");
+    std::ostringstream out;
+    ASSERT_TRUE(runSimulation(game.path("g.trv"), input, standIns(), &out).started);
+    // The video plays from 31 ms on (key 2 at 1 ms, 30 ms to open); C is pressed a millisecond
+    // after the tick that sees the position the rule waits for.
+    const std::vector<std::string> expected = {
+        R"({"t":131,"kind":"caption","window":"frmMain","text":"[Door]","shown":true})",
+        R"({"t":331,"kind":"caption","window":"frmMain","text":"[Door]","shown":false})",
+        R"({"t":531,"kind":"caption","window":"frmMain","text":"Anna: Run!\nNow!","shown":true})",
+        R"({"t":632,"kind":"caption","window":"frmMain","text":"Anna: Run!\nNow!","shown":false})",
+        R"({"t":832,"kind":"caption","window":"frmMain","text":"Anna: Run!\nNow!","shown":true})",
+        R"({"t":931,"kind":"caption","window":"frmMain","text":"Anna: Run!\nNow!","shown":false})",
+    };
+    EXPECT_EQ(linesOf(out.str(), {"caption"}), expected) << out.str();
+
+    SimOptions off = standIns();
+    off.captions = false;
+    std::ostringstream none;
+    ASSERT_TRUE(runSimulation(game.path("g.trv"), script("at 0 tap 2\n"), off, &none).started);
+    EXPECT_TRUE(linesOf(none.str(), {"caption"}).empty()) << none.str();
+}
+
 TEST(Sim, TheInputScriptPausesAScene) {
     GameFolder game;
     writeShortGame(game);

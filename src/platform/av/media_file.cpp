@@ -1,16 +1,15 @@
 // The file is checked to be a regular file, then handed to libavformat through an I/O context
-// of our own over that very descriptor, so no protocol is ever used and no other file or
+// of our own over that very handle, so no protocol is ever used and no other file or
 // address can be opened on the file's behalf.
 #include "platform/av/media_file.h"
 
 #include "platform/picture_limit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "system/files.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -41,9 +40,10 @@ constexpr int kBufferSize = 1 << 16;
 int readSource(void* opaque, std::uint8_t* buffer, int size);
 std::int64_t seekSource(void* opaque, std::int64_t offset, int whence);
 
-std::string listHead(int fd) {
+std::string listHead(files::InputFile& file) {
     char head[64] = {};
-    const ssize_t got = ::pread(fd, head, sizeof head - 1, 0);
+    const std::ptrdiff_t got = file.read(head, sizeof head - 1);
+    file.seek(0, SEEK_SET);
     if (got <= 0) return "";
     std::string text(head, static_cast<std::size_t>(got));
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
@@ -56,7 +56,7 @@ std::string listHead(int fd) {
 }  // namespace
 
 struct MediaFile::Handles {
-    int fd = -1;
+    std::unique_ptr<files::InputFile> file;
     std::int64_t size = 0;
     bool nestedOpen = false;
     AVIOContext* io = nullptr;
@@ -66,7 +66,6 @@ struct MediaFile::Handles {
         avformat_close_input(&format);
         if (io) av_freep(&io->buffer);
         avio_context_free(&io);
-        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -74,19 +73,16 @@ namespace {
 
 int readSource(void* opaque, std::uint8_t* buffer, int size) {
     const auto* source = static_cast<MediaFile::Handles*>(opaque);
-    for (;;) {
-        const ssize_t got = ::read(source->fd, buffer, static_cast<std::size_t>(size));
-        if (got > 0) return static_cast<int>(got);
-        if (got == 0) return AVERROR_EOF;
-        if (errno != EINTR) return AVERROR(errno);
-    }
+    const std::ptrdiff_t got = source->file->read(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(size));
+    if (got > 0) return static_cast<int>(got);
+    return got == 0 ? AVERROR_EOF : AVERROR(EIO);
 }
 
 std::int64_t seekSource(void* opaque, std::int64_t offset, int whence) {
     const auto* source = static_cast<MediaFile::Handles*>(opaque);
     if (whence & AVSEEK_SIZE) return source->size;
-    const off_t at = ::lseek(source->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : at;
+    const std::int64_t at = source->file->seek(offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(EINVAL) : at;
 }
 
 // A demuxer that asks for another file (a playlist entry, a reference, a segment) is refused.
@@ -107,23 +103,20 @@ MediaFile::MediaFile(const std::string& path) : handles_(std::make_unique<Handle
 
 std::string MediaFile::open(const std::string& path) {
     Handles& h = *handles_;
-    // Non-blocking, so that a FIFO cannot hold the opening; the type is checked on the open file.
-    h.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (h.fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return "the file does not exist";
-        if (error == ELOOP) return "it is a loop of links";
-        return std::string("the file cannot be opened (") + std::strerror(error) + ")";
+    // Only a regular file is opened, never blocking (a FIFO or a device is told by its type).
+    h.file = std::make_unique<files::InputFile>(files::pathOf(path));
+    files::InputFile& file = *h.file;
+    if (file.isLoop()) return "it is a loop of links";
+    if (file.kind() == files::EntryKind::missing) {
+        if (file.notFound()) return "the file does not exist";
+        return "the file cannot be opened (" + file.reason() + ")";
     }
-    struct stat info {};
-    if (::fstat(h.fd, &info) != 0) return "the file cannot be examined";
-    if (S_ISDIR(info.st_mode)) return "it is a folder";
-    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-    if (info.st_size == 0) return "the file is empty";
-    h.size = static_cast<std::int64_t>(info.st_size);
-    const int flags = ::fcntl(h.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(h.fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (const std::string list = listHead(h.fd); !list.empty())
+    if (file.kind() == files::EntryKind::folder) return "it is a folder";
+    if (file.kind() != files::EntryKind::regular) return "it is not a regular file";
+    if (!file.isOpen()) return "the file cannot be opened (" + file.reason() + ")";
+    if (file.size() == 0) return "the file is empty";
+    h.size = static_cast<std::int64_t>(file.size());
+    if (const std::string list = listHead(file); !list.empty())
         return "it is " + list + ", which names other files or addresses; the player does not follow it";
 
     // libavformat's own complaints about a broken file would mix into the reports.
@@ -180,7 +173,6 @@ MediaFile::~MediaFile() = default;
 AVFormatContext* MediaFile::format() const { return handles_->format; }
 AVStream* MediaFile::video() const { return handles_->video; }
 std::int64_t MediaFile::fileSize() const { return handles_->size; }
-bool MediaFile::askedForOtherFile() const { return handles_->nestedOpen; }
 
 double MediaFile::origin() const {
     const AVFormatContext* format = handles_->format;

@@ -36,8 +36,6 @@ public:
     // Positions count from the start of the file: the container's start time, in seconds.
     double origin() const;
     std::int64_t fileSize() const;
-    // Whether a demuxer asked for another file, then or since (refused each time).
-    bool askedForOtherFile() const;
 
     struct Handles;  // the descriptor and libavformat's contexts over it
 

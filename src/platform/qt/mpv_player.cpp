@@ -169,6 +169,13 @@ void MpvPlayer::setVolume(int percent) {
     if (mpv_) mpv_set_property_string(mpv(), "volume", std::to_string(volume_).c_str());
 }
 
+void MpvPlayer::setSpeed(double rate) {
+    if (!mpv_ || !(rate > 0)) return;
+    mpv_set_property_string(mpv_, "audio-pitch-correction", "yes");
+    double speed = rate;
+    mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
 std::string MpvPlayer::status() {
     drainIfWoken();
     switch (state_) {

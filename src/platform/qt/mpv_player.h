@@ -61,6 +61,8 @@ public:
     void setPaused(bool paused) override;
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
+    // mpv's own speed, the sound time-stretched to its pitch (audio-pitch-correction).
+    void setSpeed(double rate) override;
     int volume() const override { return volume_; }
     void setHoldPoint(std::optional<double> seconds) override;
     void hintSeekTargets(const std::vector<double>& seconds) override;
@@ -84,8 +86,6 @@ public:
     // Waits, without processing events, until any player has news from mpv or maxMs have
     // passed (news that came since the last wait ends it at once).
     static void waitForNews(int maxMs);
-    // The output that was asked for ("null" when no picture is drawn).
-    const std::string& requestedVideoOutput() const { return videoOutput_; }
     // The spare decoder, while one has been asked for (for measurements).
     const MpvSpare* spare() const { return spare_.get(); }
     // The handle shown (for measurements: the spare's hand-over swaps it).

@@ -209,6 +209,10 @@ void MpvPlayer::sendSeek(double seconds) {
     seek_.target = seconds;
     seek_.begun = false;
     seek_.sentMs = steadyMs();
+    // The target's end goes first: mpv may start the seek before it takes an end sent after it,
+    // and an end still before the target (the hold's, which the player stands at) cuts the exact
+    // seek short, at the keyframe before the target or the frame held, and plays on from there.
+    applyEnd();
     if (mpv_command_async(mpv(), kSeekReply, args) >= 0) ++seek_.inFlight;
     else seek_.target.reset();
 }

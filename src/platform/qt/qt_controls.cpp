@@ -40,16 +40,7 @@ QString plainToolTip(const std::string& text) {
 
 }  // namespace
 
-QString shownText(const std::string& text) {
-    // A character takes at most four bytes, so converting that many for one past the limit
-    // tells whether the text is longer, without converting megabytes.
-    const std::size_t bytes = std::min(text.size(), std::size_t{4} * (kMaxShownCharacters + 1));
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
-    if (shown.size() <= kMaxShownCharacters) return shown;
-    int cut = kMaxShownCharacters;
-    if (shown.at(cut - 1).isHighSurrogate()) --cut;  // a character outside the BMP stays whole
-    return shown.left(cut) + QStringLiteral("...");
-}
+QString shownText(const std::string& text) { return QString::fromStdString(platform::shownText(text)); }
 
 QString shownLines(const std::string& text) {
     QStringList lines;
@@ -215,10 +206,25 @@ QtFileList::QtFileList(QtPlatform& platform, QListWidget* list) : list_(list) {
     });
 }
 
-void QtFileList::setToolTip(const std::string& name, const std::string& text) {
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == name) list_->item(static_cast<int>(i))->setToolTip(plainToolTip(text));
-}
+namespace {
+
+// A listed name whose tip is made when Qt asks for it.
+class NameItem : public QListWidgetItem {
+public:
+    NameItem(const QString& name, std::size_t row, const std::function<std::string(std::size_t)>& tipOf) :
+        QListWidgetItem(name), row_(row), tipOf_(tipOf) {}
+    QVariant data(int role) const override {
+        if (role != Qt::ToolTipRole || !tipOf_) return QListWidgetItem::data(role);
+        const std::string tip = tipOf_(row_);
+        return tip.empty() ? QVariant() : QVariant(plainToolTip(tip));
+    }
+
+private:
+    std::size_t row_;
+    const std::function<std::string(std::size_t)>& tipOf_;
+};
+
+}  // namespace
 
 void QtFileList::setFolder(const std::string& folder, const std::string& pattern) {
     setNames(platform::listMatchingFiles(folder, pattern));
@@ -226,8 +232,9 @@ void QtFileList::setFolder(const std::string& folder, const std::string& pattern
 
 void QtFileList::setNames(const std::vector<std::string>& names) {
     names_ = names;
+    tipOf_ = nullptr;
     list_->clear();
-    for (const std::string& name : names_) list_->addItem(toQt(name));
+    for (std::size_t row = 0; row < names_.size(); ++row) list_->addItem(new NameItem(toQt(names_[row]), row, tipOf_));
     showEmptyText();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stage_text.h"
 #include "platform/window.h"
 
 class QButtonGroup;
@@ -21,10 +22,9 @@ namespace tarvo::qt {
 
 class QtPlatform;
 
-// The most characters that a caption, a label or a line of a message box shows: a game's
-// text of megabytes would otherwise exceed what the X server takes in one request. The text
-// itself is kept whole; only its display is cut, with "..." at the cut.
-inline constexpr int kMaxShownCharacters = 1000;
+// A text as a caption, a label or a line of a message box shows it: cut as the stages cut
+// (platform/stage_text.h).
+using platform::kMaxShownCharacters;
 QString shownText(const std::string& text);
 // Each line (ended by LF or CR LF) cut as shownText cuts, joined with LF: the lines of a
 // message box or a tip.
@@ -103,7 +103,7 @@ public:
     std::string selectedName() const override;
     void select(const std::string& name) override;
     void onActivate(std::function<void()> handler) override { activate_ = std::move(handler); }
-    void setToolTip(const std::string& name, const std::string& text) override;
+    void setToolTips(std::function<std::string(std::size_t)> tipOf) override { tipOf_ = std::move(tipOf); }
 
 private:
     void showEmptyText();
@@ -112,6 +112,7 @@ private:
     std::vector<std::string> names_;
     std::string emptyText_;
     std::function<void()> activate_;
+    std::function<std::string(std::size_t)> tipOf_;
 };
 
 // Runs only while enabled with a period above 0; its handler is never re-entered.

@@ -3,32 +3,17 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "game/ascii.h"
+#include "platform/stage_text.h"
 
 namespace tarvo::qt {
-namespace {
-
-struct Face {
-    const char* named;      // as a screen names it
-    const char* installed;  // the family that shows it here
-    QFont::StyleHint hint;
-};
-
-constexpr Face kFaces[] = {
-    {"Courier", "Liberation Mono", QFont::TypeWriter},
-    {"Courier New", "Liberation Mono", QFont::TypeWriter},
-};
-
-}  // namespace
-
 QFont desktopFont(const platform::Font& font) {
     QFont qfont = QApplication::font();
     if (!font.face.empty()) {
         QStringList families;
-        for (const Face& face : kFaces) {
-            if (!equalsIgnoringAsciiCase(face.named, font.face)) continue;
-            families << QString::fromLatin1(face.installed);
-            qfont.setStyleHint(face.hint);
+        const std::string installed = platform::installedFamily(font.face);
+        if (installed != font.face) {
+            families << QString::fromStdString(installed);
+            qfont.setStyleHint(QFont::TypeWriter);  // the only faces mapped are typewriter faces
         }
         families << QString::fromStdString(font.face);
         qfont.setFamilies(families);

@@ -79,6 +79,12 @@ Stage& QtPlatform::stage() {
             .changeVolume = [this](int step) { changeVolume(step); },
             .away = [this] { pause_.pauseNow(); },
             .padChosen = [this] { return joystickChosen(); },
+            .toggleCaptions =
+                [this] {
+                    toggleCaptions();
+                    stage_->refreshCaptions();
+                },
+            .noMenu = [this] { return noMenu_; },
         });
         stage_->onCloseBox = [this] {
             if (QtWindow* page = stage_->page()) runHandler([page] { page->close(); });
@@ -90,6 +96,8 @@ Stage& QtPlatform::stage() {
 void QtPlatform::ownWindowShown() {
     if (stage_) stage_->hide();
 }
+
+void QtPlatform::screenShown() { keys_->forgetShortPresses(); }
 
 void QtPlatform::pageGone(QtWindow& page) {
     if (!stage_ || stage_->page() != &page) return;

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/mpv_player.h"
+#include "platform/qt/sdl_cues.h"
 
 class QApplication;
 
@@ -62,15 +63,22 @@ public:
     void pauseMs(int milliseconds) override;
     void waitForPlayers() override;
     HighScoreStore& highScores() override { return highScores_ ? *highScores_ : fileHighScores(); }
+    void playCue(int row) override { cues_.play(row); }
     // Where high scores are kept from now on (by default the files that the games name); the
     // store outlives the platform.
     void keepHighScoresIn(HighScoreStore& store) { highScores_ = &store; }
+    // A game given on the command line has no menu: what would go to it ends the program, and
+    // the texts that name Esc say so.
+    void setNoMenu(bool noMenu) { noMenu_ = noMenu; }
 
     // Every window but the main menu is a page on the one stage; the menu, a small launcher,
     // is a window of its own, and the stage is hidden while it shows.
     std::unique_ptr<QtWindow> createQtWindow(const std::string& name);
     Stage& stage();
     void ownWindowShown();
+    // A screen shows: a key pressed and let go before it (during the segment of the screen
+    // before, say) was that screen's, and is no press on this one. A key still held counts.
+    void screenShown();
     // A page was hidden, closed or destroyed.
     void pageGone(QtWindow& page);
 
@@ -111,6 +119,7 @@ private:
     QApplication& app_;
     std::unique_ptr<QtKeyState> keys_;
     std::unique_ptr<SdlJoystick> joystick_;
+    SdlCues cues_;
     QElapsedTimer clock_;
     platform::Pause pause_;
     ReadJoystick joystickRead_{pause_.joystick()};
@@ -118,6 +127,7 @@ private:
     int ticksHeld_ = 0;
     int volume_ = 50;
     HighScoreStore* highScores_ = nullptr;
+    bool noMenu_ = false;
     QTimer wakeUp_;  // bounds every wait for events
     QTimer joystickPoll_;  // ends the next wait soon while the screens read the joystick
     std::vector<QtTimer*> timers_;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -11,8 +12,10 @@
 #include <cmath>
 
 #include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/x11_native.h"
+#include "platform/stage_text.h"
 
 namespace tarvo::qt {
 namespace {
@@ -28,6 +31,8 @@ constexpr int kDrawnChecks = 3;
 // looked at (a native window of the picture may take its motion events).
 constexpr int kPointerIdleMs = 2000;
 constexpr int kPointerCheckMs = 200;
+// How often, and how many times, a remembered place looks for the frame round it.
+constexpr int kFrameCheckMs = 50, kFrameChecks = 100;
 
 QLabel* makeOverlay(QWidget* stage) {
     auto* label = new QLabel(stage);
@@ -49,10 +54,10 @@ Stage::Stage(StageKeys keys) :
     QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
     keys_(std::move(keys)), pausedLabel_(makeOverlay(this)), pausedHint_(makeOverlay(this)),
-    volumeLabel_(makeOverlay(this)), curtain_(makeOverlay(this)) {
+    volumeLabel_(makeOverlay(this)), curtain_(makeOverlay(this)), captionLabel_(makeOverlay(this)) {
     setObjectName(QStringLiteral("stage"));
     setMinimumSize(160, 120);
-    pausedLabel_->setText(QStringLiteral("PAUSED"));
+    pausedLabel_->setText(QString::fromLatin1(platform::kPausedTitle));
     pausedHint_->setObjectName(QStringLiteral("pausedHint"));
     // Another program took the focus (a box of this one keeps it here): the player is away.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -64,10 +69,24 @@ Stage::Stage(StageKeys keys) :
     curtain_->setScaledContents(true);
     curtainCheck_.setInterval(kCurtainCheckMs);
     QObject::connect(&curtainCheck_, &QTimer::timeout, curtain_, [this] { liftPictureWhenDrawn(); });
+    captionLabel_->setObjectName(QStringLiteral("captions"));
+    captionLabel_->setWordWrap(true);
+    captionLabel_->setTextFormat(Qt::PlainText);
+    QPalette captionColours = captionLabel_->palette();
+    captionColours.setColor(QPalette::Window, QColor::fromRgb(platform::kCaptionBox));
+    captionColours.setColor(QPalette::WindowText, QColor::fromRgb(platform::kCaptionText));
+    captionLabel_->setPalette(captionColours);
+    captionCheck_.setInterval(kCaptionCheckMs);
+    QObject::connect(&captionCheck_, &QTimer::timeout, captionLabel_, [this] { updateCaption(); });
     pointerCheck_.setInterval(kPointerCheckMs);
     QObject::connect(&pointerCheck_, &QTimer::timeout, this, [this] { watchPointer(); });
     pointerStill_.start();
     pointerCheck_.start();
+    frameCheck_.setInterval(kFrameCheckMs);
+    QObject::connect(&frameCheck_, &QTimer::timeout, this, [this] {
+        keepFrameOnScreen();
+        if (!frameToCheck_ || --frameChecksLeft_ <= 0) frameCheck_.stop();
+    });
     qApp->installEventFilter(this);
 }
 
@@ -81,16 +100,25 @@ void Stage::present(QtWindow& page) {
     setCaption(page.caption());
     layoutPage();
     page.widget().show();
+    refreshCaptions();
     if (curtain_->isVisible()) curtain_->raise();
     pausedLabel_->raise();
     pausedHint_->raise();
     volumeLabel_->raise();
     if (!isVisible()) {
-        show();
+        if (firstPage && first_.maximised) showMaximized();
+        else show();
         // Creating the native window gives it Qt's title again.
         if (page.caption().empty()) clearX11WindowTitle(internalWinId());
     }
-    if (firstPage && first_.fullScreen) setFullScreen(true);
+    if (firstPage && frameToCheck_) {
+        frameChecksLeft_ = kFrameChecks;
+        frameCheck_.start();
+    }
+    if (firstPage && first_.fullScreen) {
+        setFullScreen(true);
+        maximisedBefore_ = first_.maximised;
+    }
     raise();
     activateWindow();
 }
@@ -98,9 +126,11 @@ void Stage::present(QtWindow& page) {
 void Stage::placeFirst() {
     // The frame gives the first size, or the remembered place does; from then on the user's stays.
     sized_ = true;
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = first_.normal ? QGuiApplication::screenAt(first_.normal->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (first_.normal && !area.isEmpty()) {
+        frameToCheck_ = true;
         // Kept on the screen as it is now: no larger than it, and inside it.
         const QSize size = first_.normal->size().boundedTo(area.size()).expandedTo(minimumSize());
         const int x = std::clamp(first_.normal->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
@@ -123,8 +153,33 @@ std::optional<StagePlacement> Stage::placement() const {
     if (!sized_) return std::nullopt;
     QRect normal = geometry();
     if (ownFullScreen_) normal = normalGeometry_;
-    else if (isFullScreen() && normalGeometry().isValid()) normal = normalGeometry();
-    return StagePlacement{normal, isFullScreenShown()};
+    else if ((isFullScreen() || isMaximized()) && normalGeometry().isValid()) normal = normalGeometry();
+    const bool fullScreen = isFullScreenShown();
+    return StagePlacement{normal, fullScreen, fullScreen ? maximisedBefore_ : isMaximized()};
+}
+
+void Stage::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    keepFrameOnScreen();
+}
+
+void Stage::keepFrameOnScreen() {
+    // The frame is known once the window manager has put one round the window.
+    if (!frameToCheck_ || !isVisible() || isMaximized() || isFullScreenShown()) return;
+    const QRect frame = frameGeometry();
+    if (frame.size() == size()) return;
+    frameToCheck_ = false;
+    const QScreen* shown = QGuiApplication::screenAt(geometry().center());
+    if (!shown) shown = screen();
+    if (!shown) return;
+    const QRect area = shown->availableGeometry();
+    // Into the free area, the title bar first where the frame is larger than it.
+    const auto into = [](int start, int length, int from, int extent) {
+        return std::max(from, std::min(start, from + extent - length));
+    };
+    const QPoint to(into(frame.x(), frame.width(), area.x(), area.width()),
+                    into(frame.y(), frame.height(), area.y(), area.height()));
+    if (to != frame.topLeft()) move(to);  // a top-level window's position is its frame's
 }
 
 void Stage::holdPicture() {
@@ -163,6 +218,7 @@ void Stage::withdraw(QtWindow& page) {
     page_ = nullptr;
     pausedLabel_->hide();
     pausedHint_->hide();
+    refreshCaptions();
 }
 
 void Stage::setCaption(const std::string& caption) {
@@ -189,8 +245,7 @@ QSize Stage::frameSize() {
 void Stage::layoutPage() {
     if (page_) {
         // One scale for every page: that of the frame (window.h), whatever the page's own size.
-        const QSize frame = frameSize();
-        scale_ = std::min(static_cast<double>(width()) / frame.width(), static_cast<double>(height()) / frame.height());
+        scale_ = platform::stageScale(width(), height());
         page_->applyScale(scale_);
         const QSize shown = page_->widget().size();
         QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
@@ -211,11 +266,8 @@ std::optional<QRect> Stage::pictureRect() const {
 
 void Stage::placeOverlays() {
     const QRect page = page_ ? page_->widget().geometry() : rect();
-    QFont font(QStringLiteral("Courier"));
-    font.setBold(true);
-    font.setPointSizeF(16 * scale_);
-    QFont small = font;
-    small.setPointSizeF(9.75 * scale_);
+    const QFont font = desktopFont({platform::kPausedFace, platform::kPausedPoints * scale_, true});
+    const QFont small = desktopFont({platform::kPausedFace, platform::kPausedHintPoints * scale_, true});
     pausedHint_->setFont(small);
     for (QLabel* label : {pausedLabel_, pausedHint_, volumeLabel_}) {
         if (label != pausedHint_) label->setFont(font);
@@ -227,6 +279,42 @@ void Stage::placeOverlays() {
     pausedHint_->move(page.x() + (page.width() - pausedHint_->width()) / 2, pausedLabel_->geometry().bottom() + 1);
     volumeLabel_->move(page.x() + (page.width() - volumeLabel_->width()) / 2,
                        page.y() + page.height() / 5);
+    placeCaption();
+}
+
+void Stage::refreshCaptions() {
+    if (page_ && page_->hasCaptions()) {
+        if (!captionCheck_.isActive()) captionCheck_.start();
+    } else {
+        captionCheck_.stop();
+    }
+    updateCaption();
+}
+
+void Stage::updateCaption() {
+    const QString text = page_ ? shownText(page_->captionText()) : QString();
+    if (text == captionLabel_->text() && captionLabel_->isVisible() == !text.isEmpty()) return;
+    captionLabel_->setText(text);
+    captionLabel_->setVisible(!text.isEmpty());
+    placeCaption();
+}
+
+void Stage::placeCaption() {
+    const std::optional<QRect> picture = pictureRect();
+    if (!picture || captionLabel_->text().isEmpty()) return;
+    const platform::PixelBox area{picture->x(), picture->y(), picture->width(), picture->height()};
+    const QFont font = desktopFont({"", platform::kCaptionPoints * scale_, platform::kCaptionBold});
+    captionLabel_->setFont(font);
+    const int pad = platform::captionPadding(scale_);
+    captionLabel_->setMargin(pad);
+    const QRect text = QFontMetrics(font).boundingRect(QRect(0, 0, platform::captionTextWidth(area, scale_), 1 << 20),
+                                                       Qt::AlignHCenter | Qt::TextWordWrap, captionLabel_->text());
+    const platform::PixelBox box = platform::captionBox(area, text.width(), text.height(), scale_);
+    captionLabel_->setGeometry(box.left, box.top, box.width, box.height);
+    captionLabel_->raise();
+    // The held picture of the screen before stays over the new one's captions until it goes.
+    for (QLabel* above : {curtain_, pausedLabel_, pausedHint_, volumeLabel_})
+        if (above->isVisible()) above->raise();
 }
 
 void Stage::toggleFullScreen() { setFullScreen(!isFullScreenShown()); }
@@ -247,6 +335,7 @@ void Stage::setFullScreen(bool fullScreen) {
     }
     if (fullScreen) {
         maximisedBefore_ = isMaximized();
+        frameToCheck_ = false;
         showFullScreen();
     } else if (maximisedBefore_) {
         showMaximized();
@@ -270,8 +359,8 @@ void Stage::watchPointer() {
 
 void Stage::showPaused(bool paused) {
     const bool pad = keys_.padChosen && keys_.padChosen();
-    pausedHint_->setText(pad ? QStringLiteral("P or Start to resume, Esc or Guide for the menu")
-                             : QStringLiteral("P to resume, Esc for the menu"));
+    const bool toMenu = !keys_.noMenu || !keys_.noMenu();
+    pausedHint_->setText(QString::fromStdString(platform::pausedHint(pad, toMenu)));
     placeOverlays();
     for (QLabel* label : {pausedLabel_, pausedHint_}) {
         label->setVisible(paused && page_);
@@ -338,6 +427,13 @@ bool Stage::handleKey(const QKeyEvent& key) {
         case Qt::Key_0:
             if (keypad || !keys_.changeVolume) return false;
             keys_.changeVolume(key.key() == Qt::Key_0 ? 10 : -10);
+            return true;
+        case Qt::Key_C:
+            // Only where a video plays: elsewhere nothing has captions, and the key stays the screen's.
+            if (!page_ || !page_->hasMediaPlayer() || !keys_.toggleCaptions ||
+                (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return false;
+            if (!repeat) keys_.toggleCaptions();
             return true;
         case Qt::Key_Escape:
             if (!keys_.isPaused || !keys_.isPaused()) return false;

@@ -21,12 +21,15 @@ struct StageKeys {
     std::function<void(int)> changeVolume;    // 9 and 0: -10 and +10
     std::function<void()> away;               // the program lost the focus, or was minimised
     std::function<bool()> padChosen;          // the pause's hint names the pad's Start too
+    std::function<void()> toggleCaptions;     // C, on a page that plays video
+    std::function<bool()> noMenu;             // Esc leaves the program: there is no menu to go to
 };
 
 // Where the stage appears when it is first shown.
 struct StagePlacement {
     std::optional<QRect> normal;  // place and size when not fullscreen; none: the first size, centred
     bool fullScreen = false;
+    bool maximised = false;       // maximised, or maximised when fullscreen began
 };
 
 // Shows one screen's page at a time, scaled by one factor (the smaller of the width and height
@@ -67,13 +70,17 @@ public:
     // The stage's first size on a screen (or its free area) of that size, before any is kept.
     static QSize firstSize(QSize screen);
 
-    // Taken when the first page is presented: a place and size kept on the screen, fullscreen.
+    // Taken when the first page is presented: a place and size kept on a screen, the whole frame
+    // with its title bar on it once the window manager has framed it; maximised, fullscreen.
     void setFirstPlacement(const StagePlacement& placement) { first_ = placement; }
     // Where the stage is now (the place and size it goes back to from fullscreen); none while
     // it has never been shown.
     std::optional<StagePlacement> placement() const;
     void showPaused(bool paused);
     void showVolume(int percent);
+    // The page's captions, or whether they show, have changed: they are shown as they are now,
+    // and followed while the page has any.
+    void refreshCaptions();
 
     std::function<void()> onCloseBox;
 
@@ -84,6 +91,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,6 +112,12 @@ private:
     QLabel* volumeLabel_;
     QTimer volumeHide_;
     QLabel* curtain_;
+    // The captions over the lower part of the picture, read from the page's player this often.
+    static constexpr int kCaptionCheckMs = 40;
+    QLabel* captionLabel_;
+    QTimer captionCheck_;
+    void updateCaption();
+    void placeCaption();
     QTimer curtainCheck_;
     int curtainChecks_ = 0;
     int drawnChecks_ = 0;
@@ -113,6 +127,10 @@ private:
     bool ownFullScreen_ = false;
     QRect normalGeometry_;
     bool maximisedBefore_ = false;  // maximised when fullscreen began: back to maximised
+    bool frameToCheck_ = false;     // a remembered place: its frame is not yet known to be shown
+    QTimer frameCheck_;             // the window manager tells the frame when it likes
+    int frameChecksLeft_ = 0;
+    void keepFrameOnScreen();
     // The pointer hides over the fullscreen stage once it has rested a while.
     void watchPointer();
     QTimer pointerCheck_;

@@ -2,6 +2,7 @@
 
 #include "platform/qt/x11_native.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,22 +18,17 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_stage.h"
+#include "platform/stage_text.h"
 
 namespace tarvo::qt {
 namespace {
 
-int twipsToPixels(int twips, double scale = 1) {
-    return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
-}
+using platform::twipsToPixels;
 
-// By its edges, so that controls that meet at one scale meet at every scale. The edges are
-// rounded from an origin (the picture's corner), so that the picture has the same size in
-// pixels on every page whatever its place there.
+// Rounded as the stages round (platform/stage_text.h), from the picture's corner.
 QRect scaledPixels(platform::Rect place, double scale, QPoint origin = {}) {
-    const auto edge = [&](int twips, int from) { return twipsToPixels(from, scale) + twipsToPixels(twips - from, scale); };
-    const int left = edge(place.left, origin.x()), top = edge(place.top, origin.y());
-    return {left, top, edge(place.left + place.width, origin.x()) - left,
-            edge(place.top + place.height, origin.y()) - top};
+    const platform::PixelBox box = platform::scaledPlace(place, scale, origin.x(), origin.y());
+    return {box.left, box.top, box.width, box.height};
 }
 
 }  // namespace
@@ -65,6 +61,36 @@ void FormWidget::keyPressEvent(QKeyEvent* event) {
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+bool FormWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* control = static_cast<QWidget*>(watched);
+    QList<QAbstractButton*> column;
+    for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (button->isVisible() && button->isEnabled()) column.append(button);
+    auto* list = findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const qsizetype at = column.indexOf(qobject_cast<QAbstractButton*>(control));
+    if (at >= 0) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QRadioButton*>(control)) {
+            static_cast<QRadioButton*>(control)->click();
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const qsizetype to = key == Qt::Key_Down ? at + 1 : at - 1;
+            if (to >= 0 && to < column.size()) column[to]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Left && list) {
+            list->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    } else if (control == list && key == Qt::Key_Right && !column.isEmpty()) {
+        column.front()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool FormWidget::event(QEvent* event) {
@@ -161,6 +187,14 @@ QSize QtWindow::frameMargins() const {
     return widget_->frameGeometry().size() - widget_->size();
 }
 
+void QtWindow::setCaptions(platform::MediaPlayer* player, const std::string& video,
+                           std::shared_ptr<const CaptionTrack> track) {
+    captions_.set(player, video, std::move(track));
+    if (stage_ && stage_->page() == this) stage_->refreshCaptions();
+}
+
+std::string QtWindow::captionText() const { return captions_.textNow(platform_.captionsShown()); }
+
 QSize QtWindow::layoutSize() const { return {twipsToPixels(width_), twipsToPixels(height_)}; }
 
 void QtWindow::applyScale(double factor) {
@@ -240,6 +274,7 @@ void QtWindow::applyGeometry() {
 
 void QtWindow::show() {
     if (closed_) return;
+    platform_.screenShown();
     if (stage_) {
         stage_->present(*this);
         return;
@@ -286,6 +321,7 @@ platform::Button* QtWindow::addButton(const std::string& name, platform::Rect pl
     button->setObjectName(QString::fromStdString(name));
     this->place(button, place);
     button->show();
+    widget_->keepsKeyboardOrder(button);
     auto& added = buttons_.emplace_back(std::make_unique<QtButton>(platform_, button));
     added->setCaption(caption);
     return added.get();
@@ -297,6 +333,7 @@ platform::OptionButton* QtWindow::addOptionButton(const std::string& name, platf
     button->setObjectName(QString::fromStdString(name));
     this->place(button, place);
     button->show();
+    widget_->keepsKeyboardOrder(button);
     auto& added = optionButtons_.emplace_back(std::make_unique<QtOptionButton>(button, options_));
     added->setCaption(caption);
     return added.get();
@@ -305,8 +342,11 @@ platform::OptionButton* QtWindow::addOptionButton(const std::string& name, platf
 platform::FileList* QtWindow::addFileList(const std::string& name, platform::Rect place) {
     auto* list = new QListWidget(widget_.get());
     list->setObjectName(QString::fromStdString(name));
+    // The list with the focus says so, as the buttons do: the style alone draws no sign of it.
+    list->setStyleSheet(QStringLiteral("QListWidget:focus { border: 2px solid palette(highlight); }"));
     this->place(list, place);
     list->show();
+    widget_->keepsKeyboardOrder(list);
     return fileLists_.emplace_back(std::make_unique<QtFileList>(platform_, list)).get();
 }
 

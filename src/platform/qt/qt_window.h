@@ -40,6 +40,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    // The arrows and Enter on the buttons and the list (see keepsKeyboardOrder).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // The keyboard walks the controls as a player reads them: Up and Down along the buttons and
+    // options in the order they were added (the focus alone never changes an option), Left from
+    // them to the list and Right back; Enter chooses a focused option as it presses a button.
+    void keepsKeyboardOrder(QWidget* control) { control->installEventFilter(this); }
 };
 
 class Stage;
@@ -77,6 +85,11 @@ public:
     platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
     platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+    void setCaptions(platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const CaptionTrack> track) override;
+    // For the stage: whether the page has captions, and the lines that show now ("" for none).
+    bool hasCaptions() const { return captions_.hasTrack(); }
+    std::string captionText() const;
 
     QWidget& widget() { return *widget_; }
     // The window the desktop sees: the stage for a page.
@@ -127,6 +140,7 @@ private:
     std::vector<std::unique_ptr<QtFileList>> fileLists_;
     std::vector<std::unique_ptr<QtTimer>> timers_;
     std::vector<std::unique_ptr<MpvPlayer>> players_;
+    platform::CaptionShow captions_;
 };
 
 }  // namespace tarvo::qt

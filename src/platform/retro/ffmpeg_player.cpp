@@ -136,12 +136,6 @@ VideoFrame FfmpegPlayer::frame() const {
 
 FrameRate FfmpegPlayer::frameRate() const { return video_ ? fraction(video_->frameRate()) : FrameRate{}; }
 
-FrameRate FfmpegPlayer::frameRateOf(const std::string& path) {
-    const av::MediaFile file(platform::resolveMediaPath(path));
-    if (!file.isOpen()) return {};
-    return fraction(av_guess_frame_rate(file.format(), file.video(), nullptr));
-}
-
 std::string FfmpegPlayer::status() {
     switch (state_) {
         case State::Empty: return platform::kStatusReady;

@@ -113,10 +113,6 @@ public:
     PlayerState saveState() const;
     void restoreState(const PlayerState& state);
 
-    // The frame rate of a video file without playing it, opened as the player opens it (for
-    // the av_info before any video plays); unknown when it cannot be opened.
-    static FrameRate frameRateOf(const std::string& path);
-
 private:
     using State = PlayerState::Playback;
     void open();

@@ -45,6 +45,8 @@ RetroWindow::RetroWindow(RetroPlatform& platform, std::string name) :
 
 RetroWindow::~RetroWindow() { std::erase(platform_.windows_, this); }
 
+std::string RetroWindow::captionText() const { return captions_.textNow(platform_.captionsShown()); }
+
 void RetroWindow::setOuterSize(int width, int height) {
     width_ = width;
     height_ = height;

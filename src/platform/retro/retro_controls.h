@@ -97,6 +97,10 @@ public:
     platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
     platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+    void setCaptions(platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const CaptionTrack> track) override {
+        captions_.set(player, video, std::move(track));
+    }
 
     // For the drawing: the client area in twips, the labels in the order they were added
     // (later ones lie above), the media players with their places.
@@ -115,6 +119,8 @@ public:
         std::unique_ptr<FfmpegPlayer> player;
     };
     const std::vector<PlacedPlayer>& players() const { return players_; }
+    // The caption lines that show now ("" for none).
+    std::string captionText() const;
 
 private:
     RetroPlatform& platform_;
@@ -132,6 +138,7 @@ private:
     std::vector<std::unique_ptr<platform::FileListRecord>> fileLists_;
     std::vector<PlacedPlayer> players_;
     std::vector<std::unique_ptr<RetroTimer>> timers_;
+    platform::CaptionShow captions_;
 };
 
 }  // namespace tarvo::retro

@@ -72,10 +72,12 @@ void RetroPlatform::hold(const HeldInput& input) {
     };
     std::vector<int> keys;
     for (int vk : input.keys) {
-        const bool stageKey = !box_ && (vk == VK_P || vk == VK_PAUSE || (vk == VK_ESCAPE && pause_.isPaused()));
+        const bool stageKey =
+            !box_ && (vk == VK_P || vk == VK_PAUSE || vk == VK_C || (vk == VK_ESCAPE && pause_.isPaused()));
         if (!stageKey) keys.push_back(vk);
         if (!stageKey || !pressed(vk)) continue;
         if (vk == VK_ESCAPE) pause_.leave();
+        else if (vk == VK_C) toggleCaptions();
         else pause_.toggle();
     }
     keys_.hold(keys);

@@ -7,6 +7,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include "platform/stage_text.h"
+
 namespace tarvo::retro {
 
 using platform::Color;
@@ -18,23 +20,15 @@ namespace {
 constexpr std::uint32_t kDefaultText = 0x000000;
 constexpr std::uint32_t kDefaultFace = 0xEFEFEF;
 constexpr double kDefaultPoints = 9;
-// A label shows at most this many characters of a game's text, as on the desktop.
-constexpr std::size_t kMaxShownCharacters = 1000;
 
 std::uint32_t rgb(Color colour, std::uint32_t fallback) {
     if (colour.isDefault) return fallback;
     return (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
 }
 
-int toPixels(int twips, double scale) {
-    return static_cast<int>(std::lround(twips * scale / platform::kTwipsPerPixel));
-}
-
-// By its edges, so that controls that meet at one scale meet at every scale.
-PixelRect scaled(Rect place, double scale, int originX, int originY) {
-    const int left = toPixels(place.left, scale), top = toPixels(place.top, scale);
-    return {originX + left, originY + top, toPixels(place.left + place.width, scale) - left,
-            toPixels(place.top + place.height, scale) - top};
+PixelRect scaled(Rect place, double scale, int originX, int originY, Rect origin) {
+    const platform::PixelBox box = platform::scaledPlace(place, scale, origin.left, origin.top);
+    return {originX + box.left, originY + box.top, box.width, box.height};
 }
 
 PixelRect intersect(PixelRect a, PixelRect b) {
@@ -44,19 +38,7 @@ PixelRect intersect(PixelRect a, PixelRect b) {
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-std::string shownText(const std::string& text) {
-    // Only the head is read: a character takes at most four bytes, so a text longer than this
-    // holds more than the limit (a game's name can run to megabytes, drawn every frame).
-    constexpr std::size_t kHeadBytes = 4 * (kMaxShownCharacters + 1);
-    if (text.size() <= kHeadBytes && codePoints(text).size() <= kMaxShownCharacters) return text;
-    // Cut after the thousandth character: find its byte offset by counting lead bytes.
-    std::size_t count = 0, at = 0;
-    for (; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if ((byte & 0xC0) != 0x80 && count++ == kMaxShownCharacters) break;
-    }
-    return text.substr(0, at) + "...";
-}
+using platform::shownText;
 
 void frame(Canvas& canvas, PixelRect r, int line, std::uint32_t colour) {
     canvas.fill(r.left, r.top, r.width, line, colour);
@@ -72,33 +54,39 @@ ScreenPainter::ScreenPainter() = default;
 ScreenPainter::~ScreenPainter() { sws_freeContext(scaler_); }
 
 bool ScreenPainter::hasFaces() {
-    return faces_.find("Courier", true) != nullptr && faces_.find("", false) != nullptr;
+    return faces_.find(platform::installedFamily("Courier"), true) != nullptr &&
+           faces_.find(platform::installedFamily(""), false) != nullptr;
 }
 
 void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
     // Each pixel is filled once: black only where no window covers the picture.
     const RetroWindow* window = platform.shownWindow();
+    page_ = {0, 0, canvas.width, canvas.height};
     if (!window || !paintWindow(*window, canvas)) canvas.fill(0, 0, canvas.width, canvas.height, 0);
     if (const OpenBox* box = platform.openBox()) paintBox(*box, canvas);
-    if (platform.isPaused()) paintPaused(canvas);
+    if (platform.isPaused()) paintPaused(platform.joystickChosen(), canvas);
 }
 
-void ScreenPainter::paintPaused(Canvas& canvas) {
-    TextFace* face = faces_.find("Courier", true);
+void ScreenPainter::paintPaused(bool padChosen, Canvas& canvas) {
+    TextFace* face = faces_.find(platform::installedFamily(platform::kPausedFace), true);
     if (!face) return;
-    const double scale = std::max(1.0, scale_);
-    const int big = static_cast<int>(std::lround(16 * 96 / 72.0 * scale));
-    const int small = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
-    const std::string title = "PAUSED", hint = "P or Start resumes";
-    const int pad = static_cast<int>(std::lround(12 * scale));
-    const int w = std::max(face->width(title, big), face->width(hint, small)) + 2 * pad;
-    const int h = face->lineHeight(big) + face->lineHeight(small) + 2 * pad;
-    const PixelRect box{(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
-    canvas.fill(box.left, box.top, w, h, 0x000000);
-    frame(canvas, box, std::max(1, static_cast<int>(scale)), 0xFFFF00);
-    face->draw(canvas, box, box.left + (w - face->width(title, big)) / 2, box.top + pad, title, big, 0xFFFF00);
-    face->draw(canvas, box, box.left + (w - face->width(hint, small)) / 2, box.top + pad + face->lineHeight(big),
-               hint, small, 0xFFFFFF);
+    const int big = platform::pointsToPixels(platform::kPausedPoints, scale_);
+    const int small = platform::pointsToPixels(platform::kPausedHintPoints, scale_);
+    // The core has no menu behind the game: leaving ends it, and a RetroPad has no Guide.
+    const std::string title = platform::kPausedTitle, hint = platform::pausedHint(padChosen, false, "Select and Start");
+    const int padX = static_cast<int>(std::lround(12 * scale_)), padY = static_cast<int>(std::lround(4 * scale_));
+    // As the desktop's stage shows it: the title in the middle of the page, the hint below it.
+    const int titleW = face->width(title, big) + 2 * padX, titleH = face->lineHeight(big) + 2 * padY;
+    const int hintW = face->width(hint, small) + 2 * padX, hintH = face->lineHeight(small) + 2 * padY;
+    const PixelRect top{page_.left + (page_.width - titleW) / 2, page_.top + (page_.height - titleH) / 2, titleW, titleH};
+    const PixelRect below{page_.left + (page_.width - hintW) / 2, top.top + titleH, hintW, hintH};
+    const PixelRect all{0, 0, canvas.width, canvas.height};
+    for (const PixelRect& r : {top, below}) {
+        const PixelRect shown = intersect(r, all);
+        canvas.fill(shown.left, shown.top, shown.width, shown.height, 0x000000);
+    }
+    face->draw(canvas, all, top.left + padX, top.top + padY, title, big, 0xFFFF00);
+    face->draw(canvas, all, below.left + padX, below.top + padY, hint, small, 0xFFFF00);
 }
 
 bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
@@ -106,17 +94,19 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     // One scale for every window, that of the stage's frame, and a picture in the middle of the
     // canvas wherever its window has it, as the desktop's stage lays them out; a window without
     // a picture lies in the middle.
-    const double frameW = static_cast<double>(platform::kStageFrameWidth) / platform::kTwipsPerPixel;
-    const double frameH = static_cast<double>(platform::kStageFrameHeight) / platform::kTwipsPerPixel;
-    scale_ = std::min(canvas.width / frameW, canvas.height / frameH);
-    const int shownW = toPixels(window.width(), scale_), shownH = toPixels(window.height(), scale_);
+    scale_ = platform::stageScale(canvas.width, canvas.height);
+    const int shownW = platform::twipsToPixels(window.width(), scale_);
+    const int shownH = platform::twipsToPixels(window.height(), scale_);
     int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
+    origin_ = {};
     if (!window.players().empty()) {
-        const PixelRect picture = scaled(window.players().front().place, scale_, 0, 0);
+        origin_ = window.players().front().place;
+        const PixelRect picture = scaled(origin_, scale_, 0, 0, origin_);
         originX = (canvas.width - picture.width) / 2 - picture.left;
         originY = (canvas.height - picture.height) / 2 - picture.top;
     }
     const PixelRect page = intersect({originX, originY, shownW, shownH}, {0, 0, canvas.width, canvas.height});
+    page_ = page;
     // The black bars around the page, then the page.
     canvas.fill(0, 0, canvas.width, page.top, 0);
     canvas.fill(0, page.top + page.height, canvas.width, canvas.height - page.top - page.height, 0);
@@ -125,12 +115,39 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     canvas.fill(page.left, page.top, page.width, page.height, rgb(window.background(), kDefaultFace));
 
     for (const auto& placed : window.players()) {
-        const PixelRect area = intersect(scaled(placed.place, scale_, originX, originY), page);
+        const PixelRect area = intersect(scaled(placed.place, scale_, originX, originY, origin_), page);
         paintPicture(placed.player->frame(), area, scale_, placed.place, canvas);
     }
     for (const auto& label : window.labels())
         if (label->isVisible()) paintLabel(*label, scale_, originX, originY, page, canvas);
+    if (!window.players().empty()) {
+        const PixelRect picture = intersect(scaled(origin_, scale_, originX, originY, origin_), page);
+        paintCaptions(window.captionText(), picture, canvas);
+    }
     return true;
+}
+
+void ScreenPainter::paintCaptions(const std::string& text, PixelRect picture, Canvas& canvas) {
+    TextFace* face = text.empty() ? nullptr : faces_.find(platform::installedFamily(""), platform::kCaptionBold);
+    if (!face || picture.width <= 0 || picture.height <= 0) return;
+    const int pixels = platform::pointsToPixels(platform::kCaptionPoints, scale_);
+    const platform::PixelBox area{picture.left, picture.top, picture.width, picture.height};
+    const std::vector<std::string> lines =
+        layOut(*face, shownText(text), pixels, platform::captionTextWidth(area, scale_));
+    const int lineHeight = face->lineHeight(pixels);
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, face->width(line, pixels));
+    const platform::PixelBox box =
+        platform::captionBox(area, widest, lineHeight * static_cast<int>(lines.size()), scale_);
+    const PixelRect shown{box.left, box.top, box.width, box.height};
+    canvas.fill(shown.left, shown.top, shown.width, shown.height, platform::kCaptionBox);
+    int y = shown.top + platform::captionPadding(scale_);
+    for (const std::string& line : lines) {
+        if (y + lineHeight > shown.top + shown.height) break;  // a caption taller than the picture
+        face->draw(canvas, shown, shown.left + (shown.width - face->width(line, pixels)) / 2, y, line, pixels,
+                   platform::kCaptionText);
+        y += lineHeight;
+    }
 }
 
 void ScreenPainter::paintPicture(const VideoFrame& picture, PixelRect area, double scale, Rect place,
@@ -208,7 +225,7 @@ std::vector<std::string> ScreenPainter::layOut(TextFace& face, const std::string
 
 void ScreenPainter::paintLabel(const RetroLabel& label, double scale, int originX, int originY,
                                PixelRect clip, Canvas& canvas) {
-    const PixelRect box = scaled(label.place(), scale, originX, originY);
+    const PixelRect box = scaled(label.place(), scale, originX, originY, origin_);
     const PixelRect shown = intersect(box, clip);
     if (shown.width <= 0 || shown.height <= 0) return;
     const std::uint32_t fg = rgb(label.foreground(), kDefaultText);
@@ -216,11 +233,11 @@ void ScreenPainter::paintLabel(const RetroLabel& label, double scale, int origin
     const int line = std::max(1, static_cast<int>(std::lround(scale)));
     if (label.border()) frame(canvas, box, line, fg);
     const platform::Font font = label.font();
-    TextFace* face = faces_.find(font.face, font.bold);
+    TextFace* face = faces_.find(platform::installedFamily(font.face), font.bold);
     const std::string& text = label.content();
     if (!face || text.empty()) return;
     const double points = font.points > 0 ? font.points : kDefaultPoints;
-    const int pixels = std::max(1, static_cast<int>(std::lround(points * 96 / 72 * scale)));
+    const int pixels = platform::pointsToPixels(points, scale);
     const int inset = label.border() ? line : 0;
     const int textWidth = box.width - 2 * inset;
     int y = box.top + inset;
@@ -235,10 +252,10 @@ void ScreenPainter::paintLabel(const RetroLabel& label, double scale, int origin
 }
 
 void ScreenPainter::paintBox(const OpenBox& box, Canvas& canvas) {
-    TextFace* face = faces_.find("", false);
+    TextFace* face = faces_.find(platform::installedFamily(""), false);
     if (!face) return;
     const double scale = std::max(1.0, scale_);
-    const int pixels = static_cast<int>(std::lround(kDefaultPoints * 96 / 72 * scale));
+    const int pixels = platform::pointsToPixels(kDefaultPoints, scale);
     const int pad = static_cast<int>(std::lround(12 * scale));
     const int maxText = canvas.width * 4 / 5 - 2 * pad;
     const std::vector<std::string> lines = layOut(*face, shownText(box.text), pixels, maxText);

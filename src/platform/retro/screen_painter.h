@@ -41,8 +41,10 @@ private:
     void paintLabel(const RetroLabel& label, double scale, int originX, int originY, PixelRect clip,
                     Canvas& canvas);
     void paintBox(const OpenBox& box, Canvas& canvas);
-    // "PAUSED" in the middle of the picture, with how to go on.
-    void paintPaused(Canvas& canvas);
+    // "PAUSED" in the middle of the page, with how to go on.
+    void paintPaused(bool padChosen, Canvas& canvas);
+    // The caption lines over the lower part of the picture, on a dark box.
+    void paintCaptions(const std::string& text, PixelRect picture, Canvas& canvas);
     // Lines of text as they fit a width: CR LF, CR and LF break, words wrap.
     std::vector<std::string> layOut(TextFace& face, const std::string& text, int pixels, int width);
 
@@ -53,6 +55,8 @@ private:
     std::vector<std::uint32_t> source_, scaled_;
     int sourceW_ = 0, sourceH_ = 0, scaledW_ = 0, scaledH_ = 0;
     double scale_ = 1;
+    PixelRect page_;        // where the shown window lies on the canvas
+    platform::Rect origin_;  // the picture's place: the origin of the rounding (stage_text.h)
 };
 
 }  // namespace tarvo::retro

@@ -1,12 +1,15 @@
 #include "platform/retro/text_face.h"
 
+#ifdef TARVO_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 
 #include "game/ascii.h"
+#include "platform/retro/font_files.h"
 
 namespace tarvo::retro {
 
@@ -35,7 +38,8 @@ std::string installedFamily(const std::string& family) {
     return family;
 }
 
-std::string fontFile(const std::string& family, bool bold) {
+#ifdef TARVO_HAVE_FONTCONFIG
+std::string fontconfigFile(const std::string& family, bool bold) {
     std::string file;
     // A configuration of the core's own, ended with the lookup: the front end may use
     // fontconfig too, and the library's shared one would outlive the core.
@@ -57,6 +61,18 @@ std::string fontFile(const std::string& family, bool bold) {
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return file;
+}
+#endif
+
+// The fonts that ship with the core first, so that it draws alike on every system; then the
+// installed faces, where the build can ask fontconfig for them.
+std::string fontFile(const std::string& family, bool bold) {
+#ifdef TARVO_HAVE_FONTCONFIG
+    if (std::string shipped = shippedFontFile(family, bold, false); !shipped.empty()) return shipped;
+    return fontconfigFile(family, bold);
+#else
+    return shippedFontFile(family, bold, true);
+#endif
 }
 
 std::uint32_t blend(std::uint32_t under, std::uint32_t over, unsigned coverage) {

@@ -1,6 +1,6 @@
-// Text drawn in software: FreeType faces found through fontconfig, as the desktop finds them
-// ("Courier" is Liberation Mono where it is installed), rendered with coverage blended into an
-// XRGB8888 picture.
+// Text drawn in software: FreeType faces, the Liberation files that ship with the core
+// (platform/retro/font_files.h) or those fontconfig finds as the desktop finds them ("Courier" is
+// Liberation Mono where it is installed), rendered with coverage blended into an XRGB8888 picture.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,8 @@ public:
     TextFace(const TextFace&) = delete;
     TextFace& operator=(const TextFace&) = delete;
 
-    // The installed face that a family name and weight resolve to; nullptr when fontconfig
-    // finds none or FreeType cannot open it.
+    // The face that a family name and weight resolve to; nullptr when no font is found or
+    // FreeType cannot open it.
     static std::unique_ptr<TextFace> open(const std::string& family, bool bold);
     const std::string& file() const { return file_; }
 

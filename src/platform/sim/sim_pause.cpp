@@ -53,6 +53,10 @@ bool SimPlatform::stageKey(int vk) {
         pause_.leave();
         return true;
     }
+    if (vk == platform::VK_C) {
+        toggleCaptions();
+        return true;
+    }
     return false;
 }
 

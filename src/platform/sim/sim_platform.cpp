@@ -1,4 +1,5 @@
 #include "platform/sim/sim_platform.h"
+#include "system/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,13 @@ void SimMediaPlayer::hold(bool paused, bool frozen) {
     frozen_ = frozen;
 }
 
+void SimMediaPlayer::setSpeed(double rate) {
+    if (!(rate > 0) || rate == speed_) return;
+    log("speed", std::to_string(rate));
+    hold(paused_, frozen_);  // the position so far at the old rate
+    speed_ = rate;
+}
+
 void SimMediaPlayer::setVolume(int percent) {
     volume_ = std::clamp(percent, 0, 100);
     log("volume", std::to_string(volume_));
@@ -94,7 +102,7 @@ void SimMediaPlayer::update() {
         duration = sim_.mediaDuration(url_);
     } else {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(url_, ec)) duration = 1e6;
+        if (std::filesystem::is_regular_file(files::pathOf(url_), ec)) duration = 1e6;
     }
     if (!duration) {
         state_ = State::Failed;
@@ -127,7 +135,7 @@ double SimMediaPlayer::currentPosition() {
     switch (state_) {
         case State::Playing:
             if (paused_ || frozen_) return basePos_;
-            return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0);
+            return std::min(duration_, basePos_ + static_cast<double>(sim_.now_ - baseTime_) / 1000.0 * speed_);
         case State::Stopped: return basePos_;
         case State::Connecting: return pendingSeek_.value_or(0.0);  // a seek reads back at once
         default: return 0;
@@ -182,6 +190,8 @@ SimWindow::~SimWindow() {
     auto& windows = sim_.windows_;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
+
+std::string SimWindow::captionText() const { return captions_.textNow(sim_.captionsShown()); }
 
 void SimWindow::show() {
     if (closed_) return;
@@ -382,11 +392,23 @@ SimWindow* SimPlatform::window(const std::string& name) {
     return found;
 }
 
+void SimPlatform::watchCaptions() {
+    const SimWindow* shown = shownScreen();
+    const std::string text = shown ? shown->captionText() : std::string();
+    if (text == captionShown_) return;
+    if (!captionShown_.empty() && onCaption) onCaption(captionWindow_, captionShown_, false);
+    captionShown_ = text;
+    if (text.empty()) return;
+    captionWindow_ = shown->name();
+    if (onCaption) onCaption(captionWindow_, text, true);
+}
+
 void SimPlatform::advance(std::int64_t ms, bool fire) {
     for (std::int64_t i = 0; i < ms; ++i) {
         ++now_;
         runDue();
         if (!boxOpen_) pause_.watchPad();
+        watchCaptions();
         if (onEachMs) onEachMs();
         // A message box or pause that the limit falls in ends there; each call still moves
         // the clock, so a wait for it comes to an end.

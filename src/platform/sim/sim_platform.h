@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -107,6 +108,8 @@ public:
     bool isPaused() const override { return paused_; }
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
+    void setSpeed(double rate) override;
+    double speed() const { return speed_; }
     // Kept apart from the media calls (nothing plays differently for it): SimPlatform::nextURLHints.
     void hintNextURL(const std::string& path, double start) override;
     // The pause of the game, apart from the screen's own setPaused.
@@ -132,6 +135,7 @@ private:
     bool paused_ = false;
     bool frozen_ = false;
     int volume_ = 50;
+    double speed_ = 1;
 };
 
 class SimWindow : public platform::Window {
@@ -160,6 +164,12 @@ public:
     platform::FileList* addFileList(const std::string& name, platform::Rect place) override;
     platform::MediaPlayer* addMediaPlayer(const std::string& name, platform::Rect place) override;
     platform::Timer* addTimer(const std::string& name, int intervalMs, bool enabled) override;
+    void setCaptions(platform::MediaPlayer* player, const std::string& video,
+                     std::shared_ptr<const CaptionTrack> track) override {
+        captions_.set(player, video, std::move(track));
+    }
+    // The caption lines that show now ("" for none).
+    std::string captionText() const;
 
     // For tests: the controls by name (nullptr when there is none), and the user's close box.
     SimLabel* label(const std::string& name);
@@ -200,6 +210,7 @@ private:
     std::map<std::string, std::unique_ptr<SimFileList>> fileLists_;
     std::map<std::string, std::unique_ptr<SimMediaPlayer>> media_;
     std::map<std::string, std::unique_ptr<SimTimer>> timers_;
+    platform::CaptionShow captions_;
 };
 
 class SimKeys : public platform::KeyState {
@@ -324,6 +335,9 @@ public:
     std::function<void(const std::string& window, const std::string& label,
                        const std::string& text)> onLabelText;
 
+    // Each caption text as it shows (shown) and as it goes, with the window that shows it.
+    std::function<void(const std::string& window, const std::string& text, bool shown)> onCaption;
+
     // Windows: the open window of that name (the newest one), else nullptr.
     SimWindow* window(const std::string& name);
     // All windows created so far, by name, in creation order (a log of screen openings).
@@ -332,6 +346,9 @@ public:
     // Every call made on a media player, in order, and every showing of a window, by name.
     const std::vector<SimMediaCall>& mediaCalls() const { return mediaCalls_; }
     const std::vector<SimNextURLHint>& nextURLHints() const { return nextURLHints_; }
+    // The cues played, as (virtual time, row of the input codes).
+    void playCue(int row) override { cues_.emplace_back(now_, row); }
+    const std::vector<std::pair<std::int64_t, int>>& cues() const { return cues_; }
     const std::vector<std::string>& shownLog() const { return shownLog_; }
 
     // A safety net for tests: once the clock passes the limit, every window is closed as if the
@@ -353,8 +370,10 @@ private:
     bool stageKey(int vk);
     SimWindow* shownScreen();
     void waitOutPause();
+    void watchCaptions();
 
     std::int64_t now_ = 0;
+    std::string captionShown_, captionWindow_;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
     std::vector<std::string> authorReports_;
     std::vector<SimTimer*> timers_;
@@ -363,6 +382,7 @@ private:
     std::vector<std::string> shownLog_;
     std::vector<SimMediaCall> mediaCalls_;
     std::vector<SimNextURLHint> nextURLHints_;
+    std::vector<std::pair<std::int64_t, int>> cues_;
     std::vector<SimMessage> messages_;
     MemoryHighScoreStore memoryHighScores_;
     bool highScoresInMemory_ = false;

@@ -10,6 +10,7 @@
 #include "game/file_write.h"
 #include "game/text_file.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -107,7 +108,7 @@ private:
 
 std::string reportPath(const std::filesystem::path& trvPath, const std::string& name) {
     const std::filesystem::path dir = trvPath.parent_path();
-    return dir.empty() ? name : (dir / name).generic_string();
+    return dir.empty() ? name : files::genericTextOf(dir / files::pathOf(name));
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
     CheckResult result;
     result.files = 1;
     std::vector<Finding> definition;
-    DefinitionChecker check(folder, trvPath.generic_string(), definition);
+    DefinitionChecker check(folder, files::genericTextOf(trvPath), definition);
 
     const DefinitionParse parse = parseGameDefinition(*lines);
     for (const auto& issue : parse.errors) check.add(issue.lineNumber, true, issue.reason);
@@ -144,9 +145,9 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
             case DefinitionKey::AttractFile:
             case DefinitionKey::EndingFile:
             case DefinitionKey::CreditsFile:
-                if (const int movie = videos.use("movie", entry.text, trvPath.generic_string(), entry.lineNumber, definition);
+                if (const int movie = videos.use("movie", entry.text, files::genericTextOf(trvPath), entry.lineNumber, definition);
                     movie >= 0)
-                    videos.seek(movie, trvPath.generic_string(), entry.lineNumber, entry.start, definition);
+                    videos.seek(movie, files::genericTextOf(trvPath), entry.lineNumber, entry.start, definition);
                 if (entry.end <= entry.start)
                     check.add(entry.lineNumber, false, "the movie ends (" + formatSeconds(entry.end) +
                                                            " s) before it starts (" +
@@ -160,7 +161,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
                     check.add(entry.lineNumber, true, leadsOutsideReason(entry.text));
                 else if (const std::string refusal = highScoreTargetRefusal(
                              entry.text, resolveGamePath(folder, entry.text),
-                             gameOwnFiles(folder, trvPath.filename().string(), parse));
+                             gameOwnFiles(folder, files::textOf(trvPath.filename()), parse));
                          !refusal.empty())
                     check.add(entry.lineNumber, true, refusal);
                 else
@@ -193,7 +194,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
         if (!seen.insert(lowerAscii(lookUpGameFile(folder, name).diskName)).second) continue;
         const auto script = readTextLines(resolveGamePath(folder, name), &readError);
         if (!script) {
-            result.findings.push_back({trvPath.generic_string(), line, true,
+            result.findings.push_back({files::genericTextOf(trvPath), line, true,
                                        "scene script " + inQuotes(name) + " cannot be read (" + readError + ")"});
             continue;
         }
@@ -210,6 +211,7 @@ std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::
         result.findings.insert(result.findings.end(), own.begin(), own.end());
     }
     result.videos = videos.take();
+    checkCaptions(folder, trvPath, result.videos, result.findings);
     for (const Finding& f : result.findings) (f.error ? result.errors : result.warnings)++;
     return result;
 }

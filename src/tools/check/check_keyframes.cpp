@@ -9,6 +9,7 @@
 
 #include "platform/media_seek.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 
@@ -100,20 +101,77 @@ namespace {
 std::string fullPath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal().string();
+    return ec ? path : files::textOf(full.lexically_normal());
 }
 
 }  // namespace
 
 std::string ffmpegFile(const std::string& path) { return shellQuoted("file:" + fullPath(path)); }
 
-std::string keyframeRecipes(const CheckResult& result) {
+namespace {
+
+// What differs between the two forms of the script: its head, quoting, comments, the test
+// before each command.
+struct ScriptForm {
+    std::string head;
+    std::string (*quoted)(const std::string&);
+    std::string (*comment)(const std::string&);
+    std::string (*refusal)(const std::string& name);  // why a name gets no command; "" when none
+    std::string (*keepOff)(const std::string& target);
+    std::string (*stopOnFailure)();
+    std::string map;  // the optional streams' maps, quoted
+};
+
+std::string controlsRefusal(const std::string& name) {
+    return holdsControls(name) ? "its name holds control characters; rename the file first" : "";
+}
+
+// cmd takes nothing literally: "%" expands even in quotes, and a quote cannot be escaped within
+// quotes. Names with either are refused; the others are safe in double quotes with delayed
+// expansion off.
+std::string cmdQuoted(const std::string& text) { return "\"" + text + "\""; }
+std::string cmdRefusal(const std::string& name) {
+    if (auto controls = controlsRefusal(name); !controls.empty()) return controls;
+    if (name.find_first_of("\"%") != std::string::npos)
+        return "its name holds \" or %, which a Windows command cannot quote; rename the file first";
+    return "";
+}
+std::string cmdComment(const std::string& text) {
+    std::string out = "rem ";
+    for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+    return out + "\n";
+}
+
+const ScriptForm& formOf(RecipeForm form) {
+    static const ScriptForm posix{
+        "#!/bin/sh\n# made by tarvo-check --keyframes\nset -e\n", shellQuoted,
+        [](const std::string& text) { return "# " + text + "\n"; }, controlsRefusal,
+        // Never over a file or a link that has appeared since: the test, then ffmpeg's -n.
+        [](const std::string& target) {
+            return "if [ -e " + target + " ] || [ -h " + target + " ]; then echo 'tarvo-check: not overwritten:' " +
+                   target + " >&2; exit 1; fi\n";
+        },
+        [] { return std::string("\n"); }, "-map '0:a?' -map '0:s?'"};
+    static const ScriptForm cmd{
+        "@echo off\nrem made by tarvo-check --keyframes\nsetlocal DisableDelayedExpansion\nchcp 65001 >nul\n",
+        cmdQuoted, cmdComment, cmdRefusal,
+        [](const std::string& target) {
+            return "if exist " + target + " (echo tarvo-check: not overwritten: " + target + " 1>&2 & exit /b 1)\n";
+        },
+        [] { return std::string(" || exit /b 1\n"); }, "-map \"0:a?\" -map \"0:s?\""};
+    return form == RecipeForm::windowsCmd ? cmd : posix;
+}
+
+}  // namespace
+
+std::string keyframeRecipes(const CheckResult& result, RecipeForm which) {
+    const ScriptForm& form = formOf(which);
     // Stops at the first command that fails.
-    std::string out = "#!/bin/sh\n# made by tarvo-check --keyframes\nset -e\n";
+    std::string out = form.head;
     for (const VideoSeeks& video : result.videos) {
         if (video.targets.empty()) continue;
-        if (holdsControls(video.report)) {
-            out += "# " + printable(video.report) + ": its name holds control characters; rename the file first\n";
+        if (const std::string refusal = form.refusal(video.report); !refusal.empty()) {
+            out += form.comment(printable(video.report) + ": " + refusal);
             continue;
         }
         const media::VideoProbe& probe = video.probe;
@@ -126,8 +184,8 @@ std::string keyframeRecipes(const CheckResult& result) {
             frames.insert(static_cast<long>(std::floor(target.seconds * probe.framesPerSecond + 1e-6)));
         }
         if (slow == 0) {
-            out += "# " + printable(video.report) + ": every seek lands within " + std::to_string(platform::kSlowSeekFrames) +
-                   " frames of a keyframe\n";
+            out += form.comment(printable(video.report) + ": every seek lands within " +
+                                std::to_string(platform::kSlowSeekFrames) + " frames of a keyframe");
             continue;
         }
         std::string times;
@@ -136,17 +194,17 @@ std::string keyframeRecipes(const CheckResult& result) {
             times += (times.empty() ? "" : ",") + formatSeconds(at);
         }
         const std::string output = outputName(video.report);
-        out += "# " + printable(video.report) + ": " + std::to_string(slow) + " of " + std::to_string(video.targets.size()) +
-               " seeks land more than " + std::to_string(platform::kSlowSeekFrames) +
-               " frames after a keyframe; encoded again with a keyframe at each of the " +
-               std::to_string(frames.size()) + " positions the game seeks to; then put " + printable(output) + " in its place\n";
-        // Never over a file or a link that has appeared since: the test, then ffmpeg's -n.
-        const std::string target = shellQuoted(fullPath(output));
-        out += "if [ -e " + target + " ] || [ -h " + target + " ]; then echo 'tarvo-check: not overwritten:' " +
-               target + " >&2; exit 1; fi\n";
-        out += "ffmpeg -nostdin -hide_banner -n -protocol_whitelist file -i " + ffmpegFile(video.report) +
-               " -map 0:v:0 -map '0:a?' -map '0:s?' -c:a copy -c:s copy " + encoderOptions(probe) +
-               " -force_key_frames " + times + " " + ffmpegFile(output) + "\n";
+        // The output's name is the input's with a plain ending: refused for the same reasons.
+        out += form.comment(printable(video.report) + ": " + std::to_string(slow) + " of " +
+                            std::to_string(video.targets.size()) + " seeks land more than " +
+                            std::to_string(platform::kSlowSeekFrames) +
+                            " frames after a keyframe; encoded again with a keyframe at each of the " +
+                            std::to_string(frames.size()) + " positions the game seeks to; then put " +
+                            printable(output) + " in its place");
+        out += form.keepOff(form.quoted(fullPath(output)));
+        out += "ffmpeg -nostdin -hide_banner -n -protocol_whitelist file -i " + form.quoted("file:" + fullPath(video.report)) +
+               " -map 0:v:0 " + form.map + " -c:a copy -c:s copy " + encoderOptions(probe) + " -force_key_frames " +
+               times + " " + form.quoted("file:" + fullPath(output)) + form.stopOnFailure();
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include "game/text_file.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -37,8 +38,11 @@ FileLookup lookUpGameFile(const std::filesystem::path& folder, const std::string
     std::string exact = name;
     std::replace(exact.begin(), exact.end(), '\\', '/');
     exact.erase(0, exact.find_first_not_of('/'));
-    result.caseDiffers = !std::filesystem::is_regular_file(folder / exact, ec);
-    result.diskName = found.lexically_relative(folder).generic_string();
+    // Where the system finds names whatever their case (Windows), the names on disk tell.
+    const std::filesystem::path asWritten = folder / files::pathOf(exact);
+    result.caseDiffers = !std::filesystem::is_regular_file(asWritten, ec) ||
+                         files::textOf(found.lexically_normal()) != files::textOf(asWritten.lexically_normal());
+    result.diskName = files::genericTextOf(found.lexically_relative(folder));
     return result;
 }
 
@@ -66,31 +70,6 @@ std::string formatSeconds(double seconds) {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, seconds).ptr;
     return std::string(buffer, end);
-}
-
-std::string printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080 to U+009F: C1 controls, which some terminals obey as ESC sequences.
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c1) {
-            const auto code = static_cast<unsigned char>(text[++i]);
-            out += "\\u00";
-            out += kHex[code >> 4];
-            out += kHex[code & 0xF];
-        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 std::string formatFinding(const Finding& finding) {

@@ -11,6 +11,7 @@
 #include "game/text_file.h"
 #include "platform/media_seek.h"
 #include "tools/check/checker.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -38,7 +39,7 @@ long framesAfterKeyframe(const media::VideoProbe& probe, double seconds, double*
 int VideoChecks::use(const std::string& what, const std::string& name, const std::string& file, int line,
                      std::vector<Finding>& out) {
     const FileLookup lookup = lookUpGameFile(folder_, name);
-    const std::string path = resolveGamePath(folder_, name).string();
+    const std::string path = files::textOf(resolveGamePath(folder_, name));
     auto cached = probes_.find(path);
     if (cached == probes_.end()) cached = probes_.emplace(path, media::probeVideo(path, true)).first;
     const media::VideoProbe& probe = cached->second;
@@ -61,8 +62,8 @@ int VideoChecks::use(const std::string& what, const std::string& name, const std
     if (known == indexes_.end()) {
         const std::filesystem::path dir = trvPath_.parent_path();
         const std::string shown = lookup.diskName.empty() ? name : lookup.diskName;
-        videos_.push_back({dir.empty() ? shown : (dir / shown).generic_string(), probe, {},
-                           platform::seekOffsetFor(path) > 0});
+        videos_.push_back({dir.empty() ? shown : files::genericTextOf(dir / files::pathOf(shown)), probe, {},
+                           platform::seekOffsetFor(path) > 0, path});
         known = indexes_.emplace(path, static_cast<int>(videos_.size()) - 1).first;
     }
     return known->second;
@@ -95,7 +96,7 @@ void VideoChecks::seek(int index, const std::string& file, int line, double seco
                            formatSeconds(std::round(nextKeyframe * 1000) / 1000) + " s lie more than " +
                            formatSeconds(platform::kUnindexedExactGopSeconds) + " s apart, and " + streamKind(probe.formatName) +
                            " has no index of its keyframes to seek by; copied into MP4 it seeks exactly: ffmpeg -n -protocol_whitelist file -i " +
-                           ffmpegFile(video.report) + " -c copy " + ffmpegFile(mp4.generic_string())});
+                           ffmpegFile(video.report) + " -c copy " + ffmpegFile(files::genericTextOf(mp4))});
     }
     if (frames <= platform::kSlowSeekFrames) return;
     const double pixels = probe.width > 0 && probe.height > 0 ? double(probe.width) * probe.height : 640.0 * 480;

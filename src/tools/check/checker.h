@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/scene_script.h"
+#include "game/text_file.h"
 #include "platform/av/video_probe.h"
 
 namespace tarvo::tools {
@@ -36,6 +37,7 @@ struct VideoSeeks {
     media::VideoProbe probe;  // with its keyframes
     std::vector<SeekTarget> targets;
     bool unindexed = false;  // a stream without a keyframe index, sought by its time stamps
+    std::filesystem::path path;  // where the player finds it
 };
 
 // Each frame between the keyframe and the position adds about this much to a seek in a 640x480
@@ -59,9 +61,7 @@ struct CheckResult {
 // itself cannot be read.
 std::optional<CheckResult> checkGame(const std::filesystem::path& trvPath, std::string* failure);
 
-// The text with every control character written out ("\x1B", "\u009B"; the tab stays), so that
-// nothing a game's files hold can move or clear the terminal or forge a line of the report.
-std::string printable(std::string_view text);
+using tarvo::printable;
 // "FILE:LINE: error: MESSAGE" (no ":LINE" for a finding about the whole file), printable.
 std::string formatFinding(const Finding& finding);
 // "2 errors, 1 warning in 4 files" and the like.
@@ -69,8 +69,11 @@ std::string summaryLine(const CheckResult& result);
 
 // "tarvo-check --keyframes": for each video with a slow seek, an ffmpeg command that encodes it
 // again with keyframes forced at every position the game seeks to, the rest kept (audio copied,
-// the same rate control, keyframe interval and pixel format); a shell script.
-std::string keyframeRecipes(const CheckResult& result);
+// the same rate control, keyframe interval and pixel format); a POSIX shell script, or a cmd
+// script for Windows. A name that the script's language cannot take literally gets a comment
+// instead of a command.
+enum class RecipeForm { posixShell, windowsCmd };
+std::string keyframeRecipes(const CheckResult& result, RecipeForm form = RecipeForm::posixShell);
 // The text as one word for a POSIX shell, taken literally: in single quotes.
 std::string shellQuoted(const std::string& text);
 // A file for an ffmpeg command: "file:" and its full path, quoted for the shell, so that no name
@@ -124,5 +127,11 @@ private:
     std::map<std::string, media::VideoProbe> probes_;  // by resolved path
     std::map<std::string, int> indexes_;               // the playable ones: their index in videos_
 };
+
+// The caption files of the game's videos, and those in the game's folder and the videos' folders
+// that stand beside no video: what does not parse, captions that overlap, captions past the
+// end of their video. Warnings: the player shows what it can read.
+void checkCaptions(const std::filesystem::path& folder, const std::filesystem::path& trvPath,
+                   const std::vector<VideoSeeks>& videos, std::vector<Finding>& out);
 
 }  // namespace tarvo::tools

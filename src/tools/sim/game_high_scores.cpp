@@ -4,6 +4,7 @@
 
 #include "game/file_write.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 
@@ -15,14 +16,14 @@ bool GameHighScores::writable(const fs::path& folder, const fs::path& path, std:
         return false;
     };
     if (content(path)) return true;
-    if (!liesInsideFolder(folder, path)) return fail(path.string() + " leads outside the game's folder");
+    if (!liesInsideFolder(folder, path)) return fail(files::textOf(path) + " leads outside the game's folder");
     std::error_code ec;
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(parent, ec)) return fail("cannot write " + path.string() + ": No such file or directory");
+    if (!fs::is_directory(parent, ec)) return fail("cannot write " + files::textOf(path) + ": No such file or directory");
     if (!fs::exists(fs::symlink_status(path, ec))) return true;
     const auto type = fs::status(path, ec).type();
-    if (type == fs::file_type::directory) return fail(path.string() + " is a folder");
-    if (type != fs::file_type::regular) return fail(path.string() + " is not a regular file");
+    if (type == fs::file_type::directory) return fail(files::textOf(path) + " is a folder");
+    if (type != fs::file_type::regular) return fail(files::textOf(path) + " is not a regular file");
     return true;
 }
 

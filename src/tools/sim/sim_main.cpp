@@ -1,11 +1,14 @@
 // tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet] [--all-labels]
-//                    [--any-video] [--solve]
+//                    [--any-video] [--captions | --no-captions] [--solve] [--assist LIST]
 // Plays a game headless on the virtual clock and prints its trace as JSON Lines; with --solve,
 // finds inputs that lose no life and prints them as an input script.
+#include <cstdlib>
 #include <iostream>
 
+#include "game/captions.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
+#include "system/files.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -14,7 +17,9 @@ namespace {
 
 int usage() {
     std::cerr << "usage: tarvo-sim GAME.trv [--joystick] [--input FILE] [--until MS] [--quiet]\n"
-                 "                [--all-labels] [--any-video] [--solve]\n";
+                 "                [--all-labels] [--any-video] [--captions | --no-captions] [--solve]\n"
+                 "                [--assist LIST]\n"
+                 "LIST: slow=1.5|2|3, wait=SECONDS|forever, one-button, show-moves, infinite-lives, watch\n";
     return 2;
 }
 
@@ -25,29 +30,46 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string game, inputFile;
     bool solve = false;
+    // The names as UTF-8, as on every system.
+    const std::vector<std::string> args = tarvo::files::utf8Arguments(argc, argv);
+    argc = static_cast<int>(args.size());
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const std::string& arg = args[i];
         if (arg == "--joystick") options.joystick = true;
         else if (arg == "--quiet") options.quiet = true;
         else if (arg == "--all-labels") options.allLabels = true;
         else if (arg == "--any-video") options.anyVideo = true;
         else if (arg == "--solve") solve = true;
-        else if (arg == "--input" && i + 1 < argc) inputFile = argv[++i];
+        else if (arg == "--captions") options.captions = true;
+        else if (arg == "--no-captions") options.captions = false;
+        else if (arg == "--input" && i + 1 < argc) inputFile = args[++i];
+        else if (arg == "--assist" && i + 1 < argc) {
+            std::string error;
+            const auto assists = tarvo::parseAssists(args[++i], &error);
+            if (!assists) {
+                std::cerr << "tarvo-sim: --assist: " << error << '\n';
+                return 2;
+            }
+            options.assists = *assists;
+        }
         else if (arg == "--until" && i + 1 < argc) {
-            const auto ms = tarvo::toWhole32(argv[++i]);
+            const auto ms = tarvo::toWhole32(args[++i]);
             if (!ms || *ms <= 0) return usage();
             options.untilMs = *ms;
         } else if (arg.rfind("-", 0) == 0 || !game.empty()) return usage();
         else game = arg;
     }
     if (game.empty()) return usage();
+    // The caption files of the desktop's language come first, as in the program.
+    options.captionLanguages = tarvo::desktopLanguages([](const char* name) { return std::getenv(name); });
+    const std::filesystem::path gamePath = tarvo::files::pathOf(game);
 
     InputScript script;
     if (!inputFile.empty()) {
         // Read as the game's own texts are: a regular file only, up to 16 MB, never blocking (a
         // FIFO, a device or a folder is refused with its reason).
         std::string error;
-        const auto lines = tarvo::readTextLines(inputFile, &error);
+        const auto lines = tarvo::readTextLines(tarvo::files::pathOf(inputFile), &error);
         if (!lines) {
             std::cerr << "tarvo-sim: cannot read the input script: " << error << '\n';
             return 2;
@@ -60,17 +82,17 @@ int main(int argc, char** argv) {
         if (!errors.empty()) return 2;
     }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(game, ec)) {
+    if (!std::filesystem::is_regular_file(gamePath, ec)) {
         std::cerr << "tarvo-sim: " << game << ": no such game definition\n";
         return 2;
     }
     // A rule that waits for a scene the game does not have would never fire: say so first.
-    const std::vector<InputError> unknown = unknownScenes(game, script);
+    const std::vector<InputError> unknown = unknownScenes(gamePath, script);
     for (const auto& e : unknown) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
     if (!unknown.empty()) return 2;
-    if (solve) return solveGame(game, script, options, std::cout);
+    if (solve) return solveGame(gamePath, script, options, std::cout);
     // A run in which the program had to say something of its own (a movie or video it cannot
     // play, a fault in a script, a loading warning) is no success, though it ran.
-    const SimResult result = runSimulation(game, script, options, &std::cout);
+    const SimResult result = runSimulation(gamePath, script, options, &std::cout);
     return result.started && result.notices.empty() ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "game/text_file.h"
 #include "runtime/runner.h"
 #include "tools/sim/simulation_run.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -39,9 +40,11 @@ Simulation::Simulation(const std::filesystem::path& trvPath, const InputScript& 
     : script_(script), options_(options),
       gameFolder_(trvPath.parent_path().empty() ? std::filesystem::path(".") : trvPath.parent_path()),
       ctx_{sim_, game_, gameFolder_, this} {
-    trvName_ = trvPath.filename().string();
+    trvName_ = files::textOf(trvPath.filename());
     if (out) writer_.emplace(*out);
     sim_.useHighScores(&highScores_);
+    ctx_.assists = options.assists;
+    ctx_.assistedScores = gameFolder_;
     for (const InputRule& rule : script_.rules) ruleNames_.push_back(lowerAscii(rule.name));
     crossings_.assign(script_.rules.size(), 0);
     fired_.assign(script_.rules.size(), 0);
@@ -55,6 +58,12 @@ SimResult Simulation::run(const SceneStart* from) {
         sim_.onLabelText = [this](const std::string& window, const std::string& label, const std::string& text) {
             if (!options_.allLabels && (label == "lblTimer" || label == "lblEndTime")) return;
             emit("label", {{"window", window}, {"name", label}, {"text", text}});
+        };
+    sim_.setCaptionsShown(options_.captions);
+    sim_.captionLanguages = options_.captionLanguages;
+    if (writer_ && !options_.quiet)
+        sim_.onCaption = [this](const std::string& window, const std::string& text, bool shown) {
+            emit("caption", {{"window", window}, {"text", text}, {"shown", shown}});
         };
     sim_.onMessage = [this](const sim::SimMessage& m) {
         emit("message", {{"title", m.title}, {"text", m.text}});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assists.h"
 #include "game/game_state.h"
 #include "platform/av/video_probe.h"
 #include "tools/sim/input_script.h"
@@ -29,10 +30,14 @@ struct SimOptions {
     bool anyVideo = false;
     VideoProber probe;                   // empty: media::probeVideo
     int messageBoxMs = 1000;             // how long a box stays open unless the script says
+    bool captions = true;                // show (and trace) the captions of videos that have them
+    std::vector<std::string> captionLanguages;  // the caption files looked for first
     // For the solver: end the run once this many resolutions are over (0: play on).
     int stopAfterResolutions = 0;
     // How many runs the solver plays at once (0: one a core of the machine).
     int solverThreads = 0;
+    // The player's assists (--assist); an assisted best is kept in memory, beside the game.
+    Assists assists;
 };
 
 // Why a run ended.

@@ -15,6 +15,7 @@
 #include "runtime/screen.h"
 #include "tools/check/checker.h"
 #include "tools/sim/trace_writer.h"
+#include "system/files.h"
 
 namespace tarvo::tools {
 namespace {
@@ -308,7 +309,7 @@ int solveGame(const std::filesystem::path& trvPath, const InputScript& base, con
         out << commented("the game does not start: " + solution.final.error);
         return 1;
     }
-    out << formatSolution(solution, trvPath.filename().string());
+    out << formatSolution(solution, files::textOf(trvPath.filename()));
     // What stands in the way besides the events: a game that never reaches a scene, a movie or
     // video that cannot be played, a script fault. Each says so once, as a comment.
     const SimResult& run = solution.final;

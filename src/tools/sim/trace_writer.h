@@ -31,8 +31,8 @@ public:
     // What the program told the simulator: "open", "window", "input", "resolve", "action",
     // "save", each with the fields of its notification.
     void write(std::int64_t t, const Observation& observation);
-    // The simulator's own lines: "label", "message", "report", "press", "release", "axis",
-    // "joystick".
+    // The simulator's own lines: "label", "caption", "message", "report", "press", "release",
+    // "axis", "joystick".
     void write(std::int64_t t, std::string_view kind, std::initializer_list<TraceField> fields);
     // The final "state" line: every GameState field under its own name, and why the run ended.
     void writeState(std::int64_t t, const GameState& game, std::string_view end);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the packages of the self-contained core in build/packages/, every file at the top of the
+# archive:
+#   tarvo_libretro-VERSION-linux-x86_64.zip  the core, its .info, the fonts, README, licences
+#   tarvo-VERSION-windows-x64.zip            the same for Windows, with tarvo-check.exe and
+#                                            tarvo-sim.exe, made when the Windows build is there
+#                                            (TARVO_WINDOWS_BUILD, default build-windows)
+# It installs what it needs, as the set-up script does, and builds the static libraries
+# (scripts/deps.sh) and the core (build-static/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-$(nproc)}
+windows_build=${TARVO_WINDOWS_BUILD:-build-windows}
+
+bash scripts/setup.sh
+bash scripts/deps.sh linux build
+cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WITH_QT=OFF -DTARVO_STATIC_CORE=ON >/dev/null
+cmake --build build-static -j "$jobs" --target tarvo_libretro
+
+version=$(sed -n 's/^project(tarvo VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+out=$root/build/packages
+mkdir -p "$out"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+ffmpeg_src=build/deps/src/ffmpeg/$(cat build/deps/src/ffmpeg/.folder)
+freetype_src=build/deps/src/freetype/$(cat build/deps/src/freetype/.folder)
+
+# licences DIR TARGET: what every package holds beside its programs: the fonts and the licences,
+# with the sources that the libraries inside were built from (scripts/deps.sh TARGET).
+licences() {
+  local dir=$1
+  cp build-static/core/Liberation*.ttf "$dir"/
+  if [ -f LICENSE ]; then cp LICENSE "$dir/LICENSE.txt"; else cp /usr/share/common-licenses/GPL-3 "$dir/LICENSE.txt"; fi
+  cp "$ffmpeg_src/COPYING.LGPLv2.1" "$dir/LICENSE-FFmpeg.txt"
+  cp "$freetype_src/docs/FTL.TXT" "$dir/LICENSE-FreeType.txt"
+  cp /usr/share/doc/fonts-liberation/copyright "$dir/LICENSE-Liberation.txt"
+  cp "build/deps/$2/built-from.txt" "$dir/SOURCES.txt"
+}
+
+# readme FILE DIR: the package's README with its version and the oldest glibc the core runs on.
+readme() {
+  local glibc
+  glibc=$(objdump -T build-static/core/tarvo_libretro.so | grep -o 'GLIBC_[0-9.]*' | sort -Vu | tail -n 1 | cut -c7-)
+  sed -e "s/@VERSION@/$version/" -e "s/@GLIBC@/$glibc/" "$1" > "$2/README.txt"
+}
+
+# pack NAME DIR: the zip of DIR's files, at the top of the archive.
+pack() {
+  rm -f "$out/$1"
+  (cd "$2" && zip -q -X "$out/$1" ./*)
+  echo "core-packages: $out/$1"
+  unzip -l "$out/$1" | sed 's/^/  /'
+}
+
+linux=$stage/linux
+mkdir -p "$linux"
+strip --strip-unneeded -o "$linux/tarvo_libretro.so" build-static/core/tarvo_libretro.so
+cp build-static/core/tarvo_libretro.info "$linux/"
+licences "$linux" linux
+readme dist/core/README-linux.txt "$linux"
+pack "tarvo_libretro-$version-linux-x86_64.zip" "$linux"
+
+# The Windows build's files, wherever in its folder it puts them.
+find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null || true; }
+dll=$(find_windows tarvo_libretro.dll)
+check=$(find_windows tarvo-check.exe)
+sim=$(find_windows tarvo-sim.exe)
+if [ -z "$dll" ] || [ -z "$check" ] || [ -z "$sim" ]; then
+  echo "core-packages: no Windows build in $windows_build (tarvo_libretro.dll, tarvo-check.exe, tarvo-sim.exe): no Windows package"
+  exit 0
+fi
+# The record of the Windows libraries (built if missing: the Windows build links them).
+bash scripts/deps.sh windows build
+windows=$stage/windows
+mkdir -p "$windows"
+for file in "$dll" "$check" "$sim"; do x86_64-w64-mingw32-strip --strip-unneeded -o "$windows/$(basename "$file")" "$file"; done
+cp build-static/core/tarvo_libretro.info "$windows/"
+licences "$windows" windows
+readme dist/core/README-windows.txt "$windows"
+pack "tarvo-$version-windows-x64.zip" "$windows"
