@@ -171,9 +171,9 @@ void MpvPlayer::setVolume(int percent) {
 
 void MpvPlayer::setSpeed(double rate) {
     if (!mpv_ || !(rate > 0)) return;
-    mpv_set_property_string(mpv_, "audio-pitch-correction", "yes");
+    mpv_set_property_string(mpv(), "audio-pitch-correction", "yes");
     double speed = rate;
-    mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed);
+    mpv_set_property(mpv(), "speed", MPV_FORMAT_DOUBLE, &speed);
 }
 
 std::string MpvPlayer::status() {
