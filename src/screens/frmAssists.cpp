@@ -110,6 +110,11 @@ void frmAssists::showSettings() {
 }
 
 void frmAssists::padPass() {
+    // Esc leaves the dialog as a dialog's Esc does everywhere on the desktop.
+    if (platform::isKeyHeld(ctx_.platform.keys().GetKeyState(platform::VK_ESCAPE))) {
+        handOver(ScreenId::MainMenu);
+        return;
+    }
     platform::Joystick& pad = ctx_.platform.joystick();
     platform::JOYINFO info;
     if (pad.joyGetPos(0, &info) != platform::JOYERR_NOERROR) return;

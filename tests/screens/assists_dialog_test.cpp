@@ -1,6 +1,6 @@
 // The Assists dialog: the menu's Assists button opens it, each control steps its setting and
 // shows it, the settings reach the run and what the program remembers, a pad moves and presses,
-// Done and the pad's Back go back to the menu.
+// Done, Esc and the pad's Back go back to the menu.
 #include <gtest/gtest.h>
 
 #include "front_end.h"
@@ -95,6 +95,20 @@ TEST_F(AssistsDialogTest, APadMovesDownPressesAndGoesBack) {
     run();
     EXPECT_EQ(formatAssists(choice.assists), "wait=3,one-button");
     EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Assists, ScreenId::MainMenu}));
+}
+
+TEST_F(AssistsDialogTest, EscGoesBackToTheMenu) {
+    rig.sim.at(5, [&] { rig.sim.window("frmMainMenu")->button("cmdAssists")->click(); });
+    rig.sim.at(10, [&] { dialog().button("cmdOneButton")->click(); });
+    rig.sim.keyDownAt(20, platform::VK_ESCAPE);
+    rig.sim.at(200, [&] {
+        EXPECT_EQ(rig.opened.back(), ScreenId::MainMenu) << "Esc did not leave the dialog";
+        if (rig.opened.back() == ScreenId::Assists) dialog().button("cmdDone")->click();
+    });
+    rig.sim.at(300, [&] { rig.sim.window("frmMainMenu")->button("cmdQuit")->click(); });
+    run();
+    EXPECT_EQ(rig.opened, (std::vector<ScreenId>{ScreenId::MainMenu, ScreenId::Assists, ScreenId::MainMenu}));
+    EXPECT_EQ(formatAssists(choice.assists), "one-button");
 }
 
 }  // namespace
