@@ -2,6 +2,7 @@
 // through the real text reader and the caption parser, and checks what the stages rely on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -49,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(c.line >= 1 && c.line <= count && !c.text.empty());
         require(tarvo::captionTextAt(parse.track, c.start).find(c.text) != std::string::npos);
     }
+    // An empty file's fault (a WebVTT file without its header) is told on its first line.
     for (const std::string& fault : parse.faults) {
         const int line = std::atoi(fault.c_str());
-        require(line >= 1 && line <= count && fault.find(": ") != std::string::npos);
+        require(line >= 1 && line <= std::max(count, 1) && fault.find(": ") != std::string::npos);
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "app/settings_file.h"
 #include "app/start.h"
 #include "game/captions.h"
+#include "game/given_game.h"
 #include "game/high_score_spare.h"
 #include "game/library.h"
 #include "game/program.h"
@@ -60,23 +61,11 @@ struct GivenGame {
 };
 
 GivenGame loadGivenGame(const fs::path& path, tarvo::GameState& game, tarvo::HighScoreStore& store) {
-    GivenGame given;
-    std::error_code ec;
-    const fs::path full = fs::absolute(path, ec);
-    given.folder = full.parent_path();
-    std::string readError;
-    if (!tarvo::readTextLines(full, &readError)) {
-        std::cerr << "tarvo: " << oneLine(readError) << '\n';
-        given.failure = tarvo::kExitUnreadableGame;
-        return given;
-    }
-    given.load = tarvo::loadGameDefinition(game, given.folder, full.filename().string(), store);
-    if (!given.load.ok) {
-        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: " << oneLine(given.load.error) << '\n';
-        given.failure = tarvo::kExitRefusedGame;
-    } else if (game.sceneCount == 0) {
-        std::cerr << "tarvo: " << oneLine(full.string()) << " is refused: it names no scene\n";
-        given.failure = tarvo::kExitRefusedGame;
+    const tarvo::GivenGame loaded = tarvo::loadGivenGame(game, path, store);
+    GivenGame given{loaded.folder, loaded.load, tarvo::kExitOk};
+    if (!loaded.load.ok) {
+        std::cerr << "tarvo: " << loaded.problem << '\n';
+        given.failure = loaded.unreadable ? tarvo::kExitUnreadableGame : tarvo::kExitRefusedGame;
     }
     return given;
 }

@@ -48,6 +48,9 @@ inline constexpr const char* kPausedFace = "Courier";
 // The hint names the pad's Start where the pad is chosen, and the pad's way out (padLeave);
 // Esc leads to the menu, or out of the game where there is none to go back to.
 std::string pausedHint(bool padChosen, bool leavesToMenu = true, const char* padLeave = "Guide");
+// The libretro core's names the RetroPad's buttons alone: RetroArch keeps P and Esc for itself,
+// a RetroPad has no Guide, and leaving ends the game (there is no menu behind it).
+inline constexpr const char* kRetroPadPausedHint = "Start resumes, Select+Start leaves";
 
 // Captions: white lines on a dark box over the lower part of the picture, in the desktop's
 // default face at a size that grows with the stage.

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <system_error>
 
 #include "app/screens.h"
 #include "game/captions.h"
 #include "game/definition.h"
+#include "game/given_game.h"
 #include "game/high_score_spare.h"
 #include "game/program.h"
 #include "retro/core_run.h"
@@ -53,6 +56,12 @@ HeldInput decodeInput(InputWord word) {
     return held;
 }
 
+InputWord knownInputBits() {
+    InputWord bits = 0x7FF | kStickLeft | kStickRight | kStickUp | kStickDown;
+    for (std::size_t i = 0; i < kInputKeys.size(); ++i) bits |= 1u << (16 + i);
+    return bits;
+}
+
 std::uint32_t keyBit(int virtualKey) {
     for (std::size_t i = 0; i < kInputKeys.size(); ++i)
         if (kInputKeys[i] == virtualKey) return 1u << (16 + i);
@@ -77,11 +86,15 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
     GameState& game = session->loaded_;
     game.useJoystick = kTrue;  // the RetroPad is the player's controller
     HighScoreStore& store = session->store_ ? *session->store_ : fileHighScores();
-    const DefinitionLoad load = loadGameDefinition(game, session->folder_, files::textOf(definition.filename()), store);
-    if (!load.ok) {
-        if (error) *error = load.error;
+    // Refused as the desktop program refuses a game given to it, in the same words.
+    const GivenGame given = loadGivenGame(game, definition, store);
+    if (!given.load.ok) {
+        if (error) *error = given.problem;
         return nullptr;
     }
+    session->definition_ = given.file;
+    session->folder_ = given.folder;
+    const DefinitionLoad& load = given.load;
     session->warnings_ = load.warnings;
     // Said once, as the game loads: the picture still shows, without its texts.
     if (!session->painter_.hasFaces())
@@ -89,17 +102,25 @@ std::unique_ptr<CoreSession> CoreSession::load(const std::filesystem::path& defi
                       "no font found for the score line and the messages, which are left out: put the Liberation "
                       "fonts (.ttf) that come with the core beside it, or in tarvo/ in the front end's system folder");
     session->title_ = screenOf(load.first);
-    session->contentHash_ = hashOfFile(definition);
+    session->contentHash_ = hashOfFile(given.file);
     session->stateSize_ = session->computeStateSize();
+    session->videos_ = session->videosOfScripts();
     Checkpoint first;
     first.screen = session->title_;
+    first.toggles.assign(RetroKeys::kKeyCount, false);
     first.game = game;
     first.showWarnings = !load.warnings.empty();
     session->replay(first, {}, 0);
+    session->flushLog();
     return session;
 }
 
-CoreSession::~CoreSession() { stop(); }
+CoreSession::~CoreSession() {
+    try {
+        stop();
+    } catch (...) {  // a destructor that throws would end the front end
+    }
+}
 
 void CoreSession::start(const Checkpoint& from) {
     // The player's choice of captions is no part of where the game stands: a run taken up
@@ -117,13 +138,16 @@ void CoreSession::start(const Checkpoint& from) {
     run.checkpoint = from;
     run.input = from.input;
     if (store_) run.platform.useHighScores(store_.get());
+    run.platform.useStreamPool(&streams_);
     run.platform.setJoystickChosen([&run] { return run.game.useJoystick != kFalse; });
     run.platform.onReport = [this, &run](const std::string& line) {
-        if (!run.platform.isHalted()) log_(LogLevel::Warning, line);
+        if (!run.platform.isHalted()) screensLog(LogLevel::Warning, line);
     };
     // The front end's log keeps what the boxes said, for a player who looks there later.
-    run.platform.onMessage = [this](const OpenBox& box) { log_(LogLevel::Info, "message: " + box.text); };
-    run.platform.onFrameEnd = [&run] { run.yieldToFrontEnd(); };
+    run.platform.onMessage = [this](const OpenBox& box) { screensLog(LogLevel::Info, "message: " + box.text); };
+    run.platform.onFrameEnd = [this, &run] {
+        if (!replayFrameEnd()) run.yieldToFrontEnd();
+    };
     run.platform.startAt(from.ms);
     run.platform.setFrameEnd(frameEndMs(from.frame));
     run.platform.retroKeys().setToggles(from.toggles);
@@ -131,6 +155,16 @@ void CoreSession::start(const Checkpoint& from) {
     run.platform.takeHeldPad();
     frame_ = from.frame;
 
+    // A thread that cannot start leaves no run behind to wait on: the loading fails with why.
+    try {
+        startThread(run, from);
+    } catch (const std::system_error& failure) {
+        run_.reset();
+        throw std::runtime_error(std::string("the game's thread cannot start: ") + failure.what());
+    }
+}
+
+void CoreSession::startThread(SessionRun& run, const Checkpoint& from) {
     run.thread = std::thread([this, &run, from] {
         run.waitForFirstTurn();
         try {
@@ -150,7 +184,9 @@ void CoreSession::start(const Checkpoint& from) {
             });
         } catch (const RunAbandoned&) {
         } catch (const std::exception& failure) {
-            log_(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+            screensLog(LogLevel::Error, std::string("the game stopped: ") + failure.what());
+        } catch (...) {
+            screensLog(LogLevel::Error, "the game stopped on a fault");
         }
         run.finish();
     });
@@ -159,10 +195,27 @@ void CoreSession::start(const Checkpoint& from) {
 void CoreSession::stop() {
     if (!run_) return;
     run_->platform.halt();
-    run_->runScreens();
-    if (run_->thread.joinable()) run_->thread.join();
+    if (run_->thread.joinable()) {
+        run_->runScreens();
+        run_->thread.join();
+    }
     captionsShown_ = run_->platform.captionsShown();
     run_.reset();
+    flushLog();
+}
+
+void CoreSession::screensLog(LogLevel level, std::string line) {
+    std::lock_guard lock(logMutex_);
+    pendingLog_.emplace_back(level, std::move(line));
+}
+
+void CoreSession::flushLog() {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    {
+        std::lock_guard lock(logMutex_);
+        lines.swap(pendingLog_);
+    }
+    for (const auto& [level, line] : lines) log_(level, line);
 }
 
 void CoreSession::screenOpening(ScreenId id) {
@@ -179,21 +232,28 @@ void CoreSession::screenOpening(ScreenId id) {
     run.changes.clear();
 }
 
-void CoreSession::stepScreens(InputWord input) {
+void CoreSession::beginFrame(InputWord input) {
     SessionRun& run = *run_;
     ++frame_;
     if (input != run.input) run.changes.push_back(InputChange{frame_, input});
     run.input = input;
     run.platform.hold(decodeInput(input));
     run.platform.setFrameEnd(frameEndMs(frame_));
-    run.runScreens();
-    run.platform.advancePlayersTo(frameEndNs(frame_));
 }
 
-void CoreSession::runFrame(InputWord input) {
+void CoreSession::stepScreens(InputWord input) {
+    beginFrame(input);
+    run_->runScreens();
+    run_->platform.advancePlayersTo(frameEndNs(frame_));
+    flushLog();
+}
+
+void CoreSession::runFrame(InputWord input, bool paint) {
     stepScreens(input);
-    Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
-    painter_.paint(run_->platform, canvas);
+    if (paint) {
+        Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
+        painter_.paint(run_->platform, canvas);
+    }
     mixSound();
 }
 
@@ -223,5 +283,7 @@ bool CoreSession::hasEnded() const {
 std::int64_t CoreSession::nowMs() const { return run_->platform.nowMs(); }
 
 const GameState& CoreSession::game() const { return run_->game; }
+
+ScreenId CoreSession::screen() const { return hasEnded() ? ScreenId::None : run_->checkpoint.screen; }
 
 }  // namespace tarvo::retro

@@ -13,6 +13,10 @@
 // screen's record, the clock, the key toggles) and every change of input since; restoring
 // opens that screen afresh at that moment and plays the frames since with the same input,
 // which the virtual clock makes exact: the same frame shows and the same outcome follows.
+// The frames on the way are played unseen, in one turn of the screens' thread: the players
+// count their time without decoding, and the frame reached is decoded once (or shown from the
+// pictures a video keeps, for a state a frame or two back). A state is checked against the
+// loaded game before anything changes (core_state.h).
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/assists.h"
@@ -52,12 +57,15 @@ inline constexpr std::uint32_t kStickLeft = 1u << 11, kStickRight = 1u << 12, kS
                                kStickDown = 1u << 14;
 // The bit of a desktop key in an input word (0 for keys the core does not pass on).
 std::uint32_t keyBit(int virtualKey);
+// Every bit an input word can hold.
+InputWord knownInputBits();
 
 enum class LogLevel { Info, Warning, Error };
 using LogSink = std::function<void(LogLevel, const std::string&)>;
 
 struct SessionRun;
 struct InputChange;
+struct SavedState;
 
 // Changes of input one screen's opening can hold in a save state: a change every frame for
 // over nine minutes, far more than a scene asks of a player.
@@ -79,8 +87,11 @@ public:
     CoreSession& operator=(const CoreSession&) = delete;
 
     // One frame: the input held during it, the screens' run to its end, the picture and sound.
-    void runFrame(InputWord input);
+    // Without paint the picture is left as it was (a frame the front end will not show).
+    void runFrame(InputWord input, bool paint = true);
     const std::vector<std::uint32_t>& picture() const { return picture_; }
+    // The score line over the picture, which then fills the frame (ScreenPainter).
+    void setScoreLineOver(bool over) { painter_.setLinesOverPicture(over); }
     // This frame's sound: kSamplesPerFrame stereo frames, interleaved.
     const std::vector<std::int16_t>& sound() const { return sound_; }
     // The screens have ended: the player left the title (as Esc) or the program would end.
@@ -88,6 +99,8 @@ public:
     std::int64_t frame() const { return frame_; }
     std::int64_t nowMs() const;
     const GameState& game() const;
+    // The screen shown (None once the screens have ended).
+    ScreenId screen() const;
 
     // The moment a screen was opened (core_run.h).
     struct Checkpoint;
@@ -97,21 +110,36 @@ public:
 
     std::size_t stateSize() const { return stateSize_; }
     bool saveState(void* data, std::size_t size) const;
-    // False, with the run unchanged, for data that is no state of this game.
+    // False, with the run unchanged and the reason in the log, for data that is no state of
+    // this game or holds anything out of its bounds (core_state.h).
     bool restoreState(const void* data, std::size_t size);
 
 private:
     CoreSession(std::filesystem::path definition, LogSink log);
     void start(const Checkpoint& from);
+    void startThread(SessionRun& run, const Checkpoint& from);
     void stop();
+    // Lines from the screens' thread wait for the front end's: the front end is called on its own.
+    void screensLog(LogLevel level, std::string line);
+    void flushLog();
     // On the screens' thread: the runner opens a screen.
     void screenOpening(ScreenId id);
     // Runs the screens to the end of frame_ with input; then the players to its exact end.
     void stepScreens(InputWord input);
+    // The start of the next frame: its number, its input, its end.
+    void beginFrame(InputWord input);
+    // On the screens' thread at a frame's end: while a restore replays, goes on to the next
+    // frame at once (true) instead of handing the turn to the front end.
+    bool replayFrameEnd();
     void mixSound();
     // The size of every state of this game: the largest records its files can give, and room
     // for kMostInputChanges changes of input since the screen shown opened.
     std::size_t computeStateSize() const;
+    // Why the state cannot be taken up in this game ("" when it can); brings the paths it holds
+    // to this copy of the game.
+    std::string checkState(SavedState& state) const;
+    // The videos the game's scene scripts name, resolved in its folder.
+    std::vector<std::string> videosOfScripts() const;
     // Opens the checkpoint's screen afresh and plays the frames up to `frame` with the changes.
     void replay(const Checkpoint& from, const std::vector<InputChange>& changes, std::int64_t frame);
 
@@ -120,11 +148,13 @@ private:
     LogSink log_;
     GameState loaded_;  // the game as loaded, before its title opened
     std::vector<std::string> warnings_;
+    std::vector<std::string> videos_;  // videosOfScripts()
     ScreenId title_ = ScreenId::None;
     // The game's folder, else (where it cannot be written) the front end's save folder.
     std::unique_ptr<HighScoreStore> store_;
     Assists assists_;
     std::filesystem::path assistedScores_;  // "": no save folder, no assisted best kept
+    StreamPool streams_;  // outlives every run's players
     std::unique_ptr<SessionRun> run_;
     ScreenPainter painter_;
     std::vector<std::uint32_t> picture_;
@@ -133,7 +163,17 @@ private:
     std::size_t stateSize_ = 0;
     std::uint64_t contentHash_ = 0;
     Observer* observer_ = nullptr;
+    std::mutex logMutex_;
+    std::vector<std::pair<LogLevel, std::string>> pendingLog_;
     bool captionsShown_ = true;  // C turns them off and on; kept from run to run
+    // The frames a restore replays, up to `to`, with their changes of input.
+    struct Replay {
+        std::int64_t to = -1;
+        const std::vector<InputChange>* changes = nullptr;
+        std::size_t next = 0;
+        InputWord input = 0;
+        InputWord inputOf(std::int64_t frame);
+    } replay_;
 };
 
 }  // namespace tarvo::retro

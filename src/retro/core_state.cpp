@@ -1,25 +1,20 @@
-// Save states: the checkpoint of the screen shown and the changes of input since, in a record
-// of one fixed size for the game; and the replay that brings a run back from them.
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
+// The bytes of a save state: every field of the records once, for both directions.
+#include "retro/core_state.h"
 
-#include "game/text_file.h"
-#include "retro/core_run.h"
-#include "system/files.h"
+#include <cstring>
 
 namespace tarvo::retro {
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'A', 'R', 'V', 'O', 'S', 'T', '1'};
+constexpr char kMagic[7] = {'T', 'A', 'R', 'V', 'O', 'S', 'T'};
 
 class Writer {
 public:
     void bytes(const void* data, std::size_t size) { out.append(static_cast<const char*>(data), size); }
     template <typename T>
     void value(const T& v) { bytes(&v, sizeof v); }
+    void flag(bool b) { value(static_cast<std::uint8_t>(b)); }
     void text(const std::string& s) {
         value(static_cast<std::uint32_t>(s.size()));
         out += s;
@@ -31,7 +26,7 @@ class Reader {
 public:
     Reader(const char* data, std::size_t size) : data_(data), size_(size) {}
     bool bytes(void* into, std::size_t size) {
-        if (size > size_ - at_) return ok_ = false;
+        if (!ok_ || size > size_ - at_) return ok_ = false;
         std::memcpy(into, data_ + at_, size);
         at_ += size;
         return true;
@@ -39,6 +34,13 @@ public:
     template <typename T>
     void value(T& v) {
         if (!bytes(&v, sizeof v)) v = T{};
+    }
+    // Anything but 0 or 1 is no flag of a state.
+    void flag(bool& b) {
+        std::uint8_t byte = 0;
+        value(byte);
+        if (byte > 1) ok_ = false;
+        b = byte == 1;
     }
     void text(std::string& s) {
         std::uint32_t size = 0;
@@ -58,7 +60,6 @@ private:
     bool ok_ = true;
 };
 
-// Every field of the two records, once, for both directions.
 template <typename Io>
 void visit(Io& io, GameState& g) {
     io.value(g.useJoystick);
@@ -89,114 +90,78 @@ void visit(Io& io, ScenePlayer& p) {
     for (std::string& s : p.sceneLines) io.text(s);
 }
 
-std::uintmax_t sizeOf(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
+template <typename Io, typename State>
+void visit(Io& io, State& s) {
+    io.value(s.contentHash);
+    io.value(s.frame);
+    io.flag(s.ended);
+    io.flag(s.left);
+    io.value(s.at.screen);
+    io.value(s.at.ms);
+    io.value(s.at.frame);
+    io.value(s.at.input);
+    io.flag(s.at.showWarnings);
+    visit(io, s.at.game);
+    visit(io, s.at.scene);
 }
 
 }  // namespace
 
-std::size_t CoreSession::computeStateSize() const {
-    // Texts read from a file take at most three bytes of UTF-8 for each byte of the file (a
-    // Windows-1252 byte; UTF-16 takes fewer), and paths are joined to the game's folder.
-    std::uintmax_t largestScript = 0;
-    for (const std::string& scene : loaded_.sceneFiles)
-        if (!scene.empty()) largestScript = std::max(largestScript, sizeOf(resolveGamePath(folder_, scene)));
-    const std::uintmax_t folder = files::textOf(folder_).size() + 1;
-    const std::uintmax_t records = 3 * sizeOf(definition_) + 3 * largestScript +
-                                   (kMaxScenes + 8) * folder + 2 * folder + 4096;
-    const std::uintmax_t total = 64 * 1024 + 2 * records + kMostInputChanges * sizeof(InputChange);
-    return static_cast<std::size_t>(total);
-}
-
-bool CoreSession::saveState(void* data, std::size_t size) const {
-    if (size < stateSize_ || !run_) return false;
-    SessionRun& run = *run_;
-    Checkpoint at = run.checkpoint;
-    if (run.changes.size() > kMostInputChanges) return false;
+std::string encodeState(const SavedState& state) {
     Writer w;
     w.bytes(kMagic, sizeof kMagic);
-    w.value(contentHash_);
-    w.value(frame_);
-    w.value(static_cast<std::uint8_t>(run.ended));
-    w.value(static_cast<std::uint8_t>(run.left));
-    w.value(at.screen);
-    w.value(at.ms);
-    w.value(at.frame);
-    w.value(at.input);
-    w.value(static_cast<std::uint8_t>(at.showWarnings));
-    visit(w, at.game);
-    visit(w, at.scene);
+    w.value(static_cast<char>('0' + kStateVersion));
+    SavedState copy = state;  // visit() walks both directions through the same references
+    visit(w, copy);
     std::string toggles;
-    for (bool t : at.toggles) toggles += t ? '1' : '0';
+    for (bool t : state.at.toggles) toggles += t ? '1' : '0';
     w.text(toggles);
-    w.value(static_cast<std::uint32_t>(run.changes.size()));
-    for (const InputChange& change : run.changes) {
+    w.value(static_cast<std::uint32_t>(state.changes.size()));
+    for (const InputChange& change : state.changes) {
         w.value(change.frame);
         w.value(change.input);
     }
-    if (w.out.size() > stateSize_) return false;
-    std::memset(data, 0, size);
-    std::memcpy(data, w.out.data(), w.out.size());
-    return true;
+    return w.out;
 }
 
-bool CoreSession::restoreState(const void* data, std::size_t size) {
+std::optional<SavedState> decodeState(const void* data, std::size_t size, std::string* reason) {
+    auto refuse = [reason](const std::string& why) -> std::optional<SavedState> {
+        if (reason) *reason = why;
+        return std::nullopt;
+    };
     Reader r(static_cast<const char*>(data), size);
     char magic[sizeof kMagic];
-    std::uint64_t hash = 0;
-    std::int64_t frame = 0;
-    std::uint8_t ended = 0, left = 0, warnings = 0;
-    Checkpoint at;
+    char version = 0;
     r.bytes(magic, sizeof magic);
-    r.value(hash);
-    if (!r.ok() || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || hash != contentHash_) return false;
-    r.value(frame);
-    r.value(ended);
-    r.value(left);
-    r.value(at.screen);
-    r.value(at.ms);
-    r.value(at.frame);
-    r.value(at.input);
-    r.value(warnings);
-    at.showWarnings = warnings != 0;
-    visit(r, at.game);
-    visit(r, at.scene);
+    r.value(version);
+    if (!r.ok() || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || version < '0' || version > '9')
+        return refuse("it is no save state of this core");
+    SavedState state;
+    state.version = version - '0';
+    if (state.version > kStateVersion)
+        return refuse("it is of format version " + std::to_string(state.version) + ", newer than this core's (" +
+                      std::to_string(kStateVersion) + ")");
+    if (state.version < kOldestStateVersion)
+        return refuse("its format version " + std::to_string(state.version) + " is no longer read");
+    visit(r, state);
     std::string toggles;
     r.text(toggles);
-    for (char t : toggles) at.toggles.push_back(t == '1');
+    for (char t : toggles) state.at.toggles.push_back(t == '1');
     std::uint32_t count = 0;
     r.value(count);
-    if (!r.ok() || count > kMostInputChanges || frame < at.frame || at.ms < 0) return false;
-    std::vector<InputChange> changes(count);
-    for (InputChange& change : changes) {
+    if (!r.ok()) return refuse("it is cut short or its fields are damaged");
+    if (count > kMostInputChanges)
+        return refuse("it holds " + std::to_string(count) + " changes of input, more than " +
+                      std::to_string(kMostInputChanges));
+    state.changes.resize(count);
+    for (InputChange& change : state.changes) {
         r.value(change.frame);
         r.value(change.input);
     }
-    if (!r.ok()) return false;
-    if (ended) at.screen = left ? ScreenId::MainMenu : ScreenId::None;
-    replay(at, changes, frame);
-    return true;
-}
-
-void CoreSession::replay(const Checkpoint& from, const std::vector<InputChange>& changes, std::int64_t frame) {
-    stop();
-    start(from);
-    // The rest of the frame the opening fell in, then every frame since with its input.
-    run_->runScreens();
-    run_->platform.advancePlayersTo(frameEndNs(frame_));
-    std::size_t next = 0;
-    InputWord input = from.input;
-    std::vector<std::int16_t> drained;
-    while (frame_ < frame) {
-        while (next < changes.size() && changes[next].frame <= frame_ + 1) input = changes[next++].input;
-        stepScreens(input);
-        for (FfmpegPlayer* player : run_->platform.players()) player->takeAudio(drained);
-    }
-    Canvas canvas{picture_.data(), kBaseWidth, kBaseHeight, kBaseWidth};
-    painter_.paint(run_->platform, canvas);
-    std::fill(sound_.begin(), sound_.end(), 0);
+    if (!r.ok()) return refuse("it is cut short");
+    for (char t : toggles)
+        if (t != '0' && t != '1') return refuse("its key toggles are damaged");
+    return state;
 }
 
 }  // namespace tarvo::retro

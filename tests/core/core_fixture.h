@@ -29,14 +29,15 @@ inline std::filesystem::path demoCopy(const TempFolder& folder) {
 
 // The demo in a session of the core, from a copy in folder; nullptr (with a failure) when it
 // cannot be made or loaded.
-inline std::unique_ptr<retro::CoreSession> demoSession(const TempFolder& folder) {
+inline std::unique_ptr<retro::CoreSession> demoSession(const TempFolder& folder,
+                                                      retro::LogSink log = [](retro::LogLevel, const std::string&) {}) {
     const std::filesystem::path trv = demoCopy(folder);
     if (trv.empty()) {
         ADD_FAILURE() << "the demo game cannot be made";
         return nullptr;
     }
     std::string error;
-    auto session = retro::CoreSession::load(trv, "", [](retro::LogLevel, const std::string&) {}, &error);
+    auto session = retro::CoreSession::load(trv, "", std::move(log), &error);
     EXPECT_TRUE(session) << error;
     return session;
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 
 namespace tarvo::testing {
 
@@ -16,7 +18,23 @@ CoreFrontEnd* current = nullptr;
 std::string saveFolderText;
 std::string systemFolderText;
 std::uint32_t padHeld = 0;
-retro_keyboard_event_t keyboard = nullptr;
+std::vector<bool> keysHeld(RETROK_LAST);
+std::map<std::string, std::string> options;
+bool optionsChanged = false;
+
+void throwIf(const char* name) {
+    if (current && current->throwIn == name) throw std::runtime_error(std::string("a fault in ") + name);
+}
+
+template <typename Definition>
+void recordOptions(const Definition* definitions) {
+    if (!current) return;
+    current->optionKeys.clear();
+    for (const Definition* d = definitions; d->key; ++d) {
+        current->optionKeys.push_back(d->key);
+        current->optionDefaults[d->key] = d->default_value ? d->default_value : "";
+    }
+}
 
 struct Api {
     void (*set_environment)(retro_environment_t);
@@ -32,6 +50,7 @@ struct Api {
     bool (*load_game)(const retro_game_info*);
     void (*unload_game)();
     void (*run)();
+    void (*reset)();
     size_t (*serialize_size)();
     bool (*serialize)(void*, size_t);
     bool (*unserialize)(const void*, size_t);
@@ -61,11 +80,55 @@ bool environment(unsigned cmd, void* data) {
             *static_cast<const char**>(data) = systemFolderText.empty() ? nullptr : systemFolderText.c_str();
             return !systemFolderText.empty();
         case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:
+            throwIf("save_directory");
             *static_cast<const char**>(data) = saveFolderText.empty() ? nullptr : saveFolderText.c_str();
             return !saveFolderText.empty();
-        case RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK:
-            keyboard = static_cast<const retro_keyboard_callback*>(data)->callback;
+        case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+            *static_cast<unsigned*>(data) = current ? current->optionsVersion : 0;
             return true;
+        case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2: {
+            if (!current || current->optionsVersion < 2) return false;
+            const auto* v2 = static_cast<const retro_core_options_v2*>(data);
+            recordOptions(v2->definitions);
+            current->optionCategories.clear();
+            for (const auto* c = v2->categories; c && c->key; ++c) current->optionCategories.push_back(c->key);
+            return true;
+        }
+        case RETRO_ENVIRONMENT_SET_CORE_OPTIONS:
+            if (!current || current->optionsVersion < 1) return false;
+            recordOptions(static_cast<const retro_core_option_definition*>(data));
+            return true;
+        case RETRO_ENVIRONMENT_SET_VARIABLES:
+            if (!current) return false;
+            current->optionKeys.clear();
+            for (const auto* v = static_cast<const retro_variable*>(data); v->key; ++v) {
+                current->optionKeys.push_back(v->key);
+                // "Label; default|other": the first value is the default.
+                const std::string text = v->value;
+                const std::size_t from = text.find("; ") + 2, to = text.find('|', from);
+                current->optionDefaults[v->key] = text.substr(from, to - from);
+            }
+            return true;
+        case RETRO_ENVIRONMENT_GET_VARIABLE: {
+            auto* variable = static_cast<retro_variable*>(data);
+            const auto it = options.find(variable->key);
+            variable->value = it == options.end() ? nullptr : it->second.c_str();
+            return it != options.end();
+        }
+        case RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE:
+            *static_cast<bool*>(data) = std::exchange(optionsChanged, false);
+            return true;
+        case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+            if (!current || !current->videoShown) return false;
+            *static_cast<int*>(data) = (*current->videoShown ? 1 : 0) | 2;
+            return true;
+        case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO: {
+            if (!current) return false;
+            const auto* port = static_cast<const retro_controller_info*>(data);
+            current->controllers.clear();
+            for (unsigned i = 0; port->types && i < port->num_types; ++i) current->controllers.push_back(port->types[i].desc);
+            return true;
+        }
         case RETRO_ENVIRONMENT_SHUTDOWN:
             if (current) current->shutdownAsked = true;
             return true;
@@ -81,12 +144,14 @@ bool environment(unsigned cmd, void* data) {
 void video(const void* data, unsigned width, unsigned height, size_t pitch) {
     if (!current || !data) return;
     ++current->framesShown;
+    const std::vector<std::uint32_t> before = current->picture;
     current->width = width;
     current->height = height;
     current->picture.resize(static_cast<std::size_t>(width) * height);
     for (unsigned y = 0; y < height; ++y)
         std::memcpy(current->picture.data() + static_cast<std::size_t>(y) * width,
                     static_cast<const char*>(data) + y * pitch, width * 4);
+    if (current->picture != before) ++current->paintedFrames;
 }
 
 size_t audioBatch(const int16_t* data, size_t frames) {
@@ -101,6 +166,8 @@ size_t audioBatch(const int16_t* data, size_t frames) {
 void audioSample(int16_t, int16_t) {}
 void inputPoll() {}
 int16_t inputState(unsigned port, unsigned device, unsigned, unsigned id) {
+    throwIf("input_state");
+    if (port == 0 && device == RETRO_DEVICE_KEYBOARD) return id < keysHeld.size() && keysHeld[id] ? 1 : 0;
     if (port != 0 || device != RETRO_DEVICE_JOYPAD) return 0;
     return (padHeld >> id) & 1 ? 1 : 0;
 }
@@ -118,12 +185,15 @@ std::filesystem::path CoreFrontEnd::corePath() {
 }
 
 CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, std::filesystem::path systemFolder,
-                           const std::filesystem::path& core) {
+                           const std::filesystem::path& core, unsigned optionsVersion)
+    : optionsVersion(optionsVersion) {
     current = this;
     saveFolderText = saveFolder.string();
     systemFolderText = systemFolder.string();
     padHeld = 0;
-    keyboard = nullptr;
+    keysHeld.assign(RETROK_LAST, false);
+    options.clear();
+    optionsChanged = false;
     library_ = dlopen((core.empty() ? corePath() : core).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         ADD_FAILURE() << "cannot open the core: " << dlerror();
@@ -142,6 +212,7 @@ CoreFrontEnd::CoreFrontEnd(std::filesystem::path saveFolder, std::filesystem::pa
     bind(library_, api.load_game, "retro_load_game");
     bind(library_, api.unload_game, "retro_unload_game");
     bind(library_, api.run, "retro_run");
+    bind(library_, api.reset, "retro_reset");
     bind(library_, api.serialize_size, "retro_serialize_size");
     bind(library_, api.serialize, "retro_serialize");
     bind(library_, api.unserialize, "retro_unserialize");
@@ -185,8 +256,15 @@ void CoreFrontEnd::run(std::uint32_t pad) {
 }
 
 void CoreFrontEnd::key(unsigned retroKey, bool down) {
-    if (keyboard) keyboard(down, retroKey, 0, 0);
+    if (retroKey < keysHeld.size()) keysHeld[retroKey] = down;
 }
+
+void CoreFrontEnd::setOption(const std::string& key, const std::string& value) {
+    options[key] = value;
+    optionsChanged = true;
+}
+
+void CoreFrontEnd::reset() { api.reset(); }
 
 std::vector<std::uint8_t> CoreFrontEnd::save() {
     std::vector<std::uint8_t> state(api.serialize_size());

@@ -77,6 +77,7 @@ TEST(CoreTest, select_and_start_together_or_esc_on_the_title_ask_the_front_end_t
                                Leave{"the attract movie, Esc", generatedDemo(), {0}, true},
                                Leave{"the start screen, Esc", noAttract, {0}, true}}) {
         CoreFrontEnd front;
+        if (leave.key) front.setOption("tarvo_desktop_keys", "enabled");
         ASSERT_TRUE(front.load(leave.game)) << leave.on;
         front.runFrames(30);
         if (leave.key) front.key(RETROK_ESCAPE, true);

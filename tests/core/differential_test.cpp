@@ -41,7 +41,7 @@ protected:
     std::int64_t frames_ = 0;
 };
 
-// The same inputs on the keyboard, through the front end's keyboard callback: the desktop's keys.
+// The same inputs on the keyboard, polled from the front end, with the desktop's keys on.
 unsigned retroKeyOf(const std::string& name) {
     static const std::map<std::string, unsigned> keys{
         {"Space", RETROK_SPACE}, {"V", RETROK_v},         {"B", RETROK_b},   {"M", RETROK_m},
@@ -59,6 +59,7 @@ TEST_F(DifferentialTest, the_core_in_a_front_end_saves_the_high_score_that_tarvo
         TempFolder folder;
         const auto trv = demoCopy(folder);
         CoreFrontEnd front;
+        if (keyboard) front.setOption("tarvo_desktop_keys", "enabled");
         ASSERT_TRUE(front.load(trv));
         std::set<std::string> down;
         for (std::int64_t frame = 1; frame <= frames_; ++frame) {

@@ -3,6 +3,7 @@
 // runs a number of frames and takes a screenshot of the last.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,9 +18,10 @@ namespace tarvo::testing {
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // The exit status; RetroArch's output is in home/retroarch.log. environment: assignments put
-// before the command ("NAME=value ...").
+// before the command ("NAME=value ..."); config: lines added to its retroarch.cfg.
 inline int runRetroArch(const TempFolder& home, const std::filesystem::path& core, const std::filesystem::path& trv,
-                        int frames, const std::filesystem::path& shot, const std::string& environment = "") {
+                        int frames, const std::filesystem::path& shot, const std::string& environment = "",
+                        const std::string& config = "") {
     const std::string h = home.path().string();
     home.write("retroarch.cfg",
                "gamemode_enable = \"false\"\n"
@@ -29,7 +31,7 @@ inline int runRetroArch(const TempFolder& home, const std::filesystem::path& cor
                "history_list_enable = \"false\"\n"
                "savestate_auto_load = \"true\"\nsavestate_auto_save = \"false\"\n"
                "savestate_directory = \"" + h + "/states\"\nsavefile_directory = \"" + h + "/saves\"\n"
-               "screenshot_directory = \"" + h + "\"\n");
+               "screenshot_directory = \"" + h + "\"\n" + config);
     const std::string command =
         "cd " + quoted(home.path()) + " && HOME=" + quoted(home.path()) + " XDG_CONFIG_HOME=" + quoted(home.path()) +
         " timeout 300 bash " + quoted(std::filesystem::path(TARVO_SOURCE_DIR) / "tests/support/own-display.sh") +
@@ -40,13 +42,32 @@ inline int runRetroArch(const TempFolder& home, const std::filesystem::path& cor
     return tools::testing::runCommand(command);
 }
 
+// A screenshot as 0x00RRGGBB pixels (empty when it does not convert), by way of home/shot.rgb.
+inline std::vector<std::uint32_t> screenshotPixels(const TempFolder& home, const std::filesystem::path& shot) {
+    const std::filesystem::path rgbFile = home.path() / "shot.rgb";
+    if (tools::testing::runCommand("convert " + quoted(shot) + " -depth 8 rgb:" + quoted(rgbFile)) != 0) return {};
+    const std::string rgb = home.read("shot.rgb");
+    std::vector<std::uint32_t> pixels(rgb.size() / 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (static_cast<std::uint8_t>(rgb[3 * i]) << 16) | (static_cast<std::uint8_t>(rgb[3 * i + 1]) << 8) |
+                    static_cast<std::uint8_t>(rgb[3 * i + 2]);
+    return pixels;
+}
+
+// Pixels of two pictures that differ (all of the larger one's where their sizes differ).
+inline std::size_t differingPixels(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected) {
+    if (shown.size() != expected.size()) return std::max(shown.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) differing += shown[i] != (expected[i] & 0xFFFFFF);
+    return differing;
+}
+
 // A state saved in a scene by our front end is loaded by RetroArch as the game starts, and the
 // screenshot it takes after 60 frames is the picture our front end shows 60 frames after the same
 // state, pixel for pixel: the score line, the scene's picture and the hint of its open window.
 // The screenshot is kept in e2e-shots/RetroArchEndToEnd/.
 inline void showsSceneFromSavedState(const TempFolder& home, const std::string& environment) {
     namespace fs = std::filesystem;
-    using tools::testing::runCommand;
     const fs::path game = home.path() / "game";
     fs::create_directories(game);
     TempFolder demo;
@@ -83,17 +104,9 @@ inline void showsSceneFromSavedState(const TempFolder& home, const std::string& 
     fs::create_directories(kept);
     fs::copy_file(shot, kept / "scene.png", fs::copy_options::overwrite_existing);
 
-    ASSERT_EQ(runCommand("convert " + quoted(shot) + " -depth 8 rgb:" + quoted(home.path() / "shot.rgb")), 0);
-    const std::string rgb = home.read("shot.rgb");
-    ASSERT_EQ(rgb.size(), expected.size() * 3) << "the screenshot is the core's own picture at its base size";
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::uint32_t pixel = (static_cast<std::uint8_t>(rgb[3 * i]) << 16) |
-                                    (static_cast<std::uint8_t>(rgb[3 * i + 1]) << 8) |
-                                    static_cast<std::uint8_t>(rgb[3 * i + 2]);
-        differing += pixel != (expected[i] & 0xFFFFFF);
-    }
-    EXPECT_EQ(differing, 0u);
+    const std::vector<std::uint32_t> shown = screenshotPixels(home, shot);
+    ASSERT_EQ(shown.size(), expected.size()) << "the screenshot is the core's own picture at its base size";
+    EXPECT_EQ(differingPixels(shown, expected), 0u);
 }
 
 }  // namespace tarvo::testing

@@ -31,6 +31,11 @@ inline const HostileVideo kHostileVideos[] = {
     {"AudioOnly", "ffmpeg -nostdin -v error -f lavfi -i sine=d=2 -c:a aac x.mp4", "no video stream"},
     {"WiderThan4K", "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=4112x32:rate=25 -t 1 -c:v libx264 -preset ultrafast x.mp4",
      "its picture of 4112x32 pixels is larger than the player shows"},
+    // The sample description (avc1 in stsd) claims 16000x16000 (its stream is smaller): refused from the header,
+    // before a frame is decoded.
+    {"HeaderBeyond4K",
+     "perl -0777 -pe 'substr($_, index($_, \"avc1\", index($_, \"stsd\")) + 28, 4) = pack(\"nn\", 16000, 16000)' good.mp4 > x.mp4",
+     "its picture of 16000x16000 pixels is larger than the player shows"},
     {"HlsPlaylist", "printf '#EXTM3U\\n#EXT-X-TARGETDURATION:10\\n#EXTINF:10,\\nhttp://127.0.0.1:9/a.ts\\n' > x.mp4",
      "M3U playlist"},
     {"PlsPlaylist", "printf '[playlist]\\nFile1=http://127.0.0.1:9/a\\n' > x.mp4", "PLS playlist"},

@@ -216,6 +216,29 @@ TEST(SimRun, AnInputThatIsNoTextFileIsRefusedWithItsReason) {
     }
 }
 
+// A game definition that is no text file: named for what it is, as tarvo-check names it.
+TEST(SimRun, AGameThatIsNoTextFileIsRefusedWithTheReasonTheCheckerGives) {
+    GameFolder game;
+    ASSERT_EQ(::mkfifo(game.path("fifo.trv").c_str(), 0644), 0);
+    std::filesystem::create_directory(game.path("folder.trv"));
+    std::filesystem::create_symlink("b.trv", game.path("a.trv"));
+    std::filesystem::create_symlink("a.trv", game.path("b.trv"));
+    const std::pair<std::string, std::string> cases[] = {
+        {game.path("fifo.trv").string(), "is not a regular file"},
+        {game.path("folder.trv").string(), "is a folder"},
+        {game.path("a.trv").string(), "is a loop of links"},
+        {"/dev/zero", "is not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        std::string sim, check;
+        EXPECT_EQ(testing::runCommand("{ timeout 20 " + testing::binary("tarvo-sim") + " '" + path + "' --quiet 2>&1; }", &sim), 2)
+            << sim;
+        EXPECT_EQ(sim, "tarvo-sim: " + path + ": " + path + " " + reason + "\n");
+        testing::runCommand("{ timeout 20 " + testing::binary("tarvo-check") + " '" + path + "' 2>&1; }", &check);
+        EXPECT_EQ(sim.substr(sim.find(": ") + 2), check.substr(check.find(": ") + 2)) << "the checker says " << check;
+    }
+}
+
 TEST(SimRun, HostileGameFoldersEndSayWhyAndWriteNothing) {
     // A listener that fails the test when anything connects to it.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

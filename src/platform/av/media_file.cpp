@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "system/files.h"
 
@@ -93,6 +94,8 @@ int refuseNestedOpen(AVFormatContext* context, AVIOContext**, const char*, int, 
 
 }  // namespace
 
+void quietLibraryLog() { av_log_set_level(AV_LOG_QUIET); }
+
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -119,8 +122,6 @@ std::string MediaFile::open(const std::string& path) {
     if (const std::string list = listHead(file); !list.empty())
         return "it is " + list + ", which names other files or addresses; the player does not follow it";
 
-    // libavformat's own complaints about a broken file would mix into the reports.
-    av_log_set_level(AV_LOG_QUIET);
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) return "out of memory";
     h.io = avio_alloc_context(buffer, kBufferSize, 0, &h, readSource, nullptr, seekSource);
@@ -157,7 +158,19 @@ std::string MediaFile::open(const std::string& path) {
         if (probed <= AVPROBE_SCORE_EXTENSION) return "it is in no video format that the player knows";
         return "it is damaged or incomplete: its header cannot be read (" + avError(opened) + ")";
     }
-    const int streams = avformat_find_stream_info(h.format, nullptr);
+    // A picture beyond the limit is refused from the header, before a frame of it is decoded
+    // (a 16000x16000 frame alone takes hundreds of megabytes); the decoders that find the
+    // streams' parameters refuse one that only their data tells.
+    for (unsigned i = 0; i < h.format->nb_streams; ++i) {
+        const AVCodecParameters* stream = h.format->streams[i]->codecpar;
+        if (stream->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (const auto tooLarge = platform::pictureSizeProblem(stream->width, stream->height)) return *tooLarge;
+    }
+    std::vector<AVDictionary*> decoderOptions(h.format->nb_streams, nullptr);
+    for (AVDictionary*& each : decoderOptions)
+        av_dict_set_int(&each, "max_pixels", platform::kMaxPicturePixels, 0);
+    const int streams = avformat_find_stream_info(h.format, decoderOptions.data());
+    for (AVDictionary*& each : decoderOptions) av_dict_free(&each);
     if (h.nestedOpen) return "it refers to other files, which the player does not open";
     if (streams < 0) return "its streams cannot be read (" + avError(streams) + ")";
     const int index = av_find_best_stream(h.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

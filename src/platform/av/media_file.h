@@ -47,6 +47,10 @@ private:
     bool image_ = false;
 };
 
+// FFmpeg's own complaints about a broken file, silenced for the whole process: only for a
+// program of ours whose output they would mix into (never in a library loaded into another's).
+void quietLibraryLog();
+
 // libavformat's words for an error code.
 std::string avError(int code);
 

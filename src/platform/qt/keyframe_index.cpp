@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/av/media_file.h"
 #include "platform/av/video_probe.h"
 
 namespace tarvo::qt {
@@ -29,6 +30,10 @@ std::map<std::string, Entry>& entries() {
 }
 
 void read(const std::string& file) {
+    // The desktop program's own process: libavformat's complaints about a broken file are no
+    // news for its standard error (the player says what is wrong in its own words).
+    static const bool quiet = (av::quietLibraryLog(), true);
+    (void)quiet;
     const media::VideoProbe probe = media::probeVideo(file, true);
     auto keyframes = std::make_shared<Keyframes>();
     if (probe.playable) {

@@ -1,4 +1,5 @@
 #include "platform/retro/ffmpeg_player.h"
+#include "platform/retro/stream_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +29,16 @@ FrameRate fraction(AVRational rate) {
 }  // namespace
 
 FfmpegPlayer::FfmpegPlayer() = default;
-FfmpegPlayer::~FfmpegPlayer() = default;
+FfmpegPlayer::~FfmpegPlayer() { release(); }
 
-void FfmpegPlayer::reset() {
+void FfmpegPlayer::release() {
+    if (pool_ && video_) pool_->give(file_, OpenStreams{std::move(video_), std::move(sound_)});
     video_.reset();
     sound_.reset();
+}
+
+void FfmpegPlayer::reset() {
+    release();
     state_ = State::Empty;
     error_.clear();
     position_ = 0;
@@ -50,14 +56,20 @@ void FfmpegPlayer::setURL(const std::string& path) {
 
 void FfmpegPlayer::open() {
     const std::string file = platform::resolveMediaPath(url_);
-    auto video = std::make_unique<VideoStream>(file);
-    if (!video->isOpen()) {
-        fail(video->problem());
-        return;
+    if (OpenStreams kept = pool_ ? pool_->take(file) : OpenStreams{}; kept.video) {
+        video_ = std::move(kept.video);
+        sound_ = std::move(kept.sound);
+    } else {
+        auto video = std::make_unique<VideoStream>(file);
+        if (!video->isOpen()) {
+            fail(video->problem());
+            return;
+        }
+        video_ = std::move(video);
+        auto sound = std::make_unique<SoundStream>(file);
+        if (sound->isOpen()) sound_ = std::move(sound);
     }
-    video_ = std::move(video);
-    auto sound = std::make_unique<SoundStream>(file);
-    if (sound->isOpen()) sound_ = std::move(sound);
+    file_ = file;
     state_ = State::Playing;
     const double start = pendingSeek_ ? *pendingSeek_ : openAt_.value_or(0.0);
     position_ = std::clamp(start, 0.0, duration());
@@ -101,11 +113,12 @@ void FfmpegPlayer::pass(std::int64_t nanoseconds, bool decode) {
     if (!decode) {
         produceSound(from, frames, false);
         if (sound_) sound_->resync();
+        skipped_ = true;
         return;
     }
     produceSound(from, frames, playing);
     if (state_ == State::Playing && std::exchange(seekPending_, false)) {
-        video_->showAt(position_);
+        video_->showAt(position_, std::exchange(skipped_, false));
         position_ = std::min(position_, duration());  // an end found only by decoding to it
     }
 }

@@ -71,6 +71,7 @@ struct PlayerState {
 
 class VideoStream;
 class SoundStream;
+class StreamPool;
 
 class FfmpegPlayer : public platform::MediaPlayer {
 public:
@@ -110,6 +111,10 @@ public:
     // The open video's frame rate (unknown while none is open).
     FrameRate frameRate() const;
 
+    // Opens files through the pool and gives them back to it when done (it must outlive the
+    // player); without one every URL opens its file afresh.
+    void usePool(StreamPool* pool) { pool_ = pool; }
+
     PlayerState saveState() const;
     void restoreState(const PlayerState& state);
 
@@ -123,6 +128,11 @@ private:
     // Clears the file of the last URL and what was asked for it.
     void reset();
 
+    // Gives the open file to the pool, if any, else closes it.
+    void release();
+
+    StreamPool* pool_ = nullptr;
+    std::string file_;  // the open file, resolved
     std::unique_ptr<VideoStream> video_;
     std::unique_ptr<SoundStream> sound_;  // none for a video without sound
     std::string url_;
@@ -130,6 +140,7 @@ private:
     std::string error_;
     double position_ = 0;               // seconds from the start of the file
     bool seekPending_ = false;          // the picture is not yet decoded for position_
+    bool skipped_ = false;              // time passed unseen since the last picture
     std::optional<double> pendingSeek_;  // asked for while connecting
     std::optional<double> openAt_;       // where the connecting URL opens
     std::optional<double> startPosition_;  // for the next setURL

@@ -11,31 +11,6 @@ using namespace tarvo::platform;
 
 // ---- timers ----------------------------------------------------------------------------------
 
-RetroTimer::RetroTimer(RetroPlatform& platform, int intervalMs, bool enabled) :
-    platform_(platform), interval_(std::max(1, intervalMs)) {
-    platform_.timers_.push_back(this);
-    setEnabled(enabled);
-}
-
-RetroTimer::~RetroTimer() { std::erase(platform_.timers_, this); }
-
-void RetroTimer::setInterval(int milliseconds) {
-    interval_ = std::max(1, milliseconds);
-    if (enabled_) due_ = platform_.now_ + interval_;
-}
-
-void RetroTimer::setEnabled(bool enabled) {
-    if (enabled && !enabled_) due_ = platform_.now_ + interval_;
-    enabled_ = enabled;
-}
-
-void RetroTimer::setFrozen(bool frozen) {
-    if (frozen == frozen_) return;
-    if (frozen) left_ = std::max<std::int64_t>(0, due_ - platform_.now_);
-    else due_ = platform_.now_ + left_;
-    frozen_ = frozen;
-}
-
 // ---- windows ---------------------------------------------------------------------------------
 
 RetroWindow::RetroWindow(RetroPlatform& platform, std::string name) :
@@ -97,11 +72,12 @@ FileList* RetroWindow::addFileList(const std::string&, Rect) {
 
 MediaPlayer* RetroWindow::addMediaPlayer(const std::string&, Rect place) {
     players_.push_back(PlacedPlayer{place, std::make_unique<FfmpegPlayer>()});
+    players_.back().player->usePool(platform_.streamPool());
     return players_.back().player.get();
 }
 
 Timer* RetroWindow::addTimer(const std::string&, int intervalMs, bool enabled) {
-    timers_.push_back(std::make_unique<RetroTimer>(platform_, intervalMs, enabled));
+    timers_.push_back(std::make_unique<RetroTimer>(platform_.timers_, intervalMs, enabled));
     return timers_.back().get();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/control_records.h"
+#include "platform/virtual_timers.h"
 #include "platform/window.h"
 
 namespace tarvo::retro {
@@ -48,28 +49,8 @@ private:
     bool border_ = false;
 };
 
-class RetroTimer : public platform::Timer {
-public:
-    RetroTimer(RetroPlatform& platform, int intervalMs, bool enabled);
-    ~RetroTimer() override;
-    void setInterval(int milliseconds) override;
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override { return enabled_; }
-    void onTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
-    // The pause: the timer stands still and then goes on with the time it had left.
-    void setFrozen(bool frozen);
-
-private:
-    friend class RetroPlatform;
-    RetroPlatform& platform_;
-    int interval_;
-    bool enabled_ = false;
-    bool frozen_ = false;
-    std::int64_t left_ = 0;
-    bool running_ = false;
-    std::int64_t due_ = 0;
-    std::function<void()> handler_;
-};
+// Timers: the virtual clock's (platform/virtual_timers.h), shared with the simulated desktop.
+using RetroTimer = platform::VirtualTimer;
 
 class RetroWindow : public platform::Window {
 public:

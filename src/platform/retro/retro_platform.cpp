@@ -155,7 +155,7 @@ void RetroPlatform::step(std::int64_t ms, bool fireTimers) {
         advancePlayersTo(now_ * 1'000'000);
         if (!box_) pause_.watchPad();
     }
-    if (fireTimers) fireDueTimers();
+    if (fireTimers) timers_.fireDue();
     checkHalted();  // a handler may have swallowed the unwinding
 }
 
@@ -164,29 +164,14 @@ void RetroPlatform::advancePlayersTo(std::int64_t ns) {
     const std::int64_t delta = ns - playersNs_;
     playersNs_ = ns;
     if (frozen_) return;  // the picture, the sound and the position stand still while paused
-    for (FfmpegPlayer* player : players()) player->advance(delta);
+    for (FfmpegPlayer* player : players()) unseen_ ? player->skip(delta) : player->advance(delta);
 }
 
-void RetroPlatform::fireDueTimers() {
-    // A handler may enable, disable, create or end timers: walk a snapshot and skip the ones
-    // that have gone meanwhile.
-    const std::vector<RetroTimer*> snapshot = timers_;
-    for (RetroTimer* timer : snapshot) {
-        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
-        if (!timer->enabled_ || timer->frozen_ || timer->running_ || timer->due_ > now_) continue;
-        timer->due_ = now_ + timer->interval_;
-        if (!timer->handler_) continue;
-        timer->running_ = true;
-        struct Done {
-            RetroPlatform& platform;
-            RetroTimer* timer;
-            ~Done() {
-                if (std::find(platform.timers_.begin(), platform.timers_.end(), timer) != platform.timers_.end())
-                    timer->running_ = false;
-            }
-        } done{*this, timer};
-        timer->handler_();
-    }
+void RetroPlatform::setUnseen(bool unseen) {
+    if (unseen_ == unseen) return;
+    unseen_ = unseen;
+    if (!unseen_)
+        for (FfmpegPlayer* player : players()) player->advance(0);
 }
 
 RetroWindow* RetroPlatform::shownWindow() const {

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/retro/ffmpeg_player.h"
 #include "platform/retro/retro_controls.h"
+#include "platform/retro/stream_pool.h"
 
 namespace tarvo::retro {
 
@@ -41,6 +42,7 @@ inline constexpr int kVkReturn = 0x0D;
 
 class RetroKeys : public platform::KeyState {
 public:
+    static constexpr std::size_t kKeyCount = 256;  // virtual keys are below 256
     std::int16_t GetKeyState(int virtualKey) override;
     // The keys held from now on: a key that was up and is now held flips its toggle.
     void hold(const std::vector<int>& keys);
@@ -50,7 +52,7 @@ public:
     void setToggles(const std::vector<bool>& toggles);
 
 private:
-    std::vector<bool> held_ = std::vector<bool>(256), toggled_ = std::vector<bool>(256);
+    std::vector<bool> held_ = std::vector<bool>(kKeyCount), toggled_ = std::vector<bool>(kKeyCount);
 };
 
 // Always attached, as a RetroPad is: the stick reads 0 or kAxisMax at its ends, else the middle.
@@ -90,6 +92,10 @@ public:
 
     // ---- for the core ----
     void useHighScores(HighScoreStore* store) { store_ = store; }
+    // The open files of players gone, for the players created from now on (platform's owner
+    // keeps it beyond the platform).
+    void useStreamPool(StreamPool* pool) { pool_ = pool; }
+    StreamPool* streamPool() const { return pool_; }
     // Where author reports and other lines for the log go.
     std::function<void(const std::string& line)> onReport;
     // Told of each message box as it opens.
@@ -113,6 +119,9 @@ public:
     // Lets every media player's clock reach `ns` (never backwards): the end of a frame falls
     // between two milliseconds.
     void advancePlayersTo(std::int64_t ns);
+    // While frames are replayed unseen (a save state restored), the players only count their
+    // time (FfmpegPlayer::skip); at the end each decodes the picture of where it stands.
+    void setUnseen(bool unseen);
     // The window the player sees: the newest one that is shown and not closed; nullptr between
     // two screens.
     RetroWindow* shownWindow() const;
@@ -123,11 +132,9 @@ public:
 
 private:
     friend class RetroWindow;
-    friend class RetroTimer;
     void step(std::int64_t ms, bool fireTimers);
     platform::PauseHooks pauseHooks();
     void waitOutPause();
-    void fireDueTimers();
     void checkHalted() const {
         if (halted_) throw RunAbandoned{};
     }
@@ -138,14 +145,16 @@ private:
     std::int64_t shownCount_ = 0;
     bool halted_ = false;
     bool frozen_ = false;  // the pause holds the shown screen
+    bool unseen_ = false;
     HeldInput held_;
     RetroKeys keys_;
     RetroJoystick joystick_;
     platform::Pause pause_;
     HighScoreStore* store_ = nullptr;
+    StreamPool* pool_ = nullptr;
     std::unique_ptr<OpenBox> box_;
     std::vector<RetroWindow*> windows_;
-    std::vector<RetroTimer*> timers_;
+    platform::VirtualTimers timers_{now_};
 };
 
 }  // namespace tarvo::retro

@@ -64,16 +64,15 @@ void ScreenPainter::paint(const RetroPlatform& platform, Canvas& canvas) {
     page_ = {0, 0, canvas.width, canvas.height};
     if (!window || !paintWindow(*window, canvas)) canvas.fill(0, 0, canvas.width, canvas.height, 0);
     if (const OpenBox* box = platform.openBox()) paintBox(*box, canvas);
-    if (platform.isPaused()) paintPaused(platform.joystickChosen(), canvas);
+    if (platform.isPaused()) paintPaused(canvas);
 }
 
-void ScreenPainter::paintPaused(bool padChosen, Canvas& canvas) {
+void ScreenPainter::paintPaused(Canvas& canvas) {
     TextFace* face = faces_.find(platform::installedFamily(platform::kPausedFace), true);
     if (!face) return;
     const int big = platform::pointsToPixels(platform::kPausedPoints, scale_);
     const int small = platform::pointsToPixels(platform::kPausedHintPoints, scale_);
-    // The core has no menu behind the game: leaving ends it, and a RetroPad has no Guide.
-    const std::string title = platform::kPausedTitle, hint = platform::pausedHint(padChosen, false, "Select and Start");
+    const std::string title = platform::kPausedTitle, hint = platform::kRetroPadPausedHint;
     const int padX = static_cast<int>(std::lround(12 * scale_)), padY = static_cast<int>(std::lround(4 * scale_));
     // As the desktop's stage shows it: the title in the middle of the page, the hint below it.
     const int titleW = face->width(title, big) + 2 * padX, titleH = face->lineHeight(big) + 2 * padY;
@@ -95,6 +94,13 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
     // canvas wherever its window has it, as the desktop's stage lays them out; a window without
     // a picture lies in the middle.
     scale_ = platform::stageScale(canvas.width, canvas.height);
+    // Over the picture: the picture is as large as the canvas allows, and the lines above and
+    // below it are drawn over its edges.
+    const bool over = linesOverPicture_ && !window.players().empty();
+    const Rect picturePlace = over ? window.players().front().place : Rect{};
+    if (over)
+        scale_ = std::min(canvas.width * static_cast<double>(platform::kTwipsPerPixel) / picturePlace.width,
+                          canvas.height * static_cast<double>(platform::kTwipsPerPixel) / picturePlace.height);
     const int shownW = platform::twipsToPixels(window.width(), scale_);
     const int shownH = platform::twipsToPixels(window.height(), scale_);
     int originX = (canvas.width - shownW) / 2, originY = (canvas.height - shownH) / 2;
@@ -118,8 +124,17 @@ bool ScreenPainter::paintWindow(const RetroWindow& window, Canvas& canvas) {
         const PixelRect area = intersect(scaled(placed.place, scale_, originX, originY, origin_), page);
         paintPicture(placed.player->frame(), area, scale_, placed.place, canvas);
     }
-    for (const auto& label : window.labels())
-        if (label->isVisible()) paintLabel(*label, scale_, originX, originY, page, canvas);
+    for (const auto& label : window.labels()) {
+        if (!label->isVisible()) continue;
+        int shift = 0;  // twips down
+        if (over) {
+            const Rect p = label->place();
+            if (p.top + p.height <= picturePlace.top) shift = picturePlace.top - p.top;
+            else if (p.top >= picturePlace.top + picturePlace.height)
+                shift = picturePlace.top + picturePlace.height - (p.top + p.height);
+        }
+        paintLabel(*label, scale_, originX, originY + platform::twipsToPixels(shift, scale_), page, canvas);
+    }
     if (!window.players().empty()) {
         const PixelRect picture = intersect(scaled(origin_, scale_, originX, originY, origin_), page);
         paintCaptions(window.captionText(), picture, canvas);

@@ -32,6 +32,9 @@ public:
     void paint(const RetroPlatform& platform, Canvas& canvas);
     // Whether the faces for the screens' texts were found (false: texts are left out).
     bool hasFaces();
+    // The picture of a window that plays video fills the canvas, and the lines above and below
+    // it (the score line, the hint) are drawn over its edges; else the stage's layout.
+    void setLinesOverPicture(bool over) { linesOverPicture_ = over; }
 
 private:
     // False (nothing painted) for a window of no size.
@@ -42,7 +45,7 @@ private:
                     Canvas& canvas);
     void paintBox(const OpenBox& box, Canvas& canvas);
     // "PAUSED" in the middle of the page, with how to go on.
-    void paintPaused(bool padChosen, Canvas& canvas);
+    void paintPaused(Canvas& canvas);
     // The caption lines over the lower part of the picture, on a dark box.
     void paintCaptions(const std::string& text, PixelRect picture, Canvas& canvas);
     // Lines of text as they fit a width: CR LF, CR and LF break, words wrap.
@@ -57,6 +60,7 @@ private:
     double scale_ = 1;
     PixelRect page_;        // where the shown window lies on the canvas
     platform::Rect origin_;  // the picture's place: the origin of the rounding (stage_text.h)
+    bool linesOverPicture_ = false;
 };
 
 }  // namespace tarvo::retro

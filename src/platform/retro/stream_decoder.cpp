@@ -6,6 +6,11 @@
 #include "platform/picture_limit.h"
 
 namespace tarvo::retro {
+namespace {
+// Lifts every message of a context past the most verbose level FFmpeg prints (TRACE), within
+// the byte that its default callback keeps of a level.
+constexpr int kQuietLogOffset = 2 * AV_LOG_TRACE;
+}  // namespace
 
 StreamDecoder::StreamDecoder(const std::string& path, Kind kind) : file_(path), packet_(av_packet_alloc()) {
     if (!file_.isOpen()) {
@@ -38,6 +43,9 @@ StreamDecoder::StreamDecoder(const std::string& path, Kind kind) : file_(path), 
         return;
     }
     codec_->pkt_timebase = stream_->time_base;
+    // The decoder's complaints about damaged data stay out of the front end's output: only this
+    // context is quietened, FFmpeg's level for the whole process is the front end's.
+    codec_->log_level_offset = kQuietLogOffset;
     if (kind == Kind::Video) {
         // libavcodec allocates no frame beyond the player's limit, whatever the stream turns to.
         codec_->max_pixels = platform::kMaxPicturePixels;

@@ -21,6 +21,9 @@ constexpr double kEpsilon = 1e-6;
 constexpr double kForwardReachSeconds = 1.0;
 // A seek that lands after its target starts again twice as early, at least this much.
 constexpr double kLeastRetryLead = 0.5;
+// Pictures kept of those shown: run-ahead goes back one or two frames, rewind a frame at a time.
+constexpr std::size_t kKeptPictures = 8;
+constexpr std::size_t kMostKeptBytes = 32u << 20;
 
 }  // namespace
 
@@ -91,20 +94,59 @@ void VideoStream::seekExactly(double seconds) {
     }
 }
 
-void VideoStream::showAt(double seconds) {
+void VideoStream::showAt(double seconds, bool keepBefore) {
     if (!isOpen()) return;
+    if (hasShown_ && seconds + kEpsilon < shownStart_ && showKept(seconds)) return;
     // Two frames' margin: the frame that shows at the target begins less than one before it.
     decoder_.skipUnreferencedBefore(seconds - 2 * frameSeconds_);
-    if (!reachable(seconds)) seekExactly(seconds);
+    const bool sought = !reachable(seconds);
+    if (sought) seekExactly(seconds);
+    const double keepFrom = seconds - static_cast<double>(kKeptPictures) * frameSeconds_;
     // The frames between are decoded but never converted: only the one shown is.
     while (decodeAhead() && (!hasShown_ || nextStart_ <= seconds + kEpsilon)) {
+        if (sought && keepBefore && hasShown_ && shownStart_ >= keepFrom) {
+            if (!converted_) convert();
+            keep(nextStart_);
+        }
         std::swap(shown_, next_);
         shownStart_ = nextStart_;
         hasShown_ = true;
         hasNext_ = converted_ = false;
     }
-    if (!hasShown_) pixels_.clear();  // nothing decodes: no picture rather than a stale one
-    else if (!converted_) convert();
+    if (!hasShown_) {
+        pixels_.clear();  // nothing decodes: no picture rather than a stale one
+        return;
+    }
+    if (!converted_) convert();
+    keep(hasNext_ ? nextStart_ : std::numeric_limits<double>::infinity());
+}
+
+bool VideoStream::showKept(double seconds) {
+    for (const KeptPicture& picture : kept_) {
+        if (picture.start > seconds + kEpsilon || seconds + kEpsilon >= picture.end) continue;
+        pixels_ = picture.pixels;
+        width_ = picture.width;
+        height_ = picture.height;
+        converted_ = false;  // the pixels are no longer shown_'s
+        return true;
+    }
+    return false;
+}
+
+void VideoStream::keep(double end) {
+    if (pixels_.empty()) return;
+    for (KeptPicture& picture : kept_)
+        if (picture.start == shownStart_) {
+            picture.end = end;
+            return;
+        }
+    kept_.push_back(KeptPicture{shownStart_, end, pixels_, width_, height_});
+    std::size_t bytes = 0;
+    for (const KeptPicture& picture : kept_) bytes += picture.pixels.size() * sizeof(std::uint32_t);
+    while (kept_.size() > 1 && (kept_.size() > kKeptPictures || bytes > kMostKeptBytes)) {
+        bytes -= kept_.front().pixels.size() * sizeof(std::uint32_t);
+        kept_.pop_front();
+    }
 }
 
 void VideoStream::convert() {

@@ -2,6 +2,8 @@
 // shows, as XRGB8888 pixels at the video's own size.
 #pragma once
 
+#include <deque>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +32,11 @@ public:
     // Makes the current picture the frame shown at `seconds`: the last frame that begins at
     // or before it (the first frame for a position before it). Decodes forward from the
     // current picture when the target lies in reach, else seeks exactly: to the keyframe
-    // before the target, then decodes forward without converting the frames between.
-    void showAt(double seconds);
+    // before the target, then decodes forward without converting the frames between (except,
+    // with keepBefore, the few just before the target, which a rewind asks for next).
+    // The last few pictures shown are kept: a position that one of them shows, behind the
+    // current picture, shows it again without a seek (a state restored a frame or two back).
+    void showAt(double seconds, bool keepBefore = false);
     bool hasPicture() const { return !pixels_.empty(); }
     const std::uint32_t* pixels() const { return pixels_.data(); }
     int width() const { return width_; }
@@ -42,6 +47,13 @@ public:
     std::int64_t decodedFrames() const { return decoded_; }
 
 private:
+    struct KeptPicture {
+        double start = 0, end = 0;  // the positions it shows: [start, end)
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+    };
+    bool showKept(double seconds);
+    void keep(double end);  // the current picture, as the frame of shown_
     bool decodeAhead();  // fills next_; false at the end
     bool reachable(double seconds) const;
     void seekExactly(double seconds);
@@ -58,6 +70,7 @@ private:
     double seekLead_ = 0;
     SwsContext* scaler_ = nullptr;
     std::vector<std::uint32_t> pixels_;
+    std::deque<KeptPicture> kept_;  // oldest first
     int width_ = 0, height_ = 0;
     int seeks_ = 0;
     std::int64_t decoded_ = 0;

@@ -4,13 +4,6 @@
 
 namespace tarvo::sim {
 
-void SimTimer::setFrozen(bool frozen) {
-    if (frozen == frozen_) return;
-    if (frozen) left_ = std::max<std::int64_t>(0, due_ - sim_.now_);
-    else due_ = sim_.now_ + left_;
-    frozen_ = frozen;
-}
-
 void SimWindow::setFrozen(bool frozen) {
     for (auto& [name, timer] : timers_) timer->setFrozen(frozen);
     for (auto& [name, player] : media_) player->setFrozen(frozen);

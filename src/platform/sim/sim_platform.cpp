@@ -20,27 +20,6 @@ void SimLabel::setText(const std::string& text) {
     if (sim_.onLabelText) sim_.onLabelText(window_, name_, text_);
 }
 
-SimTimer::SimTimer(SimPlatform& sim, int interval, bool enabled) :
-    sim_(sim), interval_(std::max(1, interval)), enabled_(false) {
-    sim_.timers_.push_back(this);
-    setEnabled(enabled);
-}
-
-SimTimer::~SimTimer() {
-    auto& timers = sim_.timers_;
-    timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
-}
-
-void SimTimer::setInterval(int ms) {
-    interval_ = std::max(1, ms);
-    if (enabled_) due_ = sim_.now_ + interval_;
-}
-
-void SimTimer::setEnabled(bool enabled) {
-    if (enabled && !enabled_) due_ = sim_.now_ + interval_;
-    enabled_ = enabled;
-}
-
 // ---- media player ----------------------------------------------------------------------------
 
 void SimMediaPlayer::log(const std::string& call, const std::string& argument) {
@@ -251,7 +230,7 @@ MediaPlayer* SimWindow::addMediaPlayer(const std::string& name, Rect place) {
 
 Timer* SimWindow::addTimer(const std::string& name, int intervalMs, bool enabled) {
     auto& slot = timers_[name];
-    slot = std::make_unique<SimTimer>(sim_, intervalMs, enabled);
+    slot = std::make_unique<SimTimer>(sim_.timers_, intervalMs, enabled);
     return slot.get();
 }
 
@@ -419,7 +398,7 @@ void SimPlatform::advance(std::int64_t ms, bool fire) {
         std::vector<SimWindow*> open = windows_;
         for (SimWindow* w : open) w->close();
     }
-    if (fire && !limitReached_) fireTimers();
+    if (fire && !limitReached_) timers_.fireDue();
 }
 
 void SimPlatform::runDue() {
@@ -427,21 +406,6 @@ void SimPlatform::runDue() {
         auto fn = std::move(scheduled_.begin()->second);
         scheduled_.erase(scheduled_.begin());
         fn();
-    }
-}
-
-void SimPlatform::fireTimers() {
-    // A handler may enable, disable or create timers; walk a snapshot and skip timers that have
-    // gone meanwhile.
-    std::vector<SimTimer*> snapshot = timers_;
-    for (SimTimer* timer : snapshot) {
-        if (std::find(timers_.begin(), timers_.end(), timer) == timers_.end()) continue;
-        if (!timer->enabled_ || timer->frozen_ || timer->running_ || timer->due_ > now_) continue;
-        timer->due_ = now_ + timer->interval_;
-        if (!timer->handler_) continue;
-        timer->running_ = true;
-        timer->handler_();
-        if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end()) timer->running_ = false;
     }
 }
 

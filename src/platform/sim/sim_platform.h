@@ -24,6 +24,7 @@
 #include "platform/control_records.h"
 #include "platform/platform.h"
 #include "platform/sim/memory_high_scores.h"
+#include "platform/virtual_timers.h"
 
 namespace tarvo::sim {
 
@@ -66,28 +67,8 @@ using SimButton = platform::ButtonRecord;
 using SimOptionButton = platform::OptionRecord;
 using SimFileList = platform::FileListRecord;
 
-class SimTimer : public platform::Timer {
-public:
-    SimTimer(SimPlatform& sim, int interval, bool enabled);
-    ~SimTimer() override;
-    void setInterval(int ms) override;
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override { return enabled_; }
-    void onTimer(std::function<void()> h) override { handler_ = std::move(h); }
-    // The pause: the timer stands still and then goes on with the time it had left.
-    void setFrozen(bool frozen);
-
-private:
-    friend class SimPlatform;
-    SimPlatform& sim_;
-    int interval_;
-    bool enabled_;
-    bool frozen_ = false;
-    std::int64_t left_ = 0;  // to the next tick, when the pause began
-    bool running_ = false;
-    std::int64_t due_ = 0;
-    std::function<void()> handler_;
-};
+// Timers: the virtual clock's (platform/virtual_timers.h), shared with the core's desktop.
+using SimTimer = platform::VirtualTimer;
 
 // Plays from 0 at rate 1 on the virtual clock once connectingMs have passed since the URL was
 // set. A file that does not exist fails to open (status kStatusError after connecting).
@@ -358,13 +339,11 @@ public:
     bool timeLimitReached() const { return limitReached_; }
 
 private:
-    friend class SimTimer;
     friend class SimWindow;
     friend class SimLabel;
     friend class SimMediaPlayer;
     void advance(std::int64_t ms, bool fireTimers);
     void runDue();
-    void fireTimers();
     // sim_pause.cpp
     platform::PauseHooks pauseHooks();
     bool stageKey(int vk);
@@ -376,7 +355,7 @@ private:
     std::string captionShown_, captionWindow_;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
     std::vector<std::string> authorReports_;
-    std::vector<SimTimer*> timers_;
+    platform::VirtualTimers timers_{now_};
     std::vector<SimWindow*> windows_;
     std::vector<std::string> windowLog_;
     std::vector<std::string> shownLog_;

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/media_file.h"
 #include "system/files.h"
 #include "tools/check/check_assists.h"
 #include "tools/check/checker.h"
 
 int main(int argc, char** argv) {
+    tarvo::av::quietLibraryLog();  // libavformat's complaints would mix into the reports
     // The names as UTF-8, as on every system.
     std::vector<std::string> arguments = tarvo::files::utf8Arguments(argc, argv);
     std::vector<char*> pointers;

@@ -8,7 +8,9 @@
 #include "game/captions.h"
 #include "game/numbers.h"
 #include "game/text_file.h"
+#include "platform/av/media_file.h"
 #include "system/files.h"
+#include "tools/check/checker.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/simulation.h"
 #include "tools/sim/solver.h"
@@ -26,6 +28,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarvo::av::quietLibraryLog();  // libavformat's complaints would mix into the reports
     using namespace tarvo::tools;
     SimOptions options;
     std::string game, inputFile;
@@ -81,9 +84,9 @@ int main(int argc, char** argv) {
         for (const auto& e : errors) std::cerr << inputFile << ":" << e.line << ": error: " << e.message << '\n';
         if (!errors.empty()) return 2;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(gamePath, ec)) {
-        std::cerr << "tarvo-sim: " << game << ": no such game definition\n";
+    // A FIFO, a folder, a device or a loop of links is named for what it is, as tarvo-check does.
+    if (std::string readError; !tarvo::readTextLines(gamePath, &readError)) {
+        std::cerr << tarvo::tools::printable("tarvo-sim: " + game + ": " + readError) << '\n';
         return 2;
     }
     // A rule that waits for a scene the game does not have would never fire: say so first.
