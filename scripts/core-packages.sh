@@ -3,20 +3,20 @@
 # archive:
 #   tarvo_libretro-VERSION-linux-x86_64.zip  the core, its .info, the fonts, README, licences
 #   tarvo-VERSION-windows-x64.zip            the same for Windows, with tarvo-check.exe and
-#                                            tarvo-sim.exe, made when the Windows build is there
-#                                            (TARVO_WINDOWS_BUILD, default build-windows)
-# It installs what it needs, as the set-up script does, and builds the static libraries
-# (scripts/deps.sh) and the core (build-static/).
+#                                            tarvo-sim.exe
+# It installs what it needs, as the set-up script does, and builds what goes in: the static
+# libraries (scripts/deps.sh), the Linux core (build-static/) and the Windows files
+# (scripts/windows-build.sh, build-windows/). JOBS sets the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${JOBS:-$(nproc)}
-windows_build=${TARVO_WINDOWS_BUILD:-build-windows}
 
 bash scripts/setup.sh
 bash scripts/deps.sh linux build
 cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WITH_QT=OFF -DTARVO_STATIC_CORE=ON >/dev/null
 cmake --build build-static -j "$jobs" --target tarvo_libretro
+JOBS=$jobs bash scripts/windows-build.sh tarvo_libretro tarvo-check tarvo-sim
 
 version=$(sed -n 's/^project(tarvo VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 out=$root/build/packages
@@ -27,8 +27,8 @@ trap 'rm -rf "$stage"' EXIT
 ffmpeg_src=build/deps/src/ffmpeg/$(cat build/deps/src/ffmpeg/.folder)
 freetype_src=build/deps/src/freetype/$(cat build/deps/src/freetype/.folder)
 
-# licences DIR TARGET: what every package holds beside its programs: the fonts and the licences,
-# with the sources that the libraries inside were built from (scripts/deps.sh TARGET).
+# licences DIR DEPS: what every package holds beside its programs: the fonts and the licences,
+# with the sources that the libraries inside were built from (scripts/deps.sh's record in DEPS).
 licences() {
   local dir=$1
   cp build-static/core/Liberation*.ttf "$dir"/
@@ -36,7 +36,7 @@ licences() {
   cp "$ffmpeg_src/COPYING.LGPLv2.1" "$dir/LICENSE-FFmpeg.txt"
   cp "$freetype_src/docs/FTL.TXT" "$dir/LICENSE-FreeType.txt"
   cp /usr/share/doc/fonts-liberation/copyright "$dir/LICENSE-Liberation.txt"
-  cp "build/deps/$2/built-from.txt" "$dir/SOURCES.txt"
+  cp "$2/built-from.txt" "$dir/SOURCES.txt"
 }
 
 # readme FILE DIR: the package's README with its version and the oldest glibc the core runs on.
@@ -58,25 +58,16 @@ linux=$stage/linux
 mkdir -p "$linux"
 strip --strip-unneeded -o "$linux/tarvo_libretro.so" build-static/core/tarvo_libretro.so
 cp build-static/core/tarvo_libretro.info "$linux/"
-licences "$linux" linux
+licences "$linux" build/deps/linux
 readme dist/core/README-linux.txt "$linux"
 pack "tarvo_libretro-$version-linux-x86_64.zip" "$linux"
 
-# The Windows build's files, wherever in its folder it puts them.
-find_windows() { find "$windows_build" -maxdepth 2 -name "$1" -type f -print -quit 2>/dev/null || true; }
-dll=$(find_windows tarvo_libretro.dll)
-check=$(find_windows tarvo-check.exe)
-sim=$(find_windows tarvo-sim.exe)
-if [ -z "$dll" ] || [ -z "$check" ] || [ -z "$sim" ]; then
-  echo "core-packages: no Windows build in $windows_build (tarvo_libretro.dll, tarvo-check.exe, tarvo-sim.exe): no Windows package"
-  exit 0
-fi
-# The record of the Windows libraries (built if missing: the Windows build links them).
-bash scripts/deps.sh windows build
 windows=$stage/windows
 mkdir -p "$windows"
-for file in "$dll" "$check" "$sim"; do x86_64-w64-mingw32-strip --strip-unneeded -o "$windows/$(basename "$file")" "$file"; done
-cp build-static/core/tarvo_libretro.info "$windows/"
-licences "$windows" windows
+for file in tarvo_libretro.dll tarvo-check.exe tarvo-sim.exe; do
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$windows/$file" "build-windows/$file"
+done
+cp build-windows/tarvo_libretro.info "$windows/"
+licences "$windows" build-windows/deps/windows
 readme dist/core/README-windows.txt "$windows"
 pack "tarvo-$version-windows-x64.zip" "$windows"

@@ -17,7 +17,7 @@ packages=(
   desktop-file-utils appstream lintian librsvg2-bin shared-mime-info dpkg-dev fakeroot file
   retroarch retroarch-dev libswscale-dev libswresample-dev libfreetype-dev libfontconfig-dev
   dbus
-  nasm g++-mingw-w64-x86-64-posix zip xz-utils
+  nasm g++-mingw-w64-x86-64-posix zip unzip xz-utils
   binutils-mingw-w64-x86-64 wine64
 )
 

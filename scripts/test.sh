@@ -59,12 +59,17 @@ echo "self-contained core: $((SECONDS - step_start)) s"
 # wine, headless, against the Linux programs above.
 echo "== Windows build and tests under wine"
 step_start=$SECONDS
-bash scripts/deps.sh windows build-windows
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTARVO_LINUX_BUILD="$root/build" >/dev/null
-cmake --build build-windows -j "$jobs"
+JOBS=$jobs bash scripts/windows-build.sh
 ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
 echo "Windows build and tests: $((SECONDS - step_start)) s"
+
+# The packages of both systems' cores, made as a player's download is, then unpacked and played.
+echo "== core packages"
+step_start=$SECONDS
+JOBS=$jobs bash scripts/core-packages.sh
+cmake --build build-static -j "$jobs" --target test_static
+ctest --test-dir build-static --output-on-failure --timeout 900 -L packages
+echo "core packages: $((SECONDS - step_start)) s"
 
 echo "== fuzzers (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

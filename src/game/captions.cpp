@@ -8,6 +8,7 @@
 
 #include "game/ascii.h"
 #include "game/text_file.h"
+#include "system/files.h"
 
 namespace tarvo {
 namespace {
@@ -165,7 +166,7 @@ CaptionParse parseCaptions(const std::vector<std::string>& lines, CaptionFormat 
 }
 
 std::optional<CaptionFormat> captionFormatOf(const fs::path& file) {
-    const std::string extension = lowerAscii(file.extension().string());
+    const std::string extension = lowerAscii(files::textOf(file.extension()));
     if (extension == ".srt") return CaptionFormat::Srt;
     if (extension == ".vtt") return CaptionFormat::Vtt;
     return std::nullopt;
@@ -205,7 +206,7 @@ std::optional<fs::path> findCaptionFile(const fs::path& gameFolder, const fs::pa
         return !error && !relative.empty() && *relative.begin() != "..";
     };
     if (ec || !inside(video)) return std::nullopt;
-    const std::string stem = video.stem().string();
+    const std::string stem = files::textOf(video.stem());
     std::vector<std::string> names;
     for (const std::string& language : languages)
         for (const char* extension : {".srt", ".vtt"}) names.push_back(stem + "." + language + extension);
@@ -229,7 +230,7 @@ std::shared_ptr<const CaptionTrack> loadCaptions(const fs::path& gameFolder, con
         return nullptr;
     }
     CaptionParse parse = parseCaptions(*lines, captionFormatOf(*file).value_or(CaptionFormat::Srt));
-    if (fault && !parse.faults.empty()) *fault = file->string() + ":" + parse.faults.front();
+    if (fault && !parse.faults.empty()) *fault = files::textOf(*file) + ":" + parse.faults.front();
     parse.track.file = *file;
     return std::make_shared<const CaptionTrack>(std::move(parse.track));
 }

@@ -2,6 +2,7 @@
 
 #include "game/captions.h"
 #include "game/game_flow.h"
+#include "system/files.h"
 
 namespace tarvo {
 
@@ -72,7 +73,7 @@ void Screen::waitUntilClosed(const Bool16& screenClosed) {
 
 void Screen::showCaptions(platform::MediaPlayer& player, const std::string& video) {
     std::string fault;
-    auto track = loadCaptions(ctx_.folder, video, ctx_.platform.captionLanguages, &fault);
+    auto track = loadCaptions(ctx_.folder, files::pathOf(video), ctx_.platform.captionLanguages, &fault);
     if (!fault.empty()) ctx_.platform.authorReport(fault);
     window().setCaptions(&player, video, std::move(track));
 }

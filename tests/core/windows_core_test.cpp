@@ -12,14 +12,13 @@
 
 #include "core/core_fixture.h"
 #include "core/solved_demo.h"
+#include "core/wine_front.h"
 #include "retro/core_session.h"
 
 namespace tarvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::vector<char> bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -71,13 +70,7 @@ protected:
     }
     // Runs the Windows front end in out/ of the test's folder; its exit status.
     int runWindows(const std::string& text) {
-        fs::create_directories("out");
-        std::ofstream("out/script.txt") << text;
-        const std::string command = "bash " + quoted(fs::path(TARVO_SOURCE_DIR) / "tests/windows/wine-run.sh") + " " +
-                                    quoted(windows_) + " " + quoted(windows_ / "tests/tarvo-front.exe") + " " +
-                                    quoted(windows_ / "tarvo_libretro.dll") + " " + quoted(trv_) +
-                                    " out/script.txt out > out/front.log 2>&1";
-        return std::system(command.c_str());
+        return runWineFront(windows_, windows_ / "tarvo_libretro.dll", trv_, text, "out");
     }
     std::unique_ptr<retro::CoreSession> linuxSession() const {
         std::string error;
@@ -150,6 +143,27 @@ TEST_F(WindowsCoreTest, a_state_saved_by_either_core_plays_on_in_the_other) {
     session.reset();
     ASSERT_EQ(runWindows(script("load linux.state\n", half + 1, frames_)), 0) << TempFolder::readAll("out/front.log");
     expectTheSimulatorsEnd("out/final.state", "the Linux state played on in the Windows core", true);
+}
+
+// The core installed in a folder named beyond ASCII, with its fonts beside it, as a Windows
+// player's RetroArch folder may be: it finds them and draws the score line.
+TEST(WindowsCoreFonts, are_found_beside_the_core_in_a_folder_named_beyond_ascii) {
+    const char* build = std::getenv("TARVO_WINDOWS_BUILD");
+    if (!build || !fs::exists(fs::path(build) / "tarvo_libretro.dll"))
+        GTEST_SKIP() << "no Windows build named in TARVO_WINDOWS_BUILD";
+    const fs::path windows = build;
+    TempFolder root, demo;
+    const fs::path trv = demoCopy(demo);
+    ASSERT_FALSE(trv.empty());
+    const fs::path cores = root.path() / "Peli äänellä" / "cores";
+    fs::create_directories(cores);
+    fs::copy_file(windows / "tarvo_libretro.dll", cores / "tarvo_libretro.dll");
+    int fonts = 0;
+    for (const auto& entry : fs::directory_iterator(windows))
+        if (entry.path().extension() == ".ttf") fs::copy_file(entry.path(), cores / entry.path().filename()), ++fonts;
+    ASSERT_GT(fonts, 0) << "the Windows build puts the fonts beside the core";
+
+    expectTheCoreDrawsItsTexts(windows, cores / "tarvo_libretro.dll", trv, root.path() / "out");
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ sed 's/$/\r/' "$game/demo-scene1.txt" > "$game/kohtaus_ä1.txt"
 rm "$game/demo-scene1.txt"
 sed -i 's/^scene demo-scene1.txt$/scene KOHTAUS_Ä1.TXT/' "$game/demo.trv"
 grep -q '^scene KOHTAUS_Ä1.TXT$' "$game/demo.trv"
+# The first scene's video and the captions beside it named beyond ASCII too.
+mv "$game/demo-scene1.mp4" "$game/video_ä1.mp4"
+mv "$game/demo-scene1.srt" "$game/video_ä1.srt"
+sed -i 's/^videofile demo-scene1.mp4\r$/videofile video_ä1.mp4\r/' "$game/kohtaus_ä1.txt"
+grep -q '^videofile video_ä1.mp4' "$game/kohtaus_ä1.txt"
 
 broken="$work/broken"
 mkdir "$broken"
@@ -62,6 +67,9 @@ echo "tarvo-sim on Linux:   $(outcome "$work/linux-sim.txt")"
 echo "tarvo-sim on Windows: $(outcome "$work/windows-sim.txt")"
 tail -n 1 "$work/linux-sim.txt" | grep -q '"end":"title"' || fail "the solved demo does not play to its end"
 grep -q '"kind":"save"' "$work/linux-sim.txt" || fail "the solved demo saves no high score"
+# The first scene's captions, found beside its video in the folder beyond ASCII.
+grep '"kind":"caption"' "$work/windows-sim.txt" | grep -q 'The gate. Get ready.' ||
+  fail "tarvo-sim.exe traces no caption of the first scene's video (video_ä1.srt)"
 
 [ "$fails" = 0 ] || { echo "$fails failure(s)" >&2; exit 1; }
 echo "the Windows tools match the Linux tools"

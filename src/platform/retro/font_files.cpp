@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "game/ascii.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 namespace {
@@ -54,7 +55,7 @@ std::string shippedFontFile(const std::string& family, bool bold, bool anyFamily
     for (const std::filesystem::path& folder : fontFolders()) {
         std::error_code error;
         const std::filesystem::path file = folder / name;
-        if (std::filesystem::is_regular_file(file, error)) return file.string();
+        if (std::filesystem::is_regular_file(file, error)) return files::textOf(file);
     }
     return "";
 }

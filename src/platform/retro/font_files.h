@@ -20,7 +20,7 @@ std::filesystem::path moduleFolder();
 // faces it stands in for (Arial, Helvetica), Liberation Serif for Times, Liberation Mono for
 // Courier. Another family gets "" unless anyFamily, which takes Liberation Sans for it.
 std::string liberationFile(const std::string& family, bool bold, bool anyFamily);
-// The path of that file in the first folder holding it; "" when none does.
+// The path (UTF-8) of that file in the first folder holding it; "" when none does.
 std::string shippedFontFile(const std::string& family, bool bold, bool anyFamily);
 
 }  // namespace tarvo::retro

@@ -10,6 +10,7 @@
 
 #include "game/ascii.h"
 #include "platform/retro/font_files.h"
+#include "system/files.h"
 
 namespace tarvo::retro {
 
@@ -75,6 +76,20 @@ std::string fontFile(const std::string& family, bool bold) {
 #endif
 }
 
+// The whole font file (UTF-8 name); empty when it cannot be read.
+std::vector<unsigned char> fileBytes(const std::string& file) {
+    files::InputFile in(files::pathOf(file));
+    if (!in.isOpen()) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.size()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::ptrdiff_t got = in.read(reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done);
+        if (got <= 0) return {};
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
 std::uint32_t blend(std::uint32_t under, std::uint32_t over, unsigned coverage) {
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -123,10 +138,15 @@ std::unique_ptr<TextFace> TextFace::open(const std::string& family, bool bold) {
     if (!library->ft) return nullptr;
     const std::string file = fontFile(installedFamily(family), bold);
     if (file.empty()) return nullptr;
+    // Read through the file-system seam: FreeType opens a file by a name in the system's code
+    // page on Windows, which cannot name every folder a core is installed in.
+    std::vector<unsigned char> bytes = fileBytes(file);
+    if (bytes.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library->ft, file.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Memory_Face(library->ft, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) return nullptr;
     std::unique_ptr<TextFace> text(new TextFace);
     text->library_ = std::move(library);
+    text->bytes_ = std::move(bytes);  // FreeType reads the face from them while it lives
     text->face_ = face;
     text->file_ = file;
     return text;

@@ -48,6 +48,7 @@ private:
     bool setSize(int pixels);
     struct Library;
     std::shared_ptr<Library> library_;
+    std::vector<unsigned char> bytes_;  // the font file, read whole
     void* face_ = nullptr;  // FT_Face
     std::string file_;
     int size_ = 0;
