@@ -245,6 +245,26 @@ TEST_F(MpvSpareTest, a_primed_opening_shows_its_frame_first_in_the_next_player) 
     }
 }
 
+// The next player's own handle, handed to the spare when the parked one is shown, primes as any
+// spare does: a slow target hinted during that hand-over is ready in its usual time and shows
+// at the jump.
+TEST_F(MpvSpareTest, a_target_hinted_while_a_parked_spare_is_shown_is_primed) {
+    player->hintNextURL(file, at(150));
+    ASSERT_TRUE(waitUntil(platform, [&] { return player->spare() && player->spare()->primedOnOpening(); }, 5000));
+    player->stop();
+    player->setURL("");
+    player.reset();
+    player = std::make_unique<MpvPlayer>(&window, QRect(0, 0, 320, 240), MpvOptions{"x11"});
+    player->setStartPosition(at(150));
+    const int taken = MpvSpare::parkedTaken();
+    player->setURL(file);
+    ASSERT_EQ(MpvSpare::parkedTaken(), taken + 1) << "the opening did not take the parked spare";
+    player->hintSeekTargets({at(60)});  // the hand-over is under way
+    ASSERT_TRUE(spareReady()) << "the handle handed to the spare never primed";
+    ASSERT_TRUE(waitUntil(platform, [&] { return player->status() == platform::kStatusPlaying; }));
+    EXPECT_EQ(jumpTo(60), std::vector<int>{}) << "frames neither from before the jump nor its target";
+}
+
 // An opening that is not the one primed opens as before: the parked spare is let go, and the
 // player opens its file from mpv at its own start.
 TEST_F(MpvSpareTest, an_opening_other_than_the_primed_one_opens_as_before) {

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QRect>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +13,8 @@
 #include <vector>
 
 #include "platform/media_player.h"
-#include "platform/qt/frame_hold.h"
+#include "platform/qt/mpv_handle.h"
+#include "platform/qt/mpv_hold.h"
 
 struct mpv_handle;
 struct mpv_event;
@@ -42,7 +41,7 @@ struct SpareTarget;
 // Reads cost no round trip to mpv: position, status and failure come from what mpv pushes
 // (observed properties and events), drained on the user-interface thread when mpv signals
 // news, by a posted call or by the next read, whichever comes first.
-class MpvPlayer : public platform::MediaPlayer {
+class MpvPlayer : public platform::MediaPlayer, private MpvHandle::Owner {
 public:
     MpvPlayer(QWidget* parent, QRect place, MpvOptions options = {});
     ~MpvPlayer() override;
@@ -78,10 +77,10 @@ public:
     // Called when playback is about to stop, while its last picture still shows.
     std::function<void()> onBeforeStop;
     // Whether playback of the last URL has shown its first picture.
-    bool hasShownPicture() const { return pictureShown_; }
+    bool hasShownPicture() const { return opening_.pictureShown; }
     // Whether that picture was shown from a primed spare: it was on the screen before playback
     // went on, not only decoded.
-    bool hasShownPrimedPicture() const { return pictureShown_ && primedPicture_; }
+    bool hasShownPrimedPicture() const { return opening_.pictureShown && opening_.primedPicture; }
     // The video output that mpv runs, "" while none runs.
     std::string currentVideoOutput();
     // Waits, without processing events, until any player has news from mpv or maxMs have
@@ -90,28 +89,69 @@ public:
     // The spare decoder, while one has been asked for (for measurements).
     const MpvSpare* spare() const { return spare_.get(); }
     // The handle shown (for measurements: the spare's hand-over swaps it).
-    mpv_handle* handle() const { return mpv_; }
+    mpv_handle* handle() const { return mpv(); }
 
 private:
     // Ended: mpv unloaded the file at its end (kept-open files stay Playing at their end).
     enum class State { Empty, Connecting, Playing, Ended, Stopped, Failed };
 
+    // What is known of the opening of the last URL.
+    struct Opening {
+        std::uint64_t serial = 0;       // tells a refusal posted for an earlier URL apart
+        std::string file;               // as mpv opened it
+        std::int64_t entryId = -1;      // mpv's playlist entry
+        bool entryStarted = false;      // mpv has begun opening that entry
+        bool loaded = false;            // the file is open, waiting to be seekable
+        bool hasVideo = false;          // the open file has a video track
+        bool voFailed = false;          // mpv said that the video output failed
+        bool videoChecked = false;
+        bool pictureShown = false;
+        bool primedPicture = false;     // opened from a parked spare (openPrimed)
+        std::optional<int> error;       // mpv ended the file before it opened (0: no error code)
+    };
+    // The last position asked for.
+    struct Seek {
+        std::optional<double> pending;  // set while connecting
+        std::optional<double> target;   // reported until playback has restarted there
+        bool pastEnd = false;           // it lies at or past the end
+        int inFlight = 0;               // seek commands mpv has not answered yet
+        bool begun = false;             // mpv began the last seek after answering it
+        std::int64_t sentMs = 0;
+        bool under() const { return target || inFlight > 0; }
+    };
+    // What mpv pushed (observed properties).
+    struct Told {
+        std::optional<double> timePos;
+        double duration = 0;            // 0: unknown
+        bool eof = false;
+        bool refresh = false;           // read position and end afresh after this drain
+    };
+    // The hints for the spare: positions in the shown file, and the next opening.
+    struct Hints {
+        std::vector<double> seconds;
+        std::unique_ptr<SpareTarget> next;
+    };
+
+    void mpvNews() override { drainIfWoken(); }
+    void mpvWoke() override { tellMpvNews(); }
     void drainIfWoken() {
         if (spare_) settleSpare();
-        if (wakeUpPosted_.load(std::memory_order_acquire)) pollEvents();
+        if (mpv_ && mpv_->hasNews()) pollEvents();
     }
     void settleSpare();
     void pollEvents();
-    void handle(const mpv_event& event);
+    bool handle(const mpv_event& event);
     void endOfFile(const mpv_event& event);
     void failedToOpen(int mpvError);
     void loaded();
     void opened();
     void sendSeek(double seconds);
-    void observe();
-    void unobserve();
+    // Makes the handle the player's: its news, observers, hook and log.
+    void attach();
     // The seek to seconds shows the spare's primed frame: its handle becomes the shown one.
     void takeSpare(double seconds);
+    // Shows the spare's handle and takes it; whenShown runs at the end of the hand-over.
+    void showSpare(std::function<void()> whenShown);
     // Hands the spare the targets hinted: those in the shown file, then the next opening.
     void rehint();
     // Opens file at start from a parked spare primed there (the player before this one was told
@@ -119,70 +159,36 @@ private:
     // always.
     bool openPrimed(const std::string& file, std::optional<double> start);
     void checkVideoOutput();
-    // Sets mpv's zoom so that a picture smaller than its area is not stretched.
-    void fitPicture(const char* widthProperty, const char* heightProperty);
     void fail(const std::string& cause);
     void applyPause();  // mpv pauses for the screen's pause or the game's
-    // Gives mpv the end that the hold point asks for (FrameHold::endFor), when it changed.
+    // Gives mpv the end that the hold point asks for, when it changed.
     void applyEnd();
     // mpv told of the frame at position.
     void framed(double position);
-    // mpv's eof-reached: at the hold's end a hold, else the end of the file.
-    void eofReached(bool reached);
-    // Ends the program's waits for events when a held position passes the hold point.
-    void wakeWhenHoldPasses();
-    // Ends the waits without processing events (waitForNews) by then, at the latest.
-    static void wakeWaitsBy(std::int64_t steadyMs);
     bool readFlag(const char* property);
+    mpv_handle* mpv() const { return mpv_ ? mpv_->get() : nullptr; }
     // At the end of a file that mpv keeps open, once no seek is under way.
-    bool atEnd() const { return state_ == State::Playing && (seekedPastEnd_ || (eof_ && !seekTarget_)); }
-    static void wakeUp(void* self);
+    bool atEnd() const { return state_ == State::Playing && (seek_.pastEnd || (told_.eof && !seek_.target)); }
 
     QPointer<QWidget> video_;
     std::string videoOutput_;
     QSize area_;  // the player's area at the layout's own size
-    mpv_handle* mpv_ = nullptr;
-    std::atomic<bool> wakeUpPosted_{false};
-
+    MpvOptions options_;
+    std::unique_ptr<MpvHandle> mpv_;
     std::string url_;
-    std::uint64_t urlSerial_ = 0;    // tells a refusal posted for an earlier URL apart
     State state_ = State::Empty;
-    std::int64_t entryId_ = -1;      // mpv's playlist entry of the current URL
-    bool entryStarted_ = false;      // mpv has begun opening that entry
-    bool loaded_ = false;            // the file is open, waiting to be seekable
-    bool hasVideo_ = false;          // the open file has a video track
-    bool voFailed_ = false;          // mpv said that the video output failed
-    std::optional<int> openingError_;  // mpv ended the file before it opened (0: no error code)
-    std::optional<double> pendingSeek_;  // set while connecting
-    std::optional<double> seekTarget_;   // reported until playback has restarted there
-    bool seekedPastEnd_ = false;         // the last position asked for lies at or past the end
-    int seeksInFlight_ = 0;              // seek commands mpv has not answered yet
-    bool seekBegun_ = false;             // mpv began the last seek after answering it
-    bool refresh_ = false;               // read position and end afresh after this drain
-    std::int64_t seekSentMs_ = 0;
-    std::optional<double> timePos_;      // mpv's time-pos, as last pushed
-    double duration_ = 0;                // mpv's duration, as last pushed (0: unknown)
-    double lastPosition_ = 0;
-    bool eof_ = false;  // mpv's eof-reached, as last pushed
-    bool videoChecked_ = false;
-    bool pictureShown_ = false;
-    bool primedPicture_ = false;  // the last URL opened from a parked spare (openPrimed)
     std::string error_;
+    Opening opening_;
+    Seek seek_;
+    Told told_;
+    double lastPosition_ = 0;
+    MpvHold hold_;
     std::optional<double> startPosition_;  // for the next setURL
     bool paused_ = false;
     bool frozen_ = false;
-    FrameHold hold_;
-    std::optional<double> endSent_;  // mpv's end as last set (nullopt: none)
-    bool endMovedSinceFrame_ = false;  // the end changed after mpv last told of a frame
-    bool pausedForSeek_ = false;     // a seek from a hold: paused until its target shows
-    QTimer holdPasses_;          // wakes the program when a held position passes the point
-    double frameSeconds_ = 0;    // one frame of the open file (0: unknown, no hold)
     int volume_ = 50;
-    MpvOptions options_;
-    std::string file_;  // the file of the last URL as mpv opened it
     std::unique_ptr<MpvSpare> spare_;
-    std::vector<double> hinted_;             // the positions of the last hint
-    std::unique_ptr<SpareTarget> next_;      // the next opening hinted, if any
+    Hints hints_;
 };
 
 }  // namespace tarvo::qt

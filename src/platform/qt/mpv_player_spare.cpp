@@ -2,7 +2,6 @@
 // primed frame by taking the spare's handle, and the opening that shows a parked spare's.
 #include <mpv/client.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -21,31 +20,26 @@ std::string mpvFile(const std::string& path) {
     return std::filesystem::absolute(platform::resolveMediaPath(path), ec).lexically_normal().string();
 }
 
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 void MpvPlayer::hintSeekTargets(const std::vector<double>& seconds) {
-    hinted_ = seconds;
+    hints_.seconds = seconds;
     rehint();
 }
 
 void MpvPlayer::hintNextURL(const std::string& path, double start) {
-    if (path.empty() || !std::isfinite(start)) next_.reset();
-    else next_ = std::make_unique<SpareTarget>(SpareTarget{mpvFile(path), start, true});
+    if (path.empty() || !std::isfinite(start)) hints_.next.reset();
+    else hints_.next = std::make_unique<SpareTarget>(SpareTarget{mpvFile(path), start, true});
     rehint();
 }
 
 void MpvPlayer::rehint() {
     if (!options_.primeSlowSeeks || videoOutput_ == "null" || !mpv_ || !video_) return;
     std::vector<SpareTarget> targets;
-    if (!file_.empty())
-        for (const double seconds : hinted_) targets.push_back({file_, seconds, false});
+    if (!opening_.file.empty())
+        for (const double seconds : hints_.seconds) targets.push_back({opening_.file, seconds, false});
     // An opening at the file's start opens without a seek: nothing to prime.
-    if (next_ && next_->seconds > 0) targets.push_back(*next_);
+    if (hints_.next && hints_.next->seconds > 0) targets.push_back(*hints_.next);
     if (!spare_ && targets.empty()) return;
     if (!spare_) spare_ = std::make_unique<MpvSpare>(*video_, area_, options_);
     spare_->hint(targets);
@@ -54,14 +48,14 @@ void MpvPlayer::rehint() {
 void MpvPlayer::settleSpare() { spare_->settle(); }
 
 void MpvPlayer::takeSpare(double seconds) {
-    if (spare_->takeShownStart(file_, seconds)) {
+    if (spare_->takeShownStart(opening_.file, seconds)) {
         // The screen's seek to the start it opened at, the primed frame: the handle stands there
         // unless it has played on since.
         double position = -1;
-        mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position);
-        const double frame = frameSeconds_ > 0 ? frameSeconds_ : 0.04;
-        if (seeksInFlight_ == 0 && !seekTarget_ && position > seconds - frame / 2 && position < seconds + frame * 1.5) {
-            timePos_ = seconds;  // the next read gives the target, as after a seek
+        mpv_get_property(mpv(), "time-pos", MPV_FORMAT_DOUBLE, &position);
+        const double frame = hold_.frameSeconds() > 0 ? hold_.frameSeconds() : 0.04;
+        if (!seek_.under() && position > seconds - frame / 2 && position < seconds + frame * 1.5) {
+            told_.timePos = seconds;  // the next read gives the target, as after a seek
             return;
         }
         sendSeek(seconds);
@@ -71,33 +65,24 @@ void MpvPlayer::takeSpare(double seconds) {
     // That may hold the old handle on its last frame before the hold point again: the seek
     // leaves it, as it does any hold.
     hold_.restart();
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    unobserve();
-    spare_->showIn(mpv_, entryId_, [this, seconds, serial = urlSerial_] {
-        if (serial != urlSerial_) return;
+    showSpare([this, seconds, serial = opening_.serial] {
+        if (serial != opening_.serial) return;
         applyPause();  // as the player stands: the pause of the screen or of the game
         // A seek sent meanwhile reads its own target until mpv has restarted there.
-        if (seeksInFlight_ == 0 && seekTarget_ == seconds) {
-            seekTarget_.reset();
-            refresh_ = true;
+        if (seek_.inFlight == 0 && seek_.target == seconds) {
+            seek_.target.reset();
+            told_.refresh = true;
         }
         pollEvents();
     });
-    // A screen waiting without processing events (a "play" segment) reads the player, and so
-    // ends the hand-over, once it is due.
-    wakeWaitsBy(spare_->handOverDueMs());
-    mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
-    mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
-    observe();
     // Until playback goes on from it, the position reads the target, as after a seek.
-    seekTarget_ = seconds;
-    seeksInFlight_ = 0;
-    seekBegun_ = false;
-    seekSentMs_ = nowMs();
-    timePos_ = seconds;
-    eof_ = false;
-    hasVideo_ = readTracks(mpv_).video;
-    endSent_.reset();  // the primed handle plays to no end of its own (MpvSpare::prime)
+    seek_ = Seek{};
+    seek_.target = seconds;
+    seek_.sentMs = steadyMs();
+    told_.timePos = seconds;
+    told_.eof = false;
+    opening_.hasVideo = readTracks(mpv()).video;
+    hold_.forgetEnd();  // the primed handle plays to no end of its own (MpvSpare::prime)
 }
 
 // The opening reads as any opening does: "Connecting..." until the primed frame has been on the
@@ -114,31 +99,28 @@ bool MpvPlayer::openPrimed(const std::string& file, std::optional<double> start)
     if (refusedPicture(primed->handle())) return false;
     if (spare_) primed->takeWindowsOf(*spare_);
     spare_ = std::move(primed);
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    unobserve();
-    spare_->showIn(mpv_, entryId_, [this, at = *start, serial = urlSerial_] {
-        if (serial != urlSerial_) return;
+    showSpare([this, at = *start, serial = opening_.serial] {
+        if (serial != opening_.serial) return;
         if (state_ == State::Connecting) {
-            loaded_ = true;
-            hasVideo_ = readTracks(mpv_).video;
+            opening_.loaded = true;
+            opening_.hasVideo = readTracks(mpv()).video;
             // Opened where a position set meanwhile would take it: no seek is needed there.
-            if (pendingSeek_ && std::abs(*pendingSeek_ - at) < 1e-9) pendingSeek_.reset();
+            if (seek_.pending && std::abs(*seek_.pending - at) < 1e-9) seek_.pending.reset();
             opened();
-            pictureShown_ = primedPicture_ = true;
+            opening_.pictureShown = opening_.primedPicture = true;
             checkVideoOutput();
         }
         applyPause();
         pollEvents();
     });
     spare_->holdStill();  // what the handle before played stops at once
-    // A screen that waits for the opening without processing events reads the player, and so
-    // ends the hand-over, once it is due.
-    wakeWaitsBy(spare_->handOverDueMs());
-    mpv_set_property_string(mpv_, "volume", std::to_string(volume_).c_str());
-    mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeUp, this);
-    observe();
-    entryStarted_ = true;  // its end of file is this URL's
+    opening_.entryStarted = true;  // its end of file is this URL's
     return true;
+}
+
+void MpvPlayer::showSpare(std::function<void()> whenShown) {
+    spare_->showIn(mpv_, opening_.entryId, std::move(whenShown));
+    attach();
 }
 
 }  // namespace tarvo::qt

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -19,11 +18,6 @@
 
 namespace tarvo::qt {
 namespace {
-
-std::int64_t steadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Keeps one of the spare's windows on the place of the player's widget, and shown while that
 // is, whatever the stage's scale. Its parent is the widget's parent or the top-level widget.
@@ -198,39 +192,34 @@ QWidget* MpvSpare::windowFor(const SpareTarget& target) {
 void MpvSpare::prime(const SpareTarget& target) {
     // The old handle plays on (and is heard) until the new one does; primed after the hand-over.
     if (state_ == State::HandingOver) return;
-    if (mpv_ && loaded_ == target.file && target_ == target) return;
+    if (handle_ && loaded_ == target.file && target_ == target) return;
     QWidget* window = windowFor(target);
     if (!window) return;
-    if (mpv_ && window != beneath_) dropHandle();  // a handle draws in the window it was made for
+    if (handle_ && window != beneath_) dropHandle();  // a handle draws in the window it was made for
     beneath_ = window;
-    if (!mpv_ && !create(*window)) return;
-    mpv_set_property_string(mpv_, "pause", "yes");
-    mpv_set_property_string(mpv_, "end", "none");  // the hold's end of the handle shown before
+    if (!handle_ && !create(*window)) return;
+    mpv_handle* mpv = handle_->get();
+    mpv_set_property_string(mpv, "pause", "yes");
+    mpv_set_property_string(mpv, "end", "none");  // the hold's end of the handle shown before
     target_ = target;
     decodedMs_.reset();
     state_ = State::Priming;
     ++primings_;
     if (loaded_ != target.file) {
         loaded_ = target.file;
-        if (loadFile(mpv_, target.file, target.seconds, entryId_) < 0) dropHandle();
+        if (loadFile(mpv, target.file, target.seconds, entryId_) < 0) dropHandle();
         return;
     }
     const std::string position = std::to_string(target.seconds);
     const char* args[] = {"seek", position.c_str(), "absolute+exact", nullptr};
-    mpv_command_async(mpv_, 0, args);
+    mpv_command_async(mpv, 0, args);
 }
 
 bool MpvSpare::create(QWidget& window) {
-    mpv_ = mpv_create();
-    if (!mpv_) return false;
-    applyOptions(mpv_, options_, static_cast<std::uint64_t>(window.winId()));
-    mpv_set_option_string(mpv_, "pause", "yes");
-    mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
-    if (mpv_initialize(mpv_) < 0) {
-        dropHandle();
-        return false;
-    }
-    return true;
+    std::string cause;
+    handle_ = MpvHandle::start(options_, static_cast<std::uint64_t>(window.winId()), true, cause);
+    if (handle_) handle_->attach(*this);
+    return handle_ != nullptr;
 }
 
 void MpvSpare::release() {
@@ -238,7 +227,7 @@ void MpvSpare::release() {
     whenShown_ = nullptr;  // a hand-over under way ends here: the player has moved on
     shownStart_.reset();
     const bool opening = target_ && target_->opening && (state_ == State::Priming || state_ == State::Ready);
-    if (opening && mpv_ && video_ && beneath_ && isTopLevels(*beneath_)) park();
+    if (opening && handle_ && video_ && beneath_ && isTopLevels(*beneath_)) park();
     else dropHandle();
 }
 
@@ -246,8 +235,7 @@ void MpvSpare::park() {
     std::unique_ptr<MpvSpare> parked(new MpvSpare(*video_, area_, options_));
     parked->video_ = nullptr;
     parked->shown_ = nullptr;
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    parked->mpv_ = std::exchange(mpv_, nullptr);
+    parked->handle_ = std::move(handle_);
     parked->loaded_ = std::exchange(loaded_, {});
     parked->entryId_ = std::exchange(entryId_, -1);
     parked->target_ = std::exchange(target_, std::nullopt);
@@ -261,11 +249,9 @@ void MpvSpare::park() {
     window->hide();  // nothing of the next scene shows before its player takes it
     parked->windows_.emplace_back(window);
     parked->beneath_ = window;
-    mpv_set_wakeup_callback(parked->mpv_, &MpvSpare::wakeUp, parked.get());
     if (parked->state_ == State::Priming && parked->decodedMs_)
         parked->markReadyLater(static_cast<int>(std::max<std::int64_t>(0, *parked->decodedMs_ + kSpareDrawnAfterMs - steadyMs())));
-    // The events that came meanwhile are the parked spare's now.
-    QMetaObject::invokeMethod(&parked->context_, [spare = parked.get()] { spare->drain(); }, Qt::QueuedConnection);
+    parked->handle_->attach(*parked);  // the events that came meanwhile are the parked spare's now
     dropParked();
     ParkedSpare::slot() = new ParkedSpare(*window, std::move(parked));
 }
@@ -276,7 +262,7 @@ std::unique_ptr<MpvSpare> MpvSpare::takeParked(const std::string& file, double s
     MpvSpare& spare = *parked->spare_;
     spare.drain();
     QWidget* window = spare.beneath_;
-    const bool fits = spare.mpv_ && spare.state_ == State::Ready && spare.target_ && spare.target_->file == file &&
+    const bool fits = spare.handle_ && spare.state_ == State::Ready && spare.target_ && spare.target_->file == file &&
                       samePosition(spare.target_->seconds, start) && window && window->parentWidget() == video.window();
     if (!fits) {
         dropParked();
@@ -332,11 +318,7 @@ bool MpvSpare::takeShownStart(const std::string& file, double seconds) {
 }
 
 void MpvSpare::dropHandle() {
-    if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
-    }
+    handle_.reset();
     loaded_.clear();
     entryId_ = -1;
     target_.reset();
@@ -345,30 +327,29 @@ void MpvSpare::dropHandle() {
 }
 
 void MpvSpare::holdStill() {
-    if (mpv_) mpv_set_property_string(mpv_, "pause", "yes");
+    if (handle_) mpv_set_property_string(handle_->get(), "pause", "yes");
 }
 
 bool MpvSpare::readyFor(const std::string& file, double seconds) const {
     if (shownStart_ && shownStart_->file == file && samePosition(shownStart_->seconds, seconds)) return true;
-    return state_ == State::Ready && mpv_ && loaded_ == file && target_ && samePosition(target_->seconds, seconds);
+    return state_ == State::Ready && handle_ && loaded_ == file && target_ && samePosition(target_->seconds, seconds);
 }
 
-void MpvSpare::showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<void()> whenShown) {
+void MpvSpare::showIn(std::unique_ptr<MpvHandle>& shown, std::int64_t& entryId, std::function<void()> whenShown) {
     drain();
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     bringUp(*beneath_);
     std::swap(shown_, beneath_);
-    std::swap(shown, mpv_);
+    std::swap(shown, handle_);
     std::swap(entryId, entryId_);
     entryId_ = -1;  // whatever the old handle reports of its entry is not ours to judge
     if (target_ && target_->opening) loaded_.clear();  // the old handle has another file open, or none
-    if (mpv_) mpv_set_wakeup_callback(mpv_, &MpvSpare::wakeUp, this);
+    if (handle_) handle_->attach(*this);
     target_.reset();
     decodedMs_.reset();
     state_ = State::HandingOver;
     whenShown_ = std::move(whenShown);
     handOverDueMs_ = steadyMs() + kSpareUnpauseDelayMs;
-    QTimer::singleShot(kSpareUnpauseDelayMs, &context_, [this] { finishHandOver(); });
+    handOver_.set(handOverDueMs_);
 }
 
 void MpvSpare::settle() {
@@ -377,20 +358,13 @@ void MpvSpare::settle() {
 
 void MpvSpare::finishHandOver() {
     if (!whenShown_) return;
+    handOver_.set(std::nullopt);
     if (state_ == State::HandingOver) {
         holdStill();
         state_ = State::Idle;
     }
     std::exchange(whenShown_, nullptr)();
     choose();
-}
-
-void MpvSpare::wakeUp(void* self) {
-    auto* spare = static_cast<MpvSpare*>(self);
-    if (spare->wakeUpPosted_.exchange(true, std::memory_order_acq_rel)) return;
-    QMetaObject::invokeMethod(&spare->context_, [spare] {
-        if (spare->wakeUpPosted_.load(std::memory_order_acquire)) spare->drain();
-    }, Qt::QueuedConnection);
 }
 
 void MpvSpare::markReadyLater(int delayMs) {
@@ -400,19 +374,19 @@ void MpvSpare::markReadyLater(int delayMs) {
 }
 
 void MpvSpare::drain() {
-    wakeUpPosted_.store(false, std::memory_order_release);
-    while (mpv_) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (event->event_id == MPV_EVENT_NONE) break;
-        switch (event->event_id) {
+    if (!handle_) return;
+    bool failed = false;
+    handle_->drain([&](const mpv_event& event) {
+        mpv_handle* mpv = handle_->get();
+        switch (event.event_id) {
             case MPV_EVENT_VIDEO_RECONFIG:
-                fitPicture(mpv_, "dwidth", "dheight", area_);
+                fitPicture(mpv, "dwidth", "dheight", area_);
                 break;
             case MPV_EVENT_PLAYBACK_RESTART: {
                 // The frame at the target is decoded; ready once the window beneath has it.
                 double position = -1;
                 if (state_ == State::Priming && target_ && !decodedMs_ &&
-                    mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0 &&
+                    mpv_get_property(mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0 &&
                     position > target_->seconds - frameSeconds_ / 2 && position < target_->seconds + frameSeconds_ * 1.5) {
                     decodedMs_ = steadyMs();
                     markReadyLater(kSpareDrawnAfterMs);
@@ -420,16 +394,15 @@ void MpvSpare::drain() {
                 break;
             }
             case MPV_EVENT_END_FILE: {
-                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-                if (end->playlist_entry_id == entryId_ && end->reason == MPV_END_FILE_REASON_ERROR) {
-                    dropHandle();
-                    return;
-                }
+                const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+                failed = end->playlist_entry_id == entryId_ && end->reason == MPV_END_FILE_REASON_ERROR;
                 break;
             }
             default: break;
         }
-    }
+        return !failed;
+    });
+    if (failed) dropHandle();
 }
 
 }  // namespace tarvo::qt

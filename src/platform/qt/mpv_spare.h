@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/mpv_handle.h"
 #include "platform/qt/mpv_player.h"
 
 struct mpv_handle;
@@ -58,7 +58,7 @@ struct SpareTarget {
     friend bool operator==(const SpareTarget&, const SpareTarget&) = default;
 };
 
-class MpvSpare {
+class MpvSpare final : private MpvHandle::Owner {
 public:
     // video: the player's widget. The spare's windows lie over the same place: siblings of it,
     // or children of its top-level widget for an opening.
@@ -78,14 +78,14 @@ public:
     // the start that a parked spare has just shown (standsOn).
     bool readyFor(const std::string& file, double seconds) const;
     // Raises the spare and swaps handles: `shown` becomes the primed handle, still paused, and
-    // `entryId` its playlist entry; the old one goes beneath. After kSpareUnpauseDelayMs the old
-    // handle is paused and `whenShown` runs (the player unpauses the new one there).
-    void showIn(mpv_handle*& shown, std::int64_t& entryId, std::function<void()> whenShown);
+    // `entryId` its playlist entry; the old one goes beneath and becomes the spare's (the caller
+    // attaches to the new one). After kSpareUnpauseDelayMs the old handle is paused and
+    // `whenShown` runs (the player unpauses the new one there); a screen waiting without
+    // processing events is woken then.
+    void showIn(std::unique_ptr<MpvHandle>& shown, std::int64_t& entryId, std::function<void()> whenShown);
     // Ends the hand-over once it is due. A timer does it too, but a screen that waits without
     // processing events (a "play" segment) still reads the position: each read calls this.
     void settle();
-    // When the hand-over under way is due (steady clock, ms).
-    std::int64_t handOverDueMs() const { return handOverDueMs_; }
 
     // The parked spare primed on `file` at `start`, ready, made the spare of the player whose
     // widget is `video` (its hint empty): the caller shows it with showIn. Any other parked
@@ -106,10 +106,10 @@ public:
     bool takeShownStart(const std::string& file, double seconds);
 
     // For measurements: whether a handle is held, and how many primings were started.
-    bool holdsHandle() const { return mpv_ != nullptr; }
+    bool holdsHandle() const { return handle_ != nullptr; }
     bool isReady() const { return state_ == State::Ready; }
     bool primedOnOpening() const { return state_ == State::Ready && target_ && target_->opening; }
-    mpv_handle* handle() const { return mpv_; }
+    mpv_handle* handle() const { return handle_ ? handle_->get() : nullptr; }
     int primings() const { return primings_; }
 
 private:
@@ -136,18 +136,19 @@ private:
     void park();
     // Takes the player's widget of the next player (takeParked).
     void attach(QWidget& video);
-    static void wakeUp(void* self);
+    void mpvNews() override {
+        if (handle_ && handle_->hasNews()) drain();
+    }
     friend class ParkedSpare;
 
-    QObject context_;  // of the spare's timers and posted calls, which go with it
+    QObject context_;  // of the spare's timers, which go with it
     QPointer<QWidget> video_;
     std::vector<QPointer<QWidget>> windows_;  // made by the spare: siblings of video_, or the top-level's
     QWidget* shown_ = nullptr;    // the window of the shown handle
     QWidget* beneath_ = nullptr;  // the window of the spare's handle
     QSize area_;
     MpvOptions options_;
-    mpv_handle* mpv_ = nullptr;
-    std::atomic<bool> wakeUpPosted_{false};
+    std::unique_ptr<MpvHandle> handle_;
     std::shared_ptr<int> alive_;  // expires with the spare, for the keyframe reader's call back
 
     std::vector<SpareTarget> targets_;  // of the last hint
@@ -159,6 +160,7 @@ private:
     State state_ = State::Idle;
     int primings_ = 0;
     std::int64_t handOverDueMs_ = 0;
+    WakeAt handOver_{[this] { finishHandOver(); }};
     std::function<void()> whenShown_;
     std::optional<SpareTarget> shownStart_;  // the start that a parked spare showed
     std::int64_t shownStartUntilMs_ = 0;
