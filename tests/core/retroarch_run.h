@@ -32,8 +32,12 @@ inline int runRetroArch(const TempFolder& home, const std::filesystem::path& cor
                "savestate_auto_load = \"true\"\nsavestate_auto_save = \"false\"\n"
                "savestate_directory = \"" + h + "/states\"\nsavefile_directory = \"" + h + "/saves\"\n"
                "screenshot_directory = \"" + h + "\"\n" + config);
+    // TMPDIR: run-ahead's secondary instance copies the core to retroarch_temp/ in the temporary
+    // folder under the core's own name; two runs at once (parallel tests or test trees) sharing
+    // /tmp overwrote each other's copy while it was loaded, and RetroArch died of SIGBUS or SIGSEGV.
     const std::string command =
         "cd " + quoted(home.path()) + " && HOME=" + quoted(home.path()) + " XDG_CONFIG_HOME=" + quoted(home.path()) +
+        " TMPDIR=" + quoted(home.path()) +
         " timeout 300 bash " + quoted(std::filesystem::path(TARVO_SOURCE_DIR) / "tests/support/own-display.sh") +
         " env " + environment + " dbus-run-session -- retroarch -v -c " + quoted(home.path() / "retroarch.cfg") +
         " -L " + quoted(core) + " " + quoted(trv) + " --max-frames=" + std::to_string(frames) +
